@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs the whole suite on SQLite
+# and on a PostgreSQL server it starts on loopback; then again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+pgdir=$(mktemp -d /tmp/velmora-pg.XXXXXX)
+pgport=${VELMORA_TEST_PG_PORT:-55432}
+trap 'scripts/pg_test_server.sh stop "$pgdir" "$pgport"; rm -rf "$pgdir"' EXIT
+scripts/pg_test_server.sh start "$pgdir" "$pgport"
+export VELMORA_TEST_PG_HOST=127.0.0.1 VELMORA_TEST_PG_PORT=$pgport VELMORA_TEST_PG_USER=dba \
+       VELMORA_TEST_PG_PASSWORD=velmora-test VELMORA_TEST_PG_DB=velmora_test
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+for variant in build build-asan; do
+    extra=()
+    [ "$variant" = build-asan ] && extra=(-DVELMORA_SANITIZE=ON)
+    cmake -S . -B "$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+    cmake --build "$variant" -j "$jobs"
+    for driver in QSQLITE QPSQL; do
+        echo "=== $variant on $driver ==="
+        VELMORA_TEST_DRIVER=$driver ctest --test-dir "$variant" --output-on-failure -j "$jobs" || status=1
+    done
+done
+if [ -x fuzz/run.sh ]; then fuzz/run.sh || status=1; fi
+exit $status

@@ -1,0 +1,350 @@
+#include "core/database.h"
+
+#include <QAtomicInteger>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace velmora {
+
+namespace {
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+bool isValidIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+} // namespace
+
+Database::Database(DbConfig config)
+    : m_config(std::move(config)),
+      m_dialect(m_config.driver == u"QPSQL" ? Dialect::PostgreSQL : Dialect::SQLite),
+      m_connectionName(QStringLiteral("velmora-%1").arg(++g_connectionCounter))
+{
+}
+
+Database::~Database()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }
+
+bool Database::open(QString* error)
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::addDatabase(m_config.driver, m_connectionName);
+    QSqlDatabase db = handle();
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("database driver %1 is not available").arg(m_config.driver);
+        return false;
+    }
+    if (m_dialect == Dialect::SQLite) {
+        db.setDatabaseName(m_config.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setHostName(m_config.host);
+        db.setDatabaseName(m_config.name);
+        db.setUserName(m_config.user);
+        db.setPassword(m_config.password);
+        db.setPort(m_config.port);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (m_dialect == Dialect::SQLite) {
+        q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        if (m_config.path != u":memory:")
+            q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    } else {
+        if (!m_config.schema.isEmpty() && isValidIdentifier(m_config.schema))
+            q.exec(QStringLiteral("SET search_path TO %1").arg(m_config.schema));
+        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+    m_inTransaction = false;
+    return true;
+}
+
+void Database::close()
+{
+    m_cache.clear();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = handle();
+        if (db.isOpen())
+            db.close();
+    }
+    m_inTransaction = false;
+}
+
+bool Database::isOpen() const { return QSqlDatabase::contains(m_connectionName) && handle().isOpen(); }
+
+void Database::EnsureConnected()
+{
+    bool alive = isOpen();
+    if (alive && m_dialect == Dialect::PostgreSQL) {
+        // The driver does not notice a restarted server until a statement fails.
+        QSqlQuery ping(handle());
+        alive = ping.exec(QStringLiteral("SELECT 1"));
+    }
+    if (alive)
+        return;
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        close();
+        throw DbError(QStringLiteral("database connection lost inside a transaction"));
+    }
+    close();
+    QString error;
+    if (!open(&error))
+        throw DbError(error);
+}
+
+void Database::fail(const QString& what, const QSqlError& error, const QString& sql)
+{
+    QString text = what + QStringLiteral(": ") + error.text();
+    if (!sql.isEmpty())
+        text += QStringLiteral(" [") + sql.simplified().left(200) + u']';
+    throw DbError(text);
+}
+
+void Database::SetParam(QSqlQuery& query, const QString& name, const QVariant& value)
+{
+    query.bindValue(u':' + name, value);
+}
+
+QSqlQuery Database::prepare(const QString& sql, const Params& params)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(QStringLiteral("prepare failed"), q.lastError(), sql);
+    bind(q, sql, params);
+    return q;
+}
+
+void Database::bind(QSqlQuery& q, const QString& sql, const Params& params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (sql.contains(u':' + it.key()))
+            SetParam(q, it.key(), it.value());
+}
+
+QSqlQuery& Database::cached(const QString& sql, const Params& params)
+{
+    // Statements run to completion inside one routine can keep their prepared form;
+    // on PostgreSQL that saves two round trips per statement.
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        if (m_cache.size() > 500)
+            m_cache.clear();
+        it = m_cache.insert(sql, prepare(sql, params));
+    } else {
+        bind(*it, sql, params);
+    }
+    return *it;
+}
+
+bool Database::execDirect(QSqlQuery& q, const QString& sql)
+{
+    q = QSqlQuery(handle());
+    q.setForwardOnly(true);
+    return q.exec(sql);
+}
+
+QString Database::OpenQuery(QSqlQuery& query, const QString& sql, const Params& params)
+{
+    try {
+        query = select(sql, params);
+        return QStringLiteral("0");
+    } catch (const DbError&) {
+        query = QSqlQuery();
+        return QStringLiteral("-1");
+    }
+}
+
+QSqlQuery Database::select(const QString& sql, const Params& params)
+{
+    QSqlQuery q;
+    if (params.isEmpty()) {
+        if (!execDirect(q, sql))
+            fail(QStringLiteral("query failed"), q.lastError(), sql);
+        return q;
+    }
+    q = prepare(sql, params);
+    if (!q.exec())
+        fail(QStringLiteral("query failed"), q.lastError(), sql);
+    return q;
+}
+
+QString Database::QueryValue(const QString& sql, const Params& params, const QString& preset, QString* status)
+{
+    QSqlQuery direct;
+    QSqlQuery* q = &direct;
+    if (params.isEmpty()) {
+        if (!execDirect(direct, sql))
+            fail(QStringLiteral("query failed"), direct.lastError(), sql);
+    } else {
+        q = &cached(sql, params);
+        if (!q->exec())
+            fail(QStringLiteral("query failed"), q->lastError(), sql);
+    }
+    if (status)
+        status->clear();
+    QString value = preset;
+    if (q->next())
+        value = q->value(0).toString().trimmed();
+    else if (status)
+        *status = QStringLiteral("0");
+    q->finish();
+    return value;
+}
+
+int Database::ExecCommand(const QString& sql, const Params& params)
+{
+    if (params.isEmpty()) {
+        QSqlQuery q;
+        if (!execDirect(q, sql))
+            fail(QStringLiteral("command failed"), q.lastError(), sql);
+        return q.numRowsAffected();
+    }
+    QSqlQuery& q = cached(sql, params);
+    if (!q.exec())
+        fail(QStringLiteral("command failed"), q.lastError(), sql);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+void Database::StartWork()
+{
+    if (m_inTransaction)
+        return;
+    QSqlQuery q(handle());
+    // IMMEDIATE takes SQLite's write lock up front, so key reads inside are not stale.
+    const QString begin = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (!q.exec(begin))
+        fail(QStringLiteral("begin failed"), q.lastError());
+    m_inTransaction = true;
+    ++m_txSerial;
+}
+
+void Database::CommitWork()
+{
+    if (!m_inTransaction)
+        return;
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError e = q.lastError();
+        RollbackWork();
+        fail(QStringLiteral("commit failed"), e);
+    }
+    m_inTransaction = false;
+}
+
+void Database::RollbackWork()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+QDateTime Database::serverNow()
+{
+    if (m_pinned.isValid())
+        return m_pinned;
+    const QString sql = m_dialect == Dialect::SQLite
+                            ? QStringLiteral("SELECT strftime('%Y%m%d%H%M%S', 'now', 'localtime')")
+                            : QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYYMMDDHH24MISS')");
+    const QString v = QueryValue(sql, {});
+    const QDateTime t = QDateTime::fromString(v, QStringLiteral("yyyyMMddHHmmss"));
+    if (!t.isValid())
+        throw DbError(QStringLiteral("server clock unreadable"));
+    return t;
+}
+
+ServerStamp Database::ServerDateTime()
+{
+    const QDateTime t = serverNow();
+    return {t.toString(QStringLiteral("yyyyMMdd")), t.toString(QStringLiteral("HHmmss"))};
+}
+
+void Database::lockKey(const QString& name)
+{
+    if (m_dialect != Dialect::PostgreSQL || !m_inTransaction)
+        return;
+    QSqlQuery q = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:vkey))"), {{"vkey", name}});
+    if (!q.exec())
+        fail(QStringLiteral("lock failed"), q.lastError());
+}
+
+qint64 Database::NextSerial(const QString& table, const QString& column, const QString& condition,
+                            const Params& params)
+{
+    if (!isValidIdentifier(table) || !isValidIdentifier(column))
+        throw DbError(QStringLiteral("invalid key name"));
+    lockKey(table + u'.' + column);
+    QString sql = QStringLiteral("SELECT COALESCE(MAX(%1) + 1, 1) FROM \"%2\"").arg(column, table);
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    bool ok = false;
+    const qint64 v = QueryValue(sql, params, QStringLiteral("1")).toLongLong(&ok);
+    return ok ? v : 1;
+}
+
+QString Database::sqlDate() const
+{
+    return m_dialect == Dialect::SQLite ? QStringLiteral("strftime('%Y%m%d', 'now', 'localtime')")
+                                        : QStringLiteral("to_char(clock_timestamp(), 'YYYYMMDD')");
+}
+
+QString Database::sqlTime() const
+{
+    return m_dialect == Dialect::SQLite ? QStringLiteral("strftime('%H%M%S', 'now', 'localtime')")
+                                        : QStringLiteral("to_char(clock_timestamp(), 'HH24MISS')");
+}
+
+QString Database::likePattern(const QString& text, bool prefix)
+{
+    QString e = text;
+    e.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return prefix ? QString(e + u'%') : QString(u'%' + e + u'%');
+}
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_owner = !db.inTransaction();
+    db.StartWork();
+    m_serial = db.transactionSerial();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    // An unfinished inner part leaves the whole transaction unfit to commit.
+    if (m_db.inTransaction() && m_db.transactionSerial() == m_serial)
+        m_db.RollbackWork();
+}
+
+void Transaction::commit()
+{
+    if (!m_db.inTransaction() || m_db.transactionSerial() != m_serial)
+        throw DbError(QStringLiteral("the transaction was rolled back before its commit"));
+    m_done = true;
+    if (m_owner)
+        m_db.CommitWork();
+}
+
+} // namespace velmora

@@ -1,0 +1,144 @@
+#pragma once
+// The one database session of a program: connection, statement routines with named
+// parameters, transactions that join, the server clock and key allocation.
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include <stdexcept>
+
+namespace velmora {
+
+// Named parameters without the leading colon: {{"vregdate", date}, {"vsaleno", 3}}.
+using Params = QVariantMap;
+
+enum class Dialect { SQLite, PostgreSQL };
+
+struct DbConfig
+{
+    QString driver = QStringLiteral("QSQLITE"); // QSQLITE or QPSQL
+    QString path;                               // SQLite file
+    QString host;                               // PostgreSQL server
+    QString name = QStringLiteral("wexa");
+    QString user = QStringLiteral("dba");
+    QString password; // no default; never logged or shown
+    int port = 5432;
+    QString schema; // PostgreSQL search_path, for tests that share one server
+};
+
+// A failed statement or connection. The text never holds the password.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct ServerStamp
+{
+    QString date; // YYYYMMDD
+    QString time; // HHNNSS
+};
+
+class Database
+{
+public:
+    explicit Database(DbConfig config);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Connects; false with a password-free reason in *error.
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    Dialect dialect() const { return m_dialect; }
+    const DbConfig& config() const { return m_config; }
+    QSqlDatabase handle() const;
+
+    // Reconnects when the link is down (server restarted). Throws DbError when it cannot,
+    // or when the link broke inside an open transaction.
+    void EnsureConnected();
+
+    // Opens a forward-only result; "0" when it opened, "-1" (query left inactive) on failure.
+    QString OpenQuery(QSqlQuery& query, const QString& sql, const Params& params = {});
+    // Opens a forward-only result or throws DbError.
+    QSqlQuery select(const QString& sql, const Params& params = {});
+    // First column of the first row, trimmed; `preset` when no row comes (status "0").
+    QString QueryValue(const QString& sql, const Params& params, const QString& preset = {},
+                       QString* status = nullptr);
+    // Runs a change; returns the rows affected. Throws DbError.
+    int ExecCommand(const QString& sql, const Params& params = {});
+    // Binds value to every occurrence of :name in a prepared query.
+    static void SetParam(QSqlQuery& query, const QString& name, const QVariant& value);
+
+    // Transactions join: StartWork inside an open one starts nothing, and CommitWork
+    // commits whatever is open. Prefer the Transaction object below.
+    void StartWork();
+    void CommitWork();
+    void RollbackWork();
+    bool inTransaction() const { return m_inTransaction; }
+    quint64 transactionSerial() const { return m_txSerial; }
+
+    ServerStamp ServerDateTime();
+    QDateTime serverNow();
+    // Tests fix the server clock; an invalid value releases it.
+    void pinClock(const QDateTime& at) { m_pinned = at; }
+
+    // One more than the highest key (1 on an empty table). Inside a transaction the
+    // allocation holds a lock on the table's key until commit, so two workstations never
+    // hand out the same number.
+    qint64 NextSerial(const QString& table, const QString& column, const QString& condition = {},
+                      const Params& params = {});
+    // Serialises writers of `name` until the open transaction ends (PostgreSQL advisory
+    // lock; SQLite writers are serialised by BEGIN IMMEDIATE already).
+    void lockKey(const QString& name);
+
+    // Expression for the server's date / time inside a statement (YYYYMMDD / HHNNSS).
+    QString sqlDate() const;
+    QString sqlTime() const;
+    // `column LIKE :name ESCAPE '\'` with the value escaped: % and _ match themselves.
+    static QString likePattern(const QString& text, bool prefix = true);
+
+private:
+    QSqlQuery prepare(const QString& sql, const Params& params);
+    QSqlQuery& cached(const QString& sql, const Params& params);
+    static void bind(QSqlQuery& q, const QString& sql, const Params& params);
+    bool execDirect(QSqlQuery& q, const QString& sql);
+    [[noreturn]] void fail(const QString& what, const QSqlError& error, const QString& sql = {});
+
+    DbConfig m_config;
+    Dialect m_dialect;
+    QString m_connectionName;
+    bool m_inTransaction = false;
+    quint64 m_txSerial = 0;
+    QDateTime m_pinned;
+    QHash<QString, QSqlQuery> m_cache;
+};
+
+// Joins an open transaction or begins one; rolls back in its destructor unless committed.
+// A joined transaction leaves the commit to its owner.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_owner = false;
+    bool m_done = false;
+    quint64 m_serial = 0;
+};
+
+} // namespace velmora

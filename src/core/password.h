@@ -1,0 +1,20 @@
+#pragma once
+// Salted password hashes (libsodium's Argon2id string format) for staff and partners.
+
+#include <QString>
+
+namespace velmora {
+
+struct PasswordCheck
+{
+    bool match = false;
+    // The stored text was clear text or weaker parameters: store hashPassword() anew.
+    bool needsRehash = false;
+};
+
+QString hashPassword(const QString& password);
+bool isPasswordHash(const QString& stored);
+// Compares a typed password with a stored value, hashed or (from older rows) clear text.
+PasswordCheck checkPassword(const QString& stored, const QString& password);
+
+} // namespace velmora

@@ -1,0 +1,116 @@
+#include "core/settings_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace velmora {
+
+QString defaultSettingsPath()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\Velmora\\wexa_cver.ini");
+#else
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/velmora/wexa_cver.ini");
+#endif
+}
+
+QString settingsPathFromArguments(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == u"--config")
+            return arguments[i + 1];
+    for (const QString& a : arguments)
+        if (a.startsWith(QStringLiteral("--config=")))
+            return a.mid(9);
+    return defaultSettingsPath();
+}
+
+namespace {
+
+// QSettings is case-sensitive on this platform; the file's owners are not.
+QString findCase(const QStringList& names, const QString& wanted)
+{
+    for (const QString& n : names)
+        if (n.compare(wanted, Qt::CaseInsensitive) == 0)
+            return n;
+    return wanted;
+}
+
+QString value(QSettings& s, const QString& section, const QString& key)
+{
+    const QString group = findCase(s.childGroups(), section);
+    s.beginGroup(group);
+    const QString k = findCase(s.childKeys(), key);
+    const QString v = s.value(k).toString();
+    s.endGroup();
+    return v;
+}
+
+} // namespace
+
+bool readLocalSettings(const QString& path, LocalSettings& out)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError)
+        return false;
+    out.serverAddress = value(s, QStringLiteral("SERVER_IP"), QStringLiteral("IP"));
+    out.stationMode = value(s, QStringLiteral("Type"), QStringLiteral("S_C")).trimmed();
+    if (out.stationMode.isEmpty())
+        out.stationMode = QStringLiteral("C");
+    DbConfig db;
+    const QString driver = value(s, QStringLiteral("DATABASE"), QStringLiteral("Driver")).trimmed().toUpper();
+    db.driver = driver.isEmpty() ? QStringLiteral("QPSQL") : driver;
+    db.path = value(s, QStringLiteral("DATABASE"), QStringLiteral("Path"));
+    if (!db.path.isEmpty() && QFileInfo(db.path).isRelative())
+        db.path = QFileInfo(path).absoluteDir().filePath(db.path);
+    db.host = out.serverAddress.trimmed();
+    const QString name = value(s, QStringLiteral("DATABASE"), QStringLiteral("Name"));
+    if (!name.isEmpty())
+        db.name = name;
+    const QString user = value(s, QStringLiteral("DATABASE"), QStringLiteral("User"));
+    if (!user.isEmpty())
+        db.user = user;
+    db.password = value(s, QStringLiteral("DATABASE"), QStringLiteral("Password"));
+    bool ok = false;
+    const int port = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).toInt(&ok);
+    if (ok && port > 0)
+        db.port = port;
+    out.db = db;
+    out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
+    out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
+    out.updateCheckUrl = value(s, QStringLiteral("UPDATE"), QStringLiteral("ChecksumLocation")).trimmed();
+    return true;
+}
+
+bool createSettingsFileIfMissing(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue(QStringLiteral("SERVER_IP/IP"), QString());
+    s.setValue(QStringLiteral("Type/S_C"), QString());
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool writeSetting(const QString& path, const QString& section, const QString& key, const QString& v)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings s(path, QSettings::IniFormat);
+    const QString group = findCase(s.childGroups(), section);
+    s.beginGroup(group);
+    s.setValue(findCase(s.childKeys(), key), v);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+} // namespace velmora

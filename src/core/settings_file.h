@@ -1,0 +1,36 @@
+#pragma once
+// The local settings file of a PC: database server, station mode, database and update
+// settings. Sections and keys compare without regard to case.
+
+#include "core/database.h"
+
+#include <QString>
+
+namespace velmora {
+
+struct LocalSettings
+{
+    QString serverAddress; // [SERVER_IP] IP
+    QString stationMode;   // [Type] S_C; empty reads as "C"
+    DbConfig db;           // [DATABASE] Driver, Path, Name, User, Password, Port
+    QString updateLocation; // [UPDATE] Location: path or http(s) URL of the update information
+    QString updatePublicKey; // [UPDATE] PublicKey: hex Ed25519 key that signs updates
+    QString updateCheckUrl;  // [UPDATE] ChecksumLocation: trusted source of SHA-256 checksums
+
+    bool usesServer() const { return db.driver == u"QPSQL"; }
+};
+
+// The platform's path: C:\Velmora\wexa_cver.ini on Windows, else
+// $XDG_CONFIG_HOME/velmora/wexa_cver.ini.
+QString defaultSettingsPath();
+// The path named by --config FILE among the arguments, else the platform's path.
+QString settingsPathFromArguments(const QStringList& arguments);
+
+// Reads the file; false when it does not exist or cannot be read.
+bool readLocalSettings(const QString& path, LocalSettings& out);
+// Creates the file with [SERVER_IP] IP and [Type] S_C both empty unless it exists.
+bool createSettingsFileIfMissing(const QString& path);
+// Writes one value, keeping the rest of the file.
+bool writeSetting(const QString& path, const QString& section, const QString& key, const QString& value);
+
+} // namespace velmora

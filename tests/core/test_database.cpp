@@ -1,0 +1,180 @@
+#include "core/database.h"
+#include "core/schema.h"
+#include "support/test_db.h"
+
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+#include <thread>
+
+using namespace velmora;
+using velmora::test::TestDatabase;
+
+class TestDatabaseRoutines : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void openQueryAndQueryValue()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        QSqlQuery q;
+        QCOMPARE(db.OpenQuery(q, QStringLiteral("SELECT nonsense FROM \"nowhere\"")), QStringLiteral("-1"));
+        QVERIFY(!q.isActive());
+        QCOMPARE(db.OpenQuery(q, QStringLiteral(R"(SELECT maker_srl FROM "maker")")), QStringLiteral("0"));
+        QVERIFY(!q.next());
+
+        QString status = QStringLiteral("x");
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"), {{"vsrl", 9}},
+                               QStringLiteral("0"), &status),
+                 QStringLiteral("0"));
+        QCOMPARE(status, QStringLiteral("0"));
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, :vname))"),
+                       {{"vsrl", 9}, {"vname", QStringLiteral("  농심 ")}});
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"), {{"vsrl", 9}},
+                               QStringLiteral("0"), &status),
+                 QStringLiteral("농심"));
+        QCOMPARE(status, QString());
+        QVERIFY_THROWS_EXCEPTION(DbError, db.QueryValue(QStringLiteral("SELECT x FROM \"nowhere\""), {}));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.ExecCommand(QStringLiteral("DELETE FROM \"nowhere\"")));
+    }
+
+    void boundValuesStayValues()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        const QString evil = QStringLiteral("x'); DROP TABLE \"maker\"; --");
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (2, :vname))"), {{"vname", evil}});
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = 2)"), {}), evil);
+        // one name bound at every occurrence
+        QCOMPARE(db.QueryValue(QStringLiteral("SELECT CAST(:va AS BIGINT) + CAST(:va AS BIGINT)"), {{"va", 21}}), QStringLiteral("42"));
+    }
+
+    void likeEscapes()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        for (auto [srl, name] : {std::pair{1, "100%"}, {2, "1000"}, {3, "a_b"}, {4, "axb"}})
+            db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, :vname))"),
+                           {{"vsrl", srl}, {"vname", QString::fromUtf8(name)}});
+        auto count = [&](const QString& text) {
+            return db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker" WHERE name LIKE :vkey ESCAPE '\')"),
+                                 {{"vkey", Database::likePattern(text)}});
+        };
+        QCOMPARE(count(QStringLiteral("100%")), QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("a_")), QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("1")), QStringLiteral("2"));
+    }
+
+    void transactionsJoin()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        const QString insert = QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, 'm'))");
+        const QString count = QStringLiteral(R"(SELECT COUNT(*) FROM "maker")");
+        db.StartWork();
+        db.ExecCommand(insert, {{"vsrl", 1}});
+        db.StartWork(); // joins
+        db.ExecCommand(insert, {{"vsrl", 2}});
+        db.CommitWork(); // commits the outer changes too
+        QVERIFY(!db.inTransaction());
+        db.RollbackWork();
+        QCOMPARE(db.QueryValue(count, {}), QStringLiteral("2"));
+
+        {
+            Transaction outer(db);
+            db.ExecCommand(insert, {{"vsrl", 3}});
+            {
+                Transaction inner(db);
+                db.ExecCommand(insert, {{"vsrl", 4}});
+                inner.commit(); // leaves the commit to the owner
+            }
+            QVERIFY(db.inTransaction());
+        } // not committed: both rows go
+        QCOMPARE(db.QueryValue(count, {}), QStringLiteral("2"));
+
+        Transaction outer(db);
+        db.ExecCommand(insert, {{"vsrl", 5}});
+        {
+            Transaction inner(db); // fails without commit: the whole is unfit
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+        QCOMPARE(db.QueryValue(count, {}), QStringLiteral("2"));
+    }
+
+    void serverClock()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        const ServerStamp now = db.ServerDateTime();
+        QCOMPARE(now.date.size(), 8);
+        QCOMPARE(now.time.size(), 6);
+        db.pinClock(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
+        QCOMPARE(db.ServerDateTime().date, QStringLiteral("20260301"));
+        QCOMPARE(db.ServerDateTime().time, QStringLiteral("090507"));
+    }
+
+    void nextSerial()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl")), 1);
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name) VALUES (7, 'g'))"));
+        QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl")), 8);
+        QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl"),
+                               QStringLiteral("group_type = :vt"), {{"vt", 5}}),
+                 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.NextSerial(QStringLiteral("x; DROP"), QStringLiteral("y")));
+    }
+
+    // Two workstations allocating keys at once never store the same number.
+    void racingKeyAllocation()
+    {
+        TestDatabase t;
+        constexpr int perWorker = 40;
+        auto worker = [&t]() {
+            auto db = t.secondConnection();
+            for (int i = 0; i < perWorker; ++i) {
+                Transaction tx(*db);
+                const qint64 srl = db->NextSerial(QStringLiteral("maker"), QStringLiteral("maker_srl"));
+                db->ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, 'r'))"),
+                                {{"vsrl", srl}});
+                tx.commit();
+            }
+        };
+        std::exception_ptr failure;
+        auto guarded = [&]() {
+            try {
+                worker();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        std::thread a(guarded), b(guarded);
+        a.join();
+        b.join();
+        QVERIFY(!failure);
+        QCOMPARE(t.db().QueryValue(QStringLiteral(R"(SELECT COUNT(DISTINCT maker_srl) FROM "maker")"), {}),
+                 QString::number(2 * perWorker));
+    }
+
+    void reconnectsAfterLoss()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        db.close();
+        db.EnsureConnected();
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}), QStringLiteral("0"));
+        if (velmora::test::usingPostgres()) {
+            // the server drops us, as after a restart
+            const QString pid = db.QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+            auto killer = t.secondConnection();
+            killer->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"), {{"vpid", pid}});
+            QVERIFY(!db.handle().exec(QStringLiteral("SELECT 1")).isActive());
+            db.EnsureConnected();
+            QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}), QStringLiteral("0"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseRoutines)
+#include "test_database.moc"

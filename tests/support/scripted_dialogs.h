@@ -1,0 +1,32 @@
+#pragma once
+// Records every message the program shows and answers with scripted results.
+
+#include "core/message_dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace velmora::test {
+
+struct ShownMessage
+{
+    QString caption;
+    int type = 0;
+    QString text;
+};
+
+class ScriptedDialogs : public MessageDialogs
+{
+public:
+    int ShowMessageDialog(const QString& caption, int type, const QString& text) override
+    {
+        shown.append({caption, type, text});
+        return answers.isEmpty() ? defaultAnswer : answers.dequeue();
+    }
+
+    QList<ShownMessage> shown;
+    QQueue<int> answers;
+    int defaultAnswer = 1;
+};
+
+} // namespace velmora::test
