@@ -1,0 +1,79 @@
+#pragma once
+// What the device servers and the protocol handlers share: a parsed request, the
+// connection record, and the services a handler may call while it answers.
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class Database;
+struct Station;
+class OrderBoardListener;
+class GridModel;
+
+// One request: the text between two "$", cut into parts ("^") and fields ("|").
+// parts[0] is the header part; its field 0, trimmed, is the request code.
+struct Request
+{
+    QString text;
+    QList<QStringList> parts;
+
+    QString code() const { return parts.isEmpty() || parts[0].isEmpty() ? QString() : parts[0][0].trimmed(); }
+    const QStringList& header() const { return parts[0]; }
+    // Field i of part p, or empty when it is missing.
+    QString field(int p, int i) const { return p < parts.size() ? parts[p].value(i) : QString(); }
+    int bodyCount() const { return parts.isEmpty() ? 0 : int(parts.size()) - 1; }
+};
+
+// Per accepted connection: the key (decimal socket handle, set by the first request) and
+// the identity a successful login set (staff number or partner telephone).
+struct ConnectionRecord
+{
+    QString key;
+    QString identity;
+};
+
+// Services of the server that runs a request.
+class RequestContext
+{
+public:
+    virtual ~RequestContext() = default;
+    virtual ConnectionRecord& connection() = 0;
+    // Sends to the requesting connection (every connection with the requester's key).
+    virtual void reply(const QString& text) = 0;
+    // Sends to every open connection of this server.
+    virtual void sendToAll(const QString& text) = 0;
+    // Adds the logged-in device to this server's connection list (PDA and phone servers).
+    virtual void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) = 0;
+    virtual Database& db() = 0;
+    virtual Station& station() = 0;
+    virtual OrderBoardListener& board() = 0;
+};
+
+// A device protocol: turns parsed requests into database work and replies.
+class Protocol
+{
+public:
+    virtual ~Protocol() = default;
+    // Reply prefix of the error reply code, e.g. "OUTS"; empty for protocols that never
+    // answer a failure (picking).
+    virtual QString replyPrefix() const = 0;
+    // Requests served without a login (link test, login itself).
+    virtual bool isOpenRequest(const QString& code) const = 0;
+    // Header field that must equal the connection's identity, -1 when the request names none.
+    virtual int identityField(const QString& code) const = 0;
+    // False for a server without login gate (picking).
+    virtual bool hasLoginGate() const { return true; }
+    // Answers the request. A thrown exception is a failed request: the server rolls back
+    // the open transaction and calls failureReply().
+    virtual void handle(const Request& request, RequestContext& context) = 0;
+    // Reply to a failed request; the default is the error reply code (prefix + 4-digit
+    // number + "^NO$"). Empty: send nothing.
+    virtual QString failureReply(const Request& request) const;
+};
+
+// "OUTPS0007" -> "OUTS0007^NO$": the code's digits, at least four, after the prefix.
+QString errorReplyCode(const QString& prefix, const QString& code);
+
+} // namespace velmora
