@@ -1,0 +1,81 @@
+#include "link/device_order.h"
+
+#include "core/text.h"
+#include "orders/sale_numbering.h"
+
+namespace velmora {
+
+bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
+{
+    if (!query.next())
+        return false;
+    order.isNew = false;
+    order.regdate = query.value(0).toString();
+    order.regtime = query.value(1).toString();
+    order.saleNo = query.value(2).toLongLong();
+    order.saleType = query.value(3).toLongLong();
+    order.discountCheck = query.value(4).toString();
+    order.factoryType = query.value(5).toString();
+    order.storedName = query.value(6).toString();
+    query.finish();
+    QSqlQuery lines = db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price FROM "sale_detail_tmp"
+        WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                                {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
+    while (lines.next())
+        order.lines.insert(lines.value(0).toLongLong(), {lines.value(1).toLongLong(), lines.value(2).toLongLong()});
+    order.lineCount = order.lines.size();
+    return true;
+}
+
+void startNewOrder(Database& db, DeviceOrder& order)
+{
+    const SaleNumber no = NextSaleNo(db);
+    order.isNew = true;
+    order.regdate = no.regdate;
+    order.regtime = no.regtime;
+    order.saleNo = no.saleNo;
+    order.lines.clear();
+    order.lineCount = 0;
+}
+
+StoredLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qint64 price)
+{
+    const auto it = order.lines.constFind(goodsSrl);
+    const StoredLine old = it == order.lines.cend() ? StoredLine{} : *it;
+    if (it == order.lines.cend())
+        ++order.lineCount;
+    const qint64 held = checkedAdd(old.quantity, quantity);
+    order.lineTotal = checkedAdd(order.lineTotal, checkedMul(price, held));
+    order.oldTotal = checkedAdd(order.oldTotal, checkedMul(old.quantity, old.price));
+    order.lines.insert(goodsSrl, {held, price});
+    return old;
+}
+
+QString finalOrderName(const DeviceOrder& order)
+{
+    // A request without goods must not blank the name of the order it joins.
+    if (order.name.isEmpty() && !order.isNew)
+        return textValue(order.storedName);
+    QString name = order.name;
+    if (order.lineCount > 1)
+        name += QStringLiteral(" 외 ") + QString::number(order.lineCount - 1) + QStringLiteral("건");
+    return textValue(name);
+}
+
+qint64 checkedAdd(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        throw NumberRangeError("order total out of range");
+    return r;
+}
+
+qint64 checkedMul(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw NumberRangeError("order total out of range");
+    return r;
+}
+
+} // namespace velmora

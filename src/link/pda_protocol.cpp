@@ -1,0 +1,505 @@
+#include "link/pda_protocol.h"
+
+#include "board/order_board_listener.h"
+#include "core/database.h"
+#include "core/password.h"
+#include "core/text.h"
+#include "link/device_order.h"
+#include "orders/price_rule.h"
+#include "orders/sale_numbering.h"
+
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+const QString kNo = QStringLiteral("^NO$");
+
+// The list layout of the PDA replies: head, "^", rows joined by "^", "$"; "^NO$" when empty.
+QString listReply(const QString& head, const QStringList& rows)
+{
+    if (rows.isEmpty())
+        return head + kNo;
+    return head + u'^' + rows.join(u'^') + u'$';
+}
+
+QStringList rowsOf(QSqlQuery& q, int columns)
+{
+    QStringList rows;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < columns; ++i)
+            fields << q.value(i).toString();
+        rows << fields.join(u'|');
+    }
+    return rows;
+}
+
+std::optional<qint64> integerOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// An order code: date (8 characters) followed by the day's number.
+struct OrderCode
+{
+    QString regdate;
+    qint64 saleNo = 0;
+};
+
+OrderCode orderCodeOf(const QString& text)
+{
+    const QString code = text.trimmed();
+    return {textValue(code.left(8)), TextToInt(code.mid(8))};
+}
+
+// ---- login and lookups ----
+
+struct Staff
+{
+    qint64 srl = 0;
+    QString name, hp;
+};
+
+std::optional<Staff> findStaff(Database& db, const QString& password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    const QString columns = QStringLiteral("SELECT officeman_srl, man_name, man_hp, man_password FROM \"officeman\" ");
+    auto firstMatch = [&](QSqlQuery& q) -> std::optional<Staff> {
+        while (q.next())
+            if (checkPassword(q.value(3).toString(), password).match)
+                return Staff{q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString()};
+        return std::nullopt;
+    };
+    QSqlQuery clear = db.select(columns + QStringLiteral("WHERE man_password = :vpassword ORDER BY officeman_srl"),
+                                {{"vpassword", password}});
+    if (auto staff = firstMatch(clear))
+        return staff;
+    // Hashed passwords cannot be looked up by value; each one is checked in turn.
+    QSqlQuery hashed = db.select(columns + QStringLiteral(R"(WHERE man_password LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
+                                 {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+    return firstMatch(hashed);
+}
+
+void login(const Request& r, int part, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const std::optional<Staff> staff = findStaff(db, r.field(part, 0).trimmed());
+    if (!staff) {
+        ctx.reply(QStringLiteral("OUTS0001^NO$"));
+        return;
+    }
+    const QString srl = QString::number(staff->srl);
+    ctx.connection().identity = srl;
+    ctx.registerLogin(staff->hp, srl, staff->name);
+    try {
+        Transaction tx(db);
+        const ServerStamp now = db.ServerDateTime();
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "TLogin_Log" (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
+            VALUES (:vregdate, :vregtime, :vofficemansrl, :vmanname, 3, :vnote, '0'))"),
+                       {{"vregdate", now.date},
+                        {"vregtime", now.time},
+                        {"vofficemansrl", staff->srl},
+                        {"vmanname", textValue(staff->name)},
+                        {"vnote", QStringLiteral("PDA 출고 접속")}});
+        tx.commit();
+    } catch (const DbError&) {
+        // the login stands without its log row
+    }
+    const QString rack = IntTextOr(db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
+                                                 {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
+                                   QStringLiteral("4"));
+    ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + staff->name + u'$');
+}
+
+void partnerGroups(RequestContext& ctx)
+{
+    QSqlQuery q = ctx.db().select(QStringLiteral(R"(SELECT member_group_srl, group_name FROM "member_group"
+        WHERE group_type = 2 ORDER BY group_name)"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString().trimmed() + u'|' + q.value(1).toString().trimmed();
+    ctx.reply(listReply(QStringLiteral("OUTS0002"), rows));
+}
+
+const QString kPartnerColumns = QStringLiteral(
+    R"(SELECT member_srl, user_company, user_tel, total_tab, user_level, discount_check, factory_type FROM "member" )");
+
+void partnerSearch(const Request& r, int part, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const QString key = r.field(part, 0).trimmed();
+    QStringList rows;
+    if (QString::compare(key, QStringLiteral("0")) > 0) {
+        // A partner number; anything that is not one names no partner.
+        if (const auto srl = integerOf(key)) {
+            QSqlQuery q = db.select(kPartnerColumns + QStringLiteral("WHERE member_srl = :vmembersrl AND user_type = 2"),
+                                    {{"vmembersrl", *srl}});
+            rows = rowsOf(q, 7);
+        }
+    } else {
+        const QString text = r.field(part, 1).trimmed();
+        QSqlQuery q = db.select(kPartnerColumns + QStringLiteral(R"(WHERE user_type = 2
+            AND (user_company LIKE :vprefix ESCAPE '\' OR user_tel LIKE :vcontains ESCAPE '\'))"),
+                                {{"vprefix", Database::likePattern(text)}, {"vcontains", Database::likePattern(text, false)}});
+        rows = rowsOf(q, 7);
+    }
+    ctx.reply(listReply(QStringLiteral("OUTS0003"), rows));
+}
+
+void groupPartners(const Request& r, int part, RequestContext& ctx)
+{
+    QStringList rows;
+    if (const auto group = integerOf(r.field(part, 0))) {
+        QSqlQuery q = ctx.db().select(kPartnerColumns + QStringLiteral("WHERE user_type = 2 AND user_group = :vgroup"),
+                                      {{"vgroup", *group}});
+        rows = rowsOf(q, 7);
+    }
+    ctx.reply(listReply(QStringLiteral("OUTS0004"), rows));
+}
+
+void goodsSearch(const Request& r, int part, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const QString value = r.field(part, 0).trimmed();
+    const QString kind = r.field(part, 1).trimmed();
+    const QString columns = QStringLiteral(R"(SELECT goods_srl, goods_name, standard_size, unit, system_stock, ea_barcode,
+        ball_barcode, ball_in_ea, box_barcode, box_in_ea, standard_price, purchase_price, rack_col, rack_row FROM "goods" )");
+    QString word;
+    QSqlQuery q;
+    bool byBarcode = false;
+    if (kind == u"barcode") {
+        word = kind;
+        byBarcode = true;
+        if (!value.isEmpty())
+            q = db.select(columns + QStringLiteral(R"(WHERE ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode
+            ORDER BY goods_srl)"),
+                          {{"vbarcode", value}});
+    } else if (kind == u"goodssrl") {
+        word = QStringLiteral("STR");
+        if (const auto srl = integerOf(value))
+            q = db.select(columns + QStringLiteral("WHERE goods_srl = :vgoodssrl ORDER BY goods_name"), {{"vgoodssrl", *srl}});
+    } else {
+        word = QStringLiteral("goodsname");
+        q = db.select(columns + QStringLiteral(R"(WHERE goods_name LIKE :vname ESCAPE '\' ORDER BY goods_name, goods_srl)"),
+                      {{"vname", Database::likePattern(value, false)}});
+    }
+    QStringList rows;
+    while (q.isActive() && q.next()) {
+        QStringList fields;
+        for (int i = 0; i < 14; ++i)
+            fields << q.value(i).toString();
+        for (int i : {12, 13})
+            if (fields[i].trimmed().isEmpty())
+                fields[i] = QStringLiteral("x");
+        QString unit = QStringLiteral("ea");
+        if (byBarcode) {
+            if (value == fields[8].trimmed())
+                unit = QStringLiteral("box");
+            else if (value == fields[6].trimmed())
+                unit = QStringLiteral("ball");
+        }
+        fields << unit;
+        rows << fields.join(u'|');
+    }
+    ctx.reply(listReply(QStringLiteral("OUTS0007|") + word, rows));
+}
+
+void goodsUpdate(const Request& r, int part, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    auto f = [&](int i) { return r.field(part, i).trimmed(); };
+    const qint64 goods = TextToInt64(f(0));
+    if (goods == 0) {
+        ctx.reply(QStringLiteral("OUTS0010^NO|0$"));
+        return;
+    }
+    // Empty fields never arrive (the PDA writes "x"), so a short request lost some on
+    // the way: it must not blank the record's stock, prices or barcodes.
+    if (r.parts.value(part).size() < 14)
+        throw DbError(QStringLiteral("goods update with missing fields"));
+    const QString conflictSql = QStringLiteral(R"(SELECT 1 FROM "goods" WHERE goods_srl <> :vgoodssrl
+        AND (ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode))");
+    const std::pair<int, int> checks[] = {{7, 1}, {8, 2}, {10, 3}};
+    for (auto [field, conflict] : checks) {
+        const QString barcode = f(field);
+        if (barcode == u"x")
+            continue;
+        if (db.QueryValue(conflictSql, {{"vgoodssrl", goods}, {"vbarcode", barcode}}, QStringLiteral("0")) != u"0") {
+            ctx.reply(QStringLiteral("OUTS0010^NO|") + QString::number(conflict) + u'$');
+            return;
+        }
+    }
+    auto orEmpty = [&](int i) { return f(i) == u"x" ? QStringLiteral("") : f(i); };
+    Transaction tx(db);
+    const int changed = db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_size = :vsize, unit = :vunit,
+        purchase_price = :vpurchase, standard_price = :vstandard, system_stock = :vstock, ea_barcode = :vea,
+        ball_barcode = :vball, ball_in_ea = :vballin, box_barcode = :vbox, box_in_ea = :vboxin, rack_col = :vcol,
+        rack_row = :vrow WHERE goods_srl = :vgoodssrl)"),
+                                       {{"vsize", orEmpty(2)},
+                                        {"vunit", orEmpty(3)},
+                                        {"vpurchase", TextToInt64(f(4))},
+                                        {"vstandard", TextToInt64(f(5))},
+                                        {"vstock", TextToInt64(f(6))},
+                                        {"vea", f(7)},
+                                        {"vball", orEmpty(8)},
+                                        {"vballin", TextToInt64(f(9))},
+                                        {"vbox", orEmpty(10)},
+                                        {"vboxin", TextToInt64(f(11))},
+                                        {"vcol", QString::number(TextToInt64(f(12)))},
+                                        {"vrow", QString::number(TextToInt64(f(13)))},
+                                        {"vgoodssrl", goods}});
+    tx.commit();
+    // An unknown goods number is no update, as for number 0.
+    ctx.reply(changed > 0 ? QStringLiteral("OUTS0010^OK|") + f(0) + u'$' : QStringLiteral("OUTS0010^NO|0$"));
+}
+
+// ---- orders and the outbound check ----
+
+void takeOrder(const Request& r, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const QString partnerText = r.field(0, 2).trimmed();
+    const std::optional<qint64> partner = integerOf(partnerText);
+    if (!partner)
+        throw NumberRangeError("order without a partner number");
+    const qint64 staffSrl = TextToInt64(r.field(0, 1));
+    const QString staffName = textValue(r.field(0, 4).trimmed());
+    const qint64 saleType = TextToInt(r.field(0, 3)) == 1 ? 1 : 0;
+
+    // Lines are read and checked before anything is written.
+    struct Line
+    {
+        qint64 goods;
+        QString name, size, unit, barcode;
+        qint64 quantity, ballIn, boxIn, discount, detailNo;
+    };
+    QList<Line> lines;
+    QList<qint64> goodsKeys;
+    for (int p = 1; p <= r.bodyCount(); ++p) {
+        auto f = [&](int i) { return textValue(r.field(p, i).trimmed()); };
+        const std::optional<qint64> goods = integerOf(f(0));
+        if (!goods)
+            throw NumberRangeError("order line without a goods number");
+        lines.append({*goods, f(1), f(2), f(3), f(8), TextToInt(f(5)), TextToInt(f(6)), TextToInt(f(7)),
+                      TextToInt64(f(9)), TextToInt(f(10))});
+        goodsKeys << *goods;
+    }
+
+    Transaction tx(db);
+    PartnerPricing pricing;
+    pricing.memberSrl = *partner;
+    DeviceOrder order;
+    {
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT user_level, discount_check, factory_type FROM "member"
+            WHERE member_srl = :vmembersrl)"),
+                                {{"vmembersrl", *partner}});
+        if (q.next()) {
+            pricing.userLevel = q.value(0).toString();
+            order.discountCheck = q.value(1).toString();
+            order.factoryType = q.value(2).toString();
+        }
+    }
+    {
+        QSqlQuery open = db.select(QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
+            sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND order_type = 3
+            AND sale_type = :vsaletype ORDER BY regdate, sale_no)"),
+                                   {{"vmembersrl", *partner}, {"vsaletype", saleType}});
+        if (!joinOpenOrder(db, order, open)) {
+            order.saleType = saleType;
+            startNewOrder(db, order);
+        }
+    }
+    pricing.factoryType = order.factoryType;
+    const QHash<qint64, qint64> prices = PartnerPrices(db, pricing, goodsKeys);
+
+    qint64 lineDiscount = 0;
+    for (const Line& line : lines) {
+        if (order.name.isEmpty())
+            order.name = line.name;
+        lineDiscount = checkedAdd(lineDiscount, line.discount);
+        const qint64 price = prices.value(line.goods);
+        const bool existing = order.lines.contains(line.goods);
+        addLineValue(order, line.goods, line.quantity, price);
+        const Params params{{"vregdate", order.regdate},     {"vregtime", order.regtime},   {"vsaleno", order.saleNo},
+                            {"vgoodssrl", line.goods},       {"vbarcode", line.barcode},    {"vname", line.name},
+                            {"vsize", line.size},            {"vunit", line.unit},          {"vballin", line.ballIn},
+                            {"vboxin", line.boxIn},          {"vquantity", line.quantity},  {"vprice", price},
+                            {"vdetailno", line.detailNo},    {"vsaletype", order.saleType}, {"vofficemansrl", staffSrl},
+                            {"vmanname", staffName}};
+        if (existing)
+            db.ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
+                standard_size = :vsize, unit = :vunit, ball_in_ea = :vballin, box_in_ea = :vboxin,
+                order_quantity = order_quantity + :vquantity, delivery_quantity = delivery_quantity + :vquantity,
+                order_price = :vprice, delivery_price = :vprice, delivery_state = 0, detail_no = :vdetailno,
+                sale_type = :vsaletype, officeman_srl = :vofficemansrl, man_name = :vmanname
+                WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
+                           params);
+        else
+            db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
+                goods_name, standard_size, unit, ball_in_ea, box_in_ea, order_quantity, delivery_quantity, order_price,
+                delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name)
+                VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vname, :vsize, :vunit, :vballin, :vboxin,
+                :vquantity, :vquantity, :vprice, :vprice, 0, :vdetailno, :vsaletype, :vofficemansrl, :vmanname))"),
+                           params);
+    }
+
+    const qint64 delta = checkedAdd(checkedAdd(order.lineTotal, -lineDiscount), -order.oldTotal);
+    const Params master{{"vregdate", order.regdate},
+                        {"vregtime", order.regtime},
+                        {"vsaleno", order.saleNo},
+                        {"vname", finalOrderName(order)},
+                        {"vmembersrl", *partner},
+                        {"vprice", delta},
+                        {"vsaletype", order.saleType},
+                        {"vcheck", textValue(order.discountCheck)},
+                        {"vfactory", textValue(order.factoryType)},
+                        {"vofficemansrl", staffSrl},
+                        {"vmanname", staffName}};
+    if (order.isNew) {
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
+            sale_price, discount_price, delivery_state, sale_type, order_type, discount_check, factory_type, order_mansrl,
+            order_manname) VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, :vprice, 0, 1, :vsaletype, 3,
+            :vcheck, :vfactory, :vofficemansrl, :vmanname))"),
+                       master);
+        RecordSaleNo(db, {order.regdate, order.regtime, order.saleNo});
+    } else {
+        db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
+            discount_price = 0, delivery_state = 1, sale_type = :vsaletype, discount_check = :vcheck,
+            factory_type = :vfactory, order_mansrl = :vofficemansrl, order_manname = :vmanname
+            WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                       master);
+    }
+    tx.commit();
+
+    ctx.reply(QStringLiteral("OUTS0005|") + partnerText + QStringLiteral("^OK$"));
+    if (order.isNew)
+        ctx.board().MasterRowAdd2(order.regdate, order.saleNo);
+    else
+        ctx.board().MasterRowReLoad2(order.regdate, order.saleNo);
+}
+
+void deliveredOrder(const Request& r, int part, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const QString notFound = QStringLiteral("OUTS0006|NO|0|0|0|0^NO$");
+    QSqlQuery q;
+    if (r.field(part, 1).trimmed() == u"saleno") {
+        const OrderCode code = orderCodeOf(r.field(part, 0));
+        q = db.select(QStringLiteral(R"(SELECT regdate, sale_no, member_srl FROM "sale_master"
+            WHERE delivery_state = 3 AND sale_no = :vsaleno AND regdate = :vregdate)"),
+                      {{"vsaleno", code.saleNo}, {"vregdate", code.regdate}});
+    } else if (const auto partner = integerOf(r.field(part, 0))) {
+        q = db.select(QStringLiteral(R"(SELECT regdate, sale_no, member_srl FROM "sale_master"
+            WHERE delivery_state = 3 AND member_srl = :vmembersrl ORDER BY regdate DESC, sale_no DESC LIMIT 1)"),
+                      {{"vmembersrl", *partner}});
+    }
+    if (!q.isActive() || !q.next()) {
+        ctx.reply(notFound);
+        return;
+    }
+    const QString regdate = q.value(0).toString();
+    const qint64 saleNo = q.value(1).toLongLong();
+    const qint64 memberSrl = q.value(2).toLongLong();
+    q.finish();
+    QSqlQuery m = db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, user_level FROM "member"
+        WHERE member_srl = :vmembersrl)"),
+                            {{"vmembersrl", memberSrl}});
+    const QStringList member = rowsOf(m, 5);
+    if (member.isEmpty()) {
+        ctx.reply(notFound);
+        return;
+    }
+    QSqlQuery d = db.select(QStringLiteral(R"(SELECT d.goods_srl, d.goods_name, d.delivery_quantity, d.box_in_ea, d.ball_in_ea,
+        d.delivery_price, d.ea_barcode, g.ball_barcode, g.box_barcode
+        FROM "sale_detail" d LEFT JOIN "goods" g ON g.goods_srl = d.goods_srl
+        WHERE d.regdate = :vregdate AND d.sale_no = :vsaleno AND d.check_state = 0
+        ORDER BY d.detail_no, d.goods_srl)"),
+                            {{"vregdate", regdate}, {"vsaleno", saleNo}});
+    QStringList lines;
+    while (d.next()) {
+        QStringList fields;
+        for (int i = 0; i < 9; ++i)
+            fields << d.value(i).toString();
+        for (int i : {7, 8})
+            if (fields[i].trimmed().isEmpty())
+                fields[i] = QStringLiteral("x");
+        lines << fields.join(u'|');
+    }
+    ctx.reply(QStringLiteral("OUTS0006|") + member.first() + u'^'
+              + (lines.isEmpty() ? QStringLiteral("OK") : lines.join(u'^')) + u'$');
+}
+
+void markChecked(const Request& r, int part, RequestContext& ctx)
+{
+    const OrderCode code = orderCodeOf(r.field(0, 2));
+    const QString goodsText = r.field(part, 0).trimmed();
+    const std::optional<qint64> goods = integerOf(goodsText);
+    if (!goods)
+        throw NumberRangeError("check without a goods number");
+    ctx.db().ExecCommand(QStringLiteral(R"(UPDATE "sale_detail" SET check_state = 2
+        WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
+                         {{"vregdate", code.regdate}, {"vsaleno", code.saleNo}, {"vgoodssrl", *goods}});
+    ctx.reply(QStringLiteral("OUTS0012|") + r.field(0, 3).trimmed() + u'^' + goodsText + u'$');
+}
+
+} // namespace
+
+bool PdaProtocol::isOpenRequest(const QString& code) const
+{
+    return code == u"OUTPS0000" || code == u"OUTPS0001";
+}
+
+int PdaProtocol::identityField(const QString&) const { return 1; }
+
+QString PdaProtocol::failureReply(const Request& request) const
+{
+    const QString code = request.code();
+    if (code == u"OUTPS0005")
+        return QStringLiteral("OUTS0005|") + request.field(0, 2).trimmed() + QStringLiteral("^NO$");
+    if (code == u"OUTPS0010")
+        return QStringLiteral("OUTS0010^NO|E$");
+    return Protocol::failureReply(request);
+}
+
+void PdaProtocol::handle(const Request& request, RequestContext& context)
+{
+    const QString code = request.code();
+    if (code == u"OUTPS0005") {
+        takeOrder(request, context);
+        return;
+    }
+    if (code == u"OUTPS0008" || code == u"OUTPS0009")
+        return;
+    // Every other request answers each body part by itself; a header alone gets nothing.
+    for (int part = 1; part <= request.bodyCount(); ++part) {
+        if (code == u"OUTPS0000")
+            context.reply(QStringLiteral("OUTS0000^OK$"));
+        else if (code == u"OUTPS0001")
+            login(request, part, context);
+        else if (code == u"OUTPS0002")
+            partnerGroups(context);
+        else if (code == u"OUTPS0003")
+            partnerSearch(request, part, context);
+        else if (code == u"OUTPS0004")
+            groupPartners(request, part, context);
+        else if (code == u"OUTPS0006")
+            deliveredOrder(request, part, context);
+        else if (code == u"OUTPS0007")
+            goodsSearch(request, part, context);
+        else if (code == u"OUTPS0010")
+            goodsUpdate(request, part, context);
+        else if (code == u"OUTPS0011")
+            context.reply(QStringLiteral("OUTS0011^OK|") + QString::number(TextToInt(request.field(part, 3))) + u'$');
+        else if (code == u"OUTPS0012")
+            markChecked(request, part, context);
+        else
+            context.reply(QStringLiteral("ERROR9999^OK$"));
+    }
+}
+
+} // namespace velmora

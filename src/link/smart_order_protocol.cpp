@@ -1,0 +1,309 @@
+#include "link/smart_order_protocol.h"
+
+#include "board/order_board_listener.h"
+#include "core/database.h"
+#include "core/password.h"
+#include "core/station.h"
+#include "core/text.h"
+#include "link/device_order.h"
+#include "orders/price_rule.h"
+#include "orders/sale_numbering.h"
+
+namespace velmora {
+
+namespace {
+
+void loginOrSignUp(const Request& r, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    auto f = [&](int i) { return textValue(r.field(1, i).trimmed()); };
+    const QString tel = f(0);
+    const QString password = f(1);
+    // Without a telephone or a password there is nobody to log in or sign up.
+    if (tel.isEmpty() || password.isEmpty()) {
+        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+        return;
+    }
+    const QString shopTel = ctx.station().ShopTel;
+    Transaction tx(db);
+    QSqlQuery q = db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
+        user_gugun, user_dong, user_ri, user_bunji, user_apt FROM "member" WHERE user_tel = :vtel ORDER BY member_srl)"),
+                            {{"vtel", tel}});
+    if (!q.next()) {
+        const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
+        const ServerStamp now = db.ServerDateTime();
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_password, email_address, user_name,
+            user_tel, user_hp, allow_mailling, allow_message, user_company, user_income, user_zipcode, user_sido,
+            user_gugun, user_dong, user_ri, user_bunji, user_apt, regdate, regtime, user_type, user_allow, user_level,
+            user_group, factory_type, monday_week, tuesday_week, wednesday_week, thursday_week, friday_week,
+            saturday_week, sunday_week, user_regtype, user_id_tmp, manager)
+            VALUES (:vmembersrl, :vtel, :vpassword, '', :vname, :vtel, '', 'N', 'N', :vname, '', '', :vsido, :vgugun,
+            :vdong, :vri, :vbunji, :vapt, :vregdate, :vregtime, 2, 'N', 80, 0, 'N', 0, 0, 0, 0, 0, 0, 0, 0, :vtel, 0))"),
+                       {{"vmembersrl", srl},
+                        {"vtel", tel},
+                        {"vpassword", hashPassword(password)},
+                        {"vname", f(2)},
+                        {"vsido", f(3)},
+                        {"vgugun", f(4)},
+                        {"vdong", f(5)},
+                        {"vri", f(6)},
+                        {"vbunji", f(7)},
+                        {"vapt", f(8)},
+                        {"vregdate", now.date},
+                        {"vregtime", now.time}});
+        tx.commit();
+        ctx.reply(QStringLiteral("SMPOS0001^NEW|") + shopTel + u'$');
+        return;
+    }
+    const qint64 srl = q.value(0).toLongLong();
+    const QString stored = q.value(1).toString().trimmed();
+    const QString allow = q.value(2).toString().trimmed();
+    QStringList address;
+    for (int i = 3; i <= 9; ++i)
+        address << q.value(i).toString();
+    q.finish();
+    const PasswordCheck check = checkPassword(stored, password);
+    if (!check.match) {
+        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+        return;
+    }
+    if (check.needsRehash)
+        db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_password = :vpassword WHERE member_srl = :vmembersrl)"),
+                       {{"vpassword", hashPassword(password)}, {"vmembersrl", srl}});
+    tx.commit();
+    if (allow == u"N") {
+        ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + shopTel + u'$');
+        return;
+    }
+    ctx.connection().identity = tel;
+    ctx.reply(QStringLiteral("SMPOS0001^OK|") + address.join(u'|') + QStringLiteral("|$"));
+}
+
+struct Partner
+{
+    bool found = false;
+    PartnerPricing pricing;
+    QString discountCheck;
+};
+
+Partner partnerByTel(Database& db, const QString& tel)
+{
+    Partner p;
+    QSqlQuery q = db.select(QStringLiteral(R"(SELECT member_srl, user_level, factory_type, discount_check FROM "member"
+        WHERE user_tel = :vtel ORDER BY member_srl)"),
+                            {{"vtel", textValue(tel.trimmed())}});
+    if (q.next()) {
+        p.found = true;
+        p.pricing.memberSrl = q.value(0).toLongLong();
+        p.pricing.userLevel = q.value(1).toString();
+        p.pricing.factoryType = q.value(2).toString();
+        p.discountCheck = q.value(3).toString();
+    } else {
+        p.pricing.userLevel = QStringLiteral("80");
+        p.pricing.factoryType = QStringLiteral("N");
+    }
+    return p;
+}
+
+QString digitsOf(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c >= u'0' && c <= u'9')
+            r += c;
+    return r;
+}
+
+void goodsList(const Request& r, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    const Partner partner = partnerByTel(db, r.field(0, 1));
+    const QString kind = r.field(1, 0).trimmed();
+    const QString value = r.field(1, 1).trimmed();
+    QString condition;
+    Params params;
+    if (kind == u"goods_srl") {
+        condition = QStringLiteral("goods_srl = :vgoodssrl");
+        params.insert(QStringLiteral("vgoodssrl"), TextToInt64(value));
+    } else if (kind == u"barcode") {
+        // No digits names no barcode (and must not match the goods without one).
+        const QString barcode = digitsOf(value);
+        condition = barcode.isEmpty() ? QStringLiteral("1 = 0")
+                                      : QStringLiteral("(ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode)");
+        params.insert(QStringLiteral("vbarcode"), barcode);
+    } else if (kind == u"new") {
+        condition = QStringLiteral("type_new = 1");
+    } else if (kind == u"event") {
+        condition = QStringLiteral("type_event = 1");
+    } else {
+        condition = QStringLiteral(R"(goods_name LIKE :vname ESCAPE '\')");
+        params.insert(QStringLiteral("vname"), Database::likePattern(value, false));
+    }
+    QSqlQuery q = db.select(QStringLiteral(R"(SELECT goods_srl, goods_name, unit, ea_barcode, ball_in_ea, box_in_ea,
+        delivery_unit, delivery_ea FROM "goods" WHERE sale_stop = 'Y' AND )")
+                                + condition + QStringLiteral(" ORDER BY goods_name, goods_srl"),
+                            params);
+    QList<qint64> keys;
+    QList<QStringList> rows;
+    while (q.next()) {
+        keys << q.value(0).toLongLong();
+        QStringList fields;
+        for (int i = 0; i < 8; ++i)
+            fields << q.value(i).toString();
+        rows << fields;
+    }
+    q.finish();
+    if (rows.isEmpty()) {
+        ctx.reply(QStringLiteral("SMPOS0002|0^NO$"));
+        return;
+    }
+    const QHash<qint64, qint64> prices =
+        partner.pricing.memberSrl > 0 ? PartnerPrices(db, partner.pricing, keys) : QHash<qint64, qint64>();
+    QString reply = QStringLiteral("SMPOS0002|") + QString::number(rows.size());
+    reply.reserve(rows.size() * 80);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QStringList& fields = rows[i];
+        fields.insert(2, QString::number(prices.value(keys[i])));
+        reply += u'^' + fields.join(u'|');
+    }
+    ctx.reply(reply + u'$');
+}
+
+void takeOrder(const Request& r, RequestContext& ctx)
+{
+    Database& db = ctx.db();
+    struct Line
+    {
+        qint64 goods, cases, packs, pieces;
+    };
+    QList<Line> lines;
+    QList<qint64> goodsKeys;
+    for (int p = 1; p <= r.bodyCount(); ++p) {
+        bool ok = false;
+        const qint64 goods = r.field(p, 0).trimmed().toLongLong(&ok);
+        if (!ok)
+            throw NumberRangeError("order line without a goods number");
+        lines.append({goods, TextToInt(r.field(p, 1)), TextToInt(r.field(p, 2)), TextToInt(r.field(p, 3))});
+        goodsKeys << goods;
+    }
+
+    Transaction tx(db);
+    Partner partner = partnerByTel(db, r.field(0, 1));
+    if (!partner.found)
+        throw DbError(QStringLiteral("order from an unregistered telephone"));
+    DeviceOrder order;
+    order.discountCheck = partner.discountCheck;
+    order.factoryType = partner.pricing.factoryType;
+    {
+        QSqlQuery open = db.select(QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
+            sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND sale_type = 0
+            ORDER BY regdate, sale_no)"),
+                                   {{"vmembersrl", partner.pricing.memberSrl}});
+        if (!joinOpenOrder(db, order, open))
+            startNewOrder(db, order);
+    }
+    partner.pricing.factoryType = order.factoryType;
+    const QHash<qint64, qint64> prices = PartnerPrices(db, partner.pricing, goodsKeys);
+
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        const Line& line = lines[j];
+        QSqlQuery g = db.select(QStringLiteral(R"(SELECT goods_name, ea_barcode, standard_size, unit, ball_in_ea, box_in_ea,
+            delivery_unit, delivery_ea FROM "goods" WHERE goods_srl = :vgoodssrl)"),
+                                {{"vgoodssrl", line.goods}});
+        if (!g.next())
+            throw DbError(QStringLiteral("order line for an unknown goods item"));
+        const QString name = textValue(g.value(0).toString());
+        const qint64 ballIn = g.value(4).toLongLong();
+        const qint64 boxIn = g.value(5).toLongLong();
+        const Params params{{"vregdate", order.regdate},
+                            {"vregtime", order.regtime},
+                            {"vsaleno", order.saleNo},
+                            {"vgoodssrl", line.goods},
+                            {"vname", name},
+                            {"vbarcode", textValue(g.value(1).toString())},
+                            {"vsize", textValue(g.value(2).toString())},
+                            {"vunit", textValue(g.value(3).toString())},
+                            {"vballin", ballIn},
+                            {"vboxin", boxIn},
+                            {"vdunit", textValue(g.value(6).toString())},
+                            {"vdea", g.value(7).toLongLong()},
+                            {"vquantity", checkedAdd(line.pieces, checkedAdd(checkedMul(line.packs, ballIn),
+                                                                             checkedMul(line.cases, boxIn)))},
+                            {"vprice", prices.value(line.goods)},
+                            {"vdetailno", qint64(j + 1)}};
+        g.finish();
+        if (order.name.isEmpty())
+            order.name = name.trimmed();
+        const bool existing = order.lines.contains(line.goods);
+        addLineValue(order, line.goods, params.value(QStringLiteral("vquantity")).toLongLong(), prices.value(line.goods));
+        if (existing)
+            db.ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
+                standard_size = :vsize, unit = :vunit, ball_in_ea = :vballin, box_in_ea = :vboxin,
+                order_quantity = order_quantity + :vquantity, order_price = :vprice, detail_no = :vdetailno, sale_type = 0
+                WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
+                           params);
+        else
+            db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
+                goods_name, standard_size, unit, ball_in_ea, box_in_ea, delivery_unit, delivery_ea, order_quantity,
+                order_price, delivery_quantity, delivery_price, delivery_state, detail_no, sale_type)
+                VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vname, :vsize, :vunit, :vballin, :vboxin,
+                :vdunit, :vdea, :vquantity, :vprice, 0, 0, 0, :vdetailno, 0))"),
+                           params);
+    }
+
+    const Params master{{"vregdate", order.regdate},
+                        {"vregtime", order.regtime},
+                        {"vsaleno", order.saleNo},
+                        {"vname", finalOrderName(order)},
+                        {"vmembersrl", partner.pricing.memberSrl},
+                        {"vprice", checkedAdd(order.lineTotal, -order.oldTotal)},
+                        {"vcheck", textValue(order.discountCheck)},
+                        {"vfactory", textValue(order.factoryType)}};
+    if (order.isNew) {
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
+            sale_price, discount_price, delivery_state, sale_type, order_type, discount_check, factory_type)
+            VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, :vprice, 0, 1, 0, 4, :vcheck, :vfactory))"),
+                       master);
+        RecordSaleNo(db, {order.regdate, order.regtime, order.saleNo});
+    } else {
+        db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
+            discount_price = 0, order_type = 4, discount_check = :vcheck, factory_type = :vfactory
+            WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                       master);
+    }
+    tx.commit();
+
+    ctx.reply(QStringLiteral("SMPOS0003^OK$"));
+    if (order.isNew)
+        ctx.board().MasterRowAdd1(order.regdate, order.saleNo);
+    else
+        ctx.board().MasterRowReLoad1(order.regdate, order.saleNo);
+}
+
+} // namespace
+
+bool SmartOrderProtocol::isOpenRequest(const QString& code) const
+{
+    return code == u"SMPOL0000" || code == u"SMPOL0001";
+}
+
+int SmartOrderProtocol::identityField(const QString& code) const
+{
+    return code == u"SMPOL0002" || code == u"SMPOL0003" ? 1 : -1;
+}
+
+void SmartOrderProtocol::handle(const Request& request, RequestContext& context)
+{
+    const QString code = request.code();
+    if (code == u"SMPOL0000")
+        context.reply(QStringLiteral("SMPOS0000^OK$"));
+    else if (code == u"SMPOL0001")
+        loginOrSignUp(request, context);
+    else if (code == u"SMPOL0002")
+        goodsList(request, context);
+    else if (code == u"SMPOL0003")
+        takeOrder(request, context);
+    // any other code gets no reply
+}
+
+} // namespace velmora
