@@ -18,11 +18,13 @@ bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
     order.factoryType = query.value(5).toString();
     order.storedName = query.value(6).toString();
     query.finish();
-    QSqlQuery lines = db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price FROM "sale_detail_tmp"
+    QSqlQuery lines =
+        db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price FROM "sale_detail_tmp"
         WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
-                                {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
+                  {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
     while (lines.next())
-        order.lines.insert(lines.value(0).toLongLong(), {lines.value(1).toLongLong(), lines.value(2).toLongLong()});
+        order.lines.insert(lines.value(0).toLongLong(),
+                           {lines.value(1).toLongLong(), lines.value(2).toLongLong()});
     order.lineCount = order.lines.size();
     return true;
 }

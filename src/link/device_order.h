@@ -49,6 +49,9 @@ qint64 checkedAdd(qint64 a, qint64 b);
 qint64 checkedMul(qint64 a, qint64 b);
 
 // A text value to bind: never null (the columns are NOT NULL, a null QString binds NULL).
-inline QString textValue(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+inline QString textValue(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
 
 } // namespace velmora

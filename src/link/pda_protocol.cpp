@@ -68,20 +68,23 @@ std::optional<Staff> findStaff(Database& db, const QString& password)
 {
     if (password.isEmpty())
         return std::nullopt;
-    const QString columns = QStringLiteral("SELECT officeman_srl, man_name, man_hp, man_password FROM \"officeman\" ");
+    const QString columns =
+        QStringLiteral("SELECT officeman_srl, man_name, man_hp, man_password FROM \"officeman\" ");
     auto firstMatch = [&](QSqlQuery& q) -> std::optional<Staff> {
         while (q.next())
             if (checkPassword(q.value(3).toString(), password).match)
                 return Staff{q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString()};
         return std::nullopt;
     };
-    QSqlQuery clear = db.select(columns + QStringLiteral("WHERE man_password = :vpassword ORDER BY officeman_srl"),
-                                {{"vpassword", password}});
+    QSqlQuery clear =
+        db.select(columns + QStringLiteral("WHERE man_password = :vpassword ORDER BY officeman_srl"),
+                  {{"vpassword", password}});
     if (auto staff = firstMatch(clear))
         return staff;
     // Hashed passwords cannot be looked up by value; each one is checked in turn.
-    QSqlQuery hashed = db.select(columns + QStringLiteral(R"(WHERE man_password LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
-                                 {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+    QSqlQuery hashed = db.select(
+        columns + QStringLiteral(R"(WHERE man_password LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
+        {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
     return firstMatch(hashed);
 }
 
@@ -99,20 +102,23 @@ void login(const Request& r, int part, RequestContext& ctx)
     try {
         Transaction tx(db);
         const ServerStamp now = db.ServerDateTime();
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "TLogin_Log" (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
+        db.ExecCommand(
+            QStringLiteral(
+                R"(INSERT INTO "TLogin_Log" (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
             VALUES (:vregdate, :vregtime, :vofficemansrl, :vmanname, 3, :vnote, '0'))"),
-                       {{"vregdate", now.date},
-                        {"vregtime", now.time},
-                        {"vofficemansrl", staff->srl},
-                        {"vmanname", textValue(staff->name)},
-                        {"vnote", QStringLiteral("PDA 출고 접속")}});
+            {{"vregdate", now.date},
+             {"vregtime", now.time},
+             {"vofficemansrl", staff->srl},
+             {"vmanname", textValue(staff->name)},
+             {"vnote", QStringLiteral("PDA 출고 접속")}});
         tx.commit();
     } catch (const DbError&) {
         // the login stands without its log row
     }
-    const QString rack = IntTextOr(db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
-                                                 {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
-                                   QStringLiteral("4"));
+    const QString rack = IntTextOr(
+        db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
+                      {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
+        QStringLiteral("4"));
     ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + staff->name + u'$');
 }
 
@@ -137,15 +143,17 @@ void partnerSearch(const Request& r, int part, RequestContext& ctx)
     if (QString::compare(key, QStringLiteral("0")) > 0) {
         // A partner number; anything that is not one names no partner.
         if (const auto srl = integerOf(key)) {
-            QSqlQuery q = db.select(kPartnerColumns + QStringLiteral("WHERE member_srl = :vmembersrl AND user_type = 2"),
+            QSqlQuery q = db.select(kPartnerColumns +
+                                        QStringLiteral("WHERE member_srl = :vmembersrl AND user_type = 2"),
                                     {{"vmembersrl", *srl}});
             rows = rowsOf(q, 7);
         }
     } else {
         const QString text = r.field(part, 1).trimmed();
-        QSqlQuery q = db.select(kPartnerColumns + QStringLiteral(R"(WHERE user_type = 2
+        QSqlQuery q = db.select(
+            kPartnerColumns + QStringLiteral(R"(WHERE user_type = 2
             AND (user_company LIKE :vprefix ESCAPE '\' OR user_tel LIKE :vcontains ESCAPE '\'))"),
-                                {{"vprefix", Database::likePattern(text)}, {"vcontains", Database::likePattern(text, false)}});
+            {{"vprefix", Database::likePattern(text)}, {"vcontains", Database::likePattern(text, false)}});
         rows = rowsOf(q, 7);
     }
     ctx.reply(listReply(QStringLiteral("OUTS0003"), rows));
@@ -155,8 +163,9 @@ void groupPartners(const Request& r, int part, RequestContext& ctx)
 {
     QStringList rows;
     if (const auto group = integerOf(r.field(part, 0))) {
-        QSqlQuery q = ctx.db().select(kPartnerColumns + QStringLiteral("WHERE user_type = 2 AND user_group = :vgroup"),
-                                      {{"vgroup", *group}});
+        QSqlQuery q =
+            ctx.db().select(kPartnerColumns + QStringLiteral("WHERE user_type = 2 AND user_group = :vgroup"),
+                            {{"vgroup", *group}});
         rows = rowsOf(q, 7);
     }
     ctx.reply(listReply(QStringLiteral("OUTS0004"), rows));
@@ -167,7 +176,8 @@ void goodsSearch(const Request& r, int part, RequestContext& ctx)
     Database& db = ctx.db();
     const QString value = r.field(part, 0).trimmed();
     const QString kind = r.field(part, 1).trimmed();
-    const QString columns = QStringLiteral(R"(SELECT goods_srl, goods_name, standard_size, unit, system_stock, ea_barcode,
+    const QString columns =
+        QStringLiteral(R"(SELECT goods_srl, goods_name, standard_size, unit, system_stock, ea_barcode,
         ball_barcode, ball_in_ea, box_barcode, box_in_ea, standard_price, purchase_price, rack_col, rack_row FROM "goods" )");
     QString word;
     QSqlQuery q;
@@ -176,17 +186,23 @@ void goodsSearch(const Request& r, int part, RequestContext& ctx)
         word = kind;
         byBarcode = true;
         if (!value.isEmpty())
-            q = db.select(columns + QStringLiteral(R"(WHERE ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode
+            q = db.select(
+                columns +
+                    QStringLiteral(
+                        R"(WHERE ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode
             ORDER BY goods_srl)"),
-                          {{"vbarcode", value}});
+                {{"vbarcode", value}});
     } else if (kind == u"goodssrl") {
         word = QStringLiteral("STR");
         if (const auto srl = integerOf(value))
-            q = db.select(columns + QStringLiteral("WHERE goods_srl = :vgoodssrl ORDER BY goods_name"), {{"vgoodssrl", *srl}});
+            q = db.select(columns + QStringLiteral("WHERE goods_srl = :vgoodssrl ORDER BY goods_name"),
+                          {{"vgoodssrl", *srl}});
     } else {
         word = QStringLiteral("goodsname");
-        q = db.select(columns + QStringLiteral(R"(WHERE goods_name LIKE :vname ESCAPE '\' ORDER BY goods_name, goods_srl)"),
-                      {{"vname", Database::likePattern(value, false)}});
+        q = db.select(
+            columns +
+                QStringLiteral(R"(WHERE goods_name LIKE :vname ESCAPE '\' ORDER BY goods_name, goods_srl)"),
+            {{"vname", Database::likePattern(value, false)}});
     }
     QStringList rows;
     while (q.isActive() && q.next()) {
@@ -229,30 +245,32 @@ void goodsUpdate(const Request& r, int part, RequestContext& ctx)
         const QString barcode = f(field);
         if (barcode == u"x")
             continue;
-        if (db.QueryValue(conflictSql, {{"vgoodssrl", goods}, {"vbarcode", barcode}}, QStringLiteral("0")) != u"0") {
+        if (db.QueryValue(conflictSql, {{"vgoodssrl", goods}, {"vbarcode", barcode}}, QStringLiteral("0")) !=
+            u"0") {
             ctx.reply(QStringLiteral("OUTS0010^NO|") + QString::number(conflict) + u'$');
             return;
         }
     }
     auto orEmpty = [&](int i) { return f(i) == u"x" ? QStringLiteral("") : f(i); };
     Transaction tx(db);
-    const int changed = db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_size = :vsize, unit = :vunit,
+    const int changed =
+        db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_size = :vsize, unit = :vunit,
         purchase_price = :vpurchase, standard_price = :vstandard, system_stock = :vstock, ea_barcode = :vea,
         ball_barcode = :vball, ball_in_ea = :vballin, box_barcode = :vbox, box_in_ea = :vboxin, rack_col = :vcol,
         rack_row = :vrow WHERE goods_srl = :vgoodssrl)"),
-                                       {{"vsize", orEmpty(2)},
-                                        {"vunit", orEmpty(3)},
-                                        {"vpurchase", TextToInt64(f(4))},
-                                        {"vstandard", TextToInt64(f(5))},
-                                        {"vstock", TextToInt64(f(6))},
-                                        {"vea", f(7)},
-                                        {"vball", orEmpty(8)},
-                                        {"vballin", TextToInt64(f(9))},
-                                        {"vbox", orEmpty(10)},
-                                        {"vboxin", TextToInt64(f(11))},
-                                        {"vcol", QString::number(TextToInt64(f(12)))},
-                                        {"vrow", QString::number(TextToInt64(f(13)))},
-                                        {"vgoodssrl", goods}});
+                       {{"vsize", orEmpty(2)},
+                        {"vunit", orEmpty(3)},
+                        {"vpurchase", TextToInt64(f(4))},
+                        {"vstandard", TextToInt64(f(5))},
+                        {"vstock", TextToInt64(f(6))},
+                        {"vea", f(7)},
+                        {"vball", orEmpty(8)},
+                        {"vballin", TextToInt64(f(9))},
+                        {"vbox", orEmpty(10)},
+                        {"vboxin", TextToInt64(f(11))},
+                        {"vcol", QString::number(TextToInt64(f(12)))},
+                        {"vrow", QString::number(TextToInt64(f(13)))},
+                        {"vgoodssrl", goods}});
     tx.commit();
     // An unknown goods number is no update, as for number 0.
     ctx.reply(changed > 0 ? QStringLiteral("OUTS0010^OK|") + f(0) + u'$' : QStringLiteral("OUTS0010^NO|0$"));
@@ -295,9 +313,10 @@ void takeOrder(const Request& r, RequestContext& ctx)
     pricing.memberSrl = *partner;
     DeviceOrder order;
     {
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT user_level, discount_check, factory_type FROM "member"
+        QSqlQuery q =
+            db.select(QStringLiteral(R"(SELECT user_level, discount_check, factory_type FROM "member"
             WHERE member_srl = :vmembersrl)"),
-                                {{"vmembersrl", *partner}});
+                      {{"vmembersrl", *partner}});
         if (q.next()) {
             pricing.userLevel = q.value(0).toString();
             order.discountCheck = q.value(1).toString();
@@ -305,10 +324,11 @@ void takeOrder(const Request& r, RequestContext& ctx)
         }
     }
     {
-        QSqlQuery open = db.select(QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
+        QSqlQuery open = db.select(
+            QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
             sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND order_type = 3
             AND sale_type = :vsaletype ORDER BY regdate, sale_no)"),
-                                   {{"vmembersrl", *partner}, {"vsaletype", saleType}});
+            {{"vmembersrl", *partner}, {"vsaletype", saleType}});
         if (!joinOpenOrder(db, order, open)) {
             order.saleType = saleType;
             startNewOrder(db, order);
@@ -325,27 +345,31 @@ void takeOrder(const Request& r, RequestContext& ctx)
         const qint64 price = prices.value(line.goods);
         const bool existing = order.lines.contains(line.goods);
         addLineValue(order, line.goods, line.quantity, price);
-        const Params params{{"vregdate", order.regdate},     {"vregtime", order.regtime},   {"vsaleno", order.saleNo},
-                            {"vgoodssrl", line.goods},       {"vbarcode", line.barcode},    {"vname", line.name},
-                            {"vsize", line.size},            {"vunit", line.unit},          {"vballin", line.ballIn},
-                            {"vboxin", line.boxIn},          {"vquantity", line.quantity},  {"vprice", price},
-                            {"vdetailno", line.detailNo},    {"vsaletype", order.saleType}, {"vofficemansrl", staffSrl},
-                            {"vmanname", staffName}};
+        const Params params{
+            {"vregdate", order.regdate},  {"vregtime", order.regtime},   {"vsaleno", order.saleNo},
+            {"vgoodssrl", line.goods},    {"vbarcode", line.barcode},    {"vname", line.name},
+            {"vsize", line.size},         {"vunit", line.unit},          {"vballin", line.ballIn},
+            {"vboxin", line.boxIn},       {"vquantity", line.quantity},  {"vprice", price},
+            {"vdetailno", line.detailNo}, {"vsaletype", order.saleType}, {"vofficemansrl", staffSrl},
+            {"vmanname", staffName}};
         if (existing)
-            db.ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
+            db.ExecCommand(
+                QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
                 standard_size = :vsize, unit = :vunit, ball_in_ea = :vballin, box_in_ea = :vboxin,
                 order_quantity = order_quantity + :vquantity, delivery_quantity = delivery_quantity + :vquantity,
                 order_price = :vprice, delivery_price = :vprice, delivery_state = 0, detail_no = :vdetailno,
                 sale_type = :vsaletype, officeman_srl = :vofficemansrl, man_name = :vmanname
                 WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
-                           params);
+                params);
         else
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
                 goods_name, standard_size, unit, ball_in_ea, box_in_ea, order_quantity, delivery_quantity, order_price,
                 delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name)
                 VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vname, :vsize, :vunit, :vballin, :vboxin,
                 :vquantity, :vquantity, :vprice, :vprice, 0, :vdetailno, :vsaletype, :vofficemansrl, :vmanname))"),
-                           params);
+                params);
     }
 
     const qint64 delta = checkedAdd(checkedAdd(order.lineTotal, -lineDiscount), -order.oldTotal);
@@ -361,18 +385,21 @@ void takeOrder(const Request& r, RequestContext& ctx)
                         {"vofficemansrl", staffSrl},
                         {"vmanname", staffName}};
     if (order.isNew) {
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
             sale_price, discount_price, delivery_state, sale_type, order_type, discount_check, factory_type, order_mansrl,
             order_manname) VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, :vprice, 0, 1, :vsaletype, 3,
             :vcheck, :vfactory, :vofficemansrl, :vmanname))"),
-                       master);
+            master);
         RecordSaleNo(db, {order.regdate, order.regtime, order.saleNo});
     } else {
-        db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
+        db.ExecCommand(
+            QStringLiteral(
+                R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
             discount_price = 0, delivery_state = 1, sale_type = :vsaletype, discount_check = :vcheck,
             factory_type = :vfactory, order_mansrl = :vofficemansrl, order_manname = :vmanname
             WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
-                       master);
+            master);
     }
     tx.commit();
 
@@ -406,20 +433,22 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
     const qint64 saleNo = q.value(1).toLongLong();
     const qint64 memberSrl = q.value(2).toLongLong();
     q.finish();
-    QSqlQuery m = db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, user_level FROM "member"
+    QSqlQuery m = db.select(
+        QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, user_level FROM "member"
         WHERE member_srl = :vmembersrl)"),
-                            {{"vmembersrl", memberSrl}});
+        {{"vmembersrl", memberSrl}});
     const QStringList member = rowsOf(m, 5);
     if (member.isEmpty()) {
         ctx.reply(notFound);
         return;
     }
-    QSqlQuery d = db.select(QStringLiteral(R"(SELECT d.goods_srl, d.goods_name, d.delivery_quantity, d.box_in_ea, d.ball_in_ea,
+    QSqlQuery d = db.select(
+        QStringLiteral(R"(SELECT d.goods_srl, d.goods_name, d.delivery_quantity, d.box_in_ea, d.ball_in_ea,
         d.delivery_price, d.ea_barcode, g.ball_barcode, g.box_barcode
         FROM "sale_detail" d LEFT JOIN "goods" g ON g.goods_srl = d.goods_srl
         WHERE d.regdate = :vregdate AND d.sale_no = :vsaleno AND d.check_state = 0
         ORDER BY d.detail_no, d.goods_srl)"),
-                            {{"vregdate", regdate}, {"vsaleno", saleNo}});
+        {{"vregdate", regdate}, {"vsaleno", saleNo}});
     QStringList lines;
     while (d.next()) {
         QStringList fields;
@@ -430,8 +459,8 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
                 fields[i] = QStringLiteral("x");
         lines << fields.join(u'|');
     }
-    ctx.reply(QStringLiteral("OUTS0006|") + member.first() + u'^'
-              + (lines.isEmpty() ? QStringLiteral("OK") : lines.join(u'^')) + u'$');
+    ctx.reply(QStringLiteral("OUTS0006|") + member.first() + u'^' +
+              (lines.isEmpty() ? QStringLiteral("OK") : lines.join(u'^')) + u'$');
 }
 
 void markChecked(const Request& r, int part, RequestContext& ctx)
@@ -454,7 +483,10 @@ bool PdaProtocol::isOpenRequest(const QString& code) const
     return code == u"OUTPS0000" || code == u"OUTPS0001";
 }
 
-int PdaProtocol::identityField(const QString&) const { return 1; }
+int PdaProtocol::identityField(const QString&) const
+{
+    return 1;
+}
 
 QString PdaProtocol::failureReply(const Request& request) const
 {
@@ -494,7 +526,8 @@ void PdaProtocol::handle(const Request& request, RequestContext& context)
         else if (code == u"OUTPS0010")
             goodsUpdate(request, part, context);
         else if (code == u"OUTPS0011")
-            context.reply(QStringLiteral("OUTS0011^OK|") + QString::number(TextToInt(request.field(part, 3))) + u'$');
+            context.reply(QStringLiteral("OUTS0011^OK|") +
+                          QString::number(TextToInt(request.field(part, 3))) + u'$');
         else if (code == u"OUTPS0012")
             markChecked(request, part, context);
         else

@@ -26,31 +26,34 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
     }
     const QString shopTel = ctx.station().ShopTel;
     Transaction tx(db);
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
         user_gugun, user_dong, user_ri, user_bunji, user_apt FROM "member" WHERE user_tel = :vtel ORDER BY member_srl)"),
-                            {{"vtel", tel}});
+                  {{"vtel", tel}});
     if (!q.next()) {
         const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
         const ServerStamp now = db.ServerDateTime();
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_password, email_address, user_name,
+        db.ExecCommand(
+            QStringLiteral(
+                R"(INSERT INTO "member" (member_srl, user_id, user_password, email_address, user_name,
             user_tel, user_hp, allow_mailling, allow_message, user_company, user_income, user_zipcode, user_sido,
             user_gugun, user_dong, user_ri, user_bunji, user_apt, regdate, regtime, user_type, user_allow, user_level,
             user_group, factory_type, monday_week, tuesday_week, wednesday_week, thursday_week, friday_week,
             saturday_week, sunday_week, user_regtype, user_id_tmp, manager)
             VALUES (:vmembersrl, :vtel, :vpassword, '', :vname, :vtel, '', 'N', 'N', :vname, '', '', :vsido, :vgugun,
             :vdong, :vri, :vbunji, :vapt, :vregdate, :vregtime, 2, 'N', 80, 0, 'N', 0, 0, 0, 0, 0, 0, 0, 0, :vtel, 0))"),
-                       {{"vmembersrl", srl},
-                        {"vtel", tel},
-                        {"vpassword", hashPassword(password)},
-                        {"vname", f(2)},
-                        {"vsido", f(3)},
-                        {"vgugun", f(4)},
-                        {"vdong", f(5)},
-                        {"vri", f(6)},
-                        {"vbunji", f(7)},
-                        {"vapt", f(8)},
-                        {"vregdate", now.date},
-                        {"vregtime", now.time}});
+            {{"vmembersrl", srl},
+             {"vtel", tel},
+             {"vpassword", hashPassword(password)},
+             {"vname", f(2)},
+             {"vsido", f(3)},
+             {"vgugun", f(4)},
+             {"vdong", f(5)},
+             {"vri", f(6)},
+             {"vbunji", f(7)},
+             {"vapt", f(8)},
+             {"vregdate", now.date},
+             {"vregtime", now.time}});
         tx.commit();
         ctx.reply(QStringLiteral("SMPOS0001^NEW|") + shopTel + u'$');
         return;
@@ -68,8 +71,10 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
         return;
     }
     if (check.needsRehash)
-        db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_password = :vpassword WHERE member_srl = :vmembersrl)"),
-                       {{"vpassword", hashPassword(password)}, {"vmembersrl", srl}});
+        db.ExecCommand(
+            QStringLiteral(
+                R"(UPDATE "member" SET user_password = :vpassword WHERE member_srl = :vmembersrl)"),
+            {{"vpassword", hashPassword(password)}, {"vmembersrl", srl}});
     tx.commit();
     if (allow == u"N") {
         ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + shopTel + u'$');
@@ -89,9 +94,10 @@ struct Partner
 Partner partnerByTel(Database& db, const QString& tel)
 {
     Partner p;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT member_srl, user_level, factory_type, discount_check FROM "member"
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT member_srl, user_level, factory_type, discount_check FROM "member"
         WHERE user_tel = :vtel ORDER BY member_srl)"),
-                            {{"vtel", textValue(tel.trimmed())}});
+                  {{"vtel", textValue(tel.trimmed())}});
     if (q.next()) {
         p.found = true;
         p.pricing.memberSrl = q.value(0).toLongLong();
@@ -128,8 +134,11 @@ void goodsList(const Request& r, RequestContext& ctx)
     } else if (kind == u"barcode") {
         // No digits names no barcode (and must not match the goods without one).
         const QString barcode = digitsOf(value);
-        condition = barcode.isEmpty() ? QStringLiteral("1 = 0")
-                                      : QStringLiteral("(ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode)");
+        condition =
+            barcode.isEmpty()
+                ? QStringLiteral("1 = 0")
+                : QStringLiteral(
+                      "(ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode)");
         params.insert(QStringLiteral("vbarcode"), barcode);
     } else if (kind == u"new") {
         condition = QStringLiteral("type_new = 1");
@@ -139,10 +148,11 @@ void goodsList(const Request& r, RequestContext& ctx)
         condition = QStringLiteral(R"(goods_name LIKE :vname ESCAPE '\')");
         params.insert(QStringLiteral("vname"), Database::likePattern(value, false));
     }
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT goods_srl, goods_name, unit, ea_barcode, ball_in_ea, box_in_ea,
-        delivery_unit, delivery_ea FROM "goods" WHERE sale_stop = 'Y' AND )")
-                                + condition + QStringLiteral(" ORDER BY goods_name, goods_srl"),
-                            params);
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT goods_srl, goods_name, unit, ea_barcode, ball_in_ea, box_in_ea,
+        delivery_unit, delivery_ea FROM "goods" WHERE sale_stop = 'Y' AND )") +
+                      condition + QStringLiteral(" ORDER BY goods_name, goods_srl"),
+                  params);
     QList<qint64> keys;
     QList<QStringList> rows;
     while (q.next()) {
@@ -195,10 +205,11 @@ void takeOrder(const Request& r, RequestContext& ctx)
     order.discountCheck = partner.discountCheck;
     order.factoryType = partner.pricing.factoryType;
     {
-        QSqlQuery open = db.select(QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
+        QSqlQuery open = db.select(
+            QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
             sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND sale_type = 0
             ORDER BY regdate, sale_no)"),
-                                   {{"vmembersrl", partner.pricing.memberSrl}});
+            {{"vmembersrl", partner.pricing.memberSrl}});
         if (!joinOpenOrder(db, order, open))
             startNewOrder(db, order);
     }
@@ -207,9 +218,10 @@ void takeOrder(const Request& r, RequestContext& ctx)
 
     for (qsizetype j = 0; j < lines.size(); ++j) {
         const Line& line = lines[j];
-        QSqlQuery g = db.select(QStringLiteral(R"(SELECT goods_name, ea_barcode, standard_size, unit, ball_in_ea, box_in_ea,
+        QSqlQuery g = db.select(
+            QStringLiteral(R"(SELECT goods_name, ea_barcode, standard_size, unit, ball_in_ea, box_in_ea,
             delivery_unit, delivery_ea FROM "goods" WHERE goods_srl = :vgoodssrl)"),
-                                {{"vgoodssrl", line.goods}});
+            {{"vgoodssrl", line.goods}});
         if (!g.next())
             throw DbError(QStringLiteral("order line for an unknown goods item"));
         const QString name = textValue(g.value(0).toString());
@@ -235,20 +247,24 @@ void takeOrder(const Request& r, RequestContext& ctx)
         if (order.name.isEmpty())
             order.name = name.trimmed();
         const bool existing = order.lines.contains(line.goods);
-        addLineValue(order, line.goods, params.value(QStringLiteral("vquantity")).toLongLong(), prices.value(line.goods));
+        addLineValue(order, line.goods, params.value(QStringLiteral("vquantity")).toLongLong(),
+                     prices.value(line.goods));
         if (existing)
-            db.ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
+            db.ExecCommand(
+                QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
                 standard_size = :vsize, unit = :vunit, ball_in_ea = :vballin, box_in_ea = :vboxin,
                 order_quantity = order_quantity + :vquantity, order_price = :vprice, detail_no = :vdetailno, sale_type = 0
                 WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
-                           params);
+                params);
         else
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
                 goods_name, standard_size, unit, ball_in_ea, box_in_ea, delivery_unit, delivery_ea, order_quantity,
                 order_price, delivery_quantity, delivery_price, delivery_state, detail_no, sale_type)
                 VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vname, :vsize, :vunit, :vballin, :vboxin,
                 :vdunit, :vdea, :vquantity, :vprice, 0, 0, 0, :vdetailno, 0))"),
-                           params);
+                params);
     }
 
     const Params master{{"vregdate", order.regdate},
@@ -260,16 +276,19 @@ void takeOrder(const Request& r, RequestContext& ctx)
                         {"vcheck", textValue(order.discountCheck)},
                         {"vfactory", textValue(order.factoryType)}};
     if (order.isNew) {
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl,
             sale_price, discount_price, delivery_state, sale_type, order_type, discount_check, factory_type)
             VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, :vprice, 0, 1, 0, 4, :vcheck, :vfactory))"),
-                       master);
+            master);
         RecordSaleNo(db, {order.regdate, order.regtime, order.saleNo});
     } else {
-        db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
+        db.ExecCommand(
+            QStringLiteral(
+                R"(UPDATE "sale_master_tmp" SET sale_name = :vname, sale_price = sale_price + :vprice,
             discount_price = 0, order_type = 4, discount_check = :vcheck, factory_type = :vfactory
             WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
-                       master);
+            master);
     }
     tx.commit();
 

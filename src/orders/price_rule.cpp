@@ -41,26 +41,32 @@ int priceColumnOf(const QString& userLevel)
     return ok && level >= 71 && level <= 80 ? int(level - 70) : 10;
 }
 
-bool usesLastPrice(const PartnerPricing& partner) { return partner.factoryType.trimmed() == u"Y"; }
+bool usesLastPrice(const PartnerPricing& partner)
+{
+    return partner.factoryType.trimmed() == u"Y";
+}
 
 // The select over goods and their price row with the partner's last price and discount;
 // `filter` narrows the goods.
 QString pricingSql(const PartnerPricing& partner, const QString& filter)
 {
     const QString column = QStringLiteral("company_price%1").arg(priceColumnOf(partner.userLevel));
-    const QString lastPrice = usesLastPrice(partner)
-                                  ? QStringLiteral("lf.factory_price, CASE WHEN lf.goods_srl IS NULL THEN 0 ELSE 1 END")
-                                  : QStringLiteral("0, 0");
-    const QString lastJoin = usesLastPrice(partner)
-                                 ? QStringLiteral(R"( LEFT JOIN "last_factory" lf ON lf.member_srl = :vmembersrl AND lf.goods_srl = g.goods_srl)")
-                                 : QString();
+    const QString lastPrice =
+        usesLastPrice(partner)
+            ? QStringLiteral("lf.factory_price, CASE WHEN lf.goods_srl IS NULL THEN 0 ELSE 1 END")
+            : QStringLiteral("0, 0");
+    const QString lastJoin =
+        usesLastPrice(partner)
+            ? QStringLiteral(
+                  R"( LEFT JOIN "last_factory" lf ON lf.member_srl = :vmembersrl AND lf.goods_srl = g.goods_srl)")
+            : QString();
     return QStringLiteral(R"(SELECT g.goods_srl, p.%1, %2, d.discount
 FROM "goods" g
 JOIN "goods_price" p ON p.goods_srl = g.goods_srl%3
 LEFT JOIN "menu_item_discount" d ON d.member_srl = :vmembersrl AND d.menu_srl = g.menu_srl AND d.menu_item_srl = g.menu_item_srl
 WHERE )")
-               .arg(column, lastPrice, lastJoin)
-           + filter;
+               .arg(column, lastPrice, lastJoin) +
+           filter;
 }
 
 struct PricedRow
@@ -88,7 +94,8 @@ void collectPrices(QSqlQuery& q, const QSet<qint64>* wanted, QHash<qint64, Price
         if (known != out.cend() && (known->discounted || discount <= 0))
             continue;
         const qint64 levelPrice = q.value(1).toLongLong();
-        out.insert(goods, discount > 0 ? PricedRow{applyDiscount(levelPrice, discount), true} : PricedRow{levelPrice, false});
+        out.insert(goods, discount > 0 ? PricedRow{applyDiscount(levelPrice, discount), true}
+                                       : PricedRow{levelPrice, false});
     }
 }
 
@@ -98,8 +105,9 @@ PartnerPricing partnerPricing(Database& db, qint64 memberSrl)
 {
     PartnerPricing r;
     r.memberSrl = memberSrl;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT factory_type, user_level FROM "member" WHERE member_srl = :vmembersrl)"),
-                            {{"vmembersrl", memberSrl}});
+    QSqlQuery q = db.select(
+        QStringLiteral(R"(SELECT factory_type, user_level FROM "member" WHERE member_srl = :vmembersrl)"),
+        {{"vmembersrl", memberSrl}});
     if (q.next()) {
         r.factoryType = q.value(0).toString();
         r.userLevel = q.value(1).toString();
@@ -128,13 +136,15 @@ qint64 PartnerPrice(Database& db, const PartnerPricing& partner, qint64 goodsSrl
     return rows.value(goodsSrl).price;
 }
 
-QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner, const QList<qint64>& goodsSrls)
+QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
+                                    const QList<qint64>& goodsSrls)
 {
     QHash<qint64, PricedRow> rows;
     const QSet<qint64> wanted(goodsSrls.cbegin(), goodsSrls.cend());
     if (wanted.size() > kLargestChunk) {
         // Many goods: one pass over all priced goods beats many key lists.
-        QSqlQuery q = db.select(pricingSql(partner, QStringLiteral("1 = 1")), {{"vmembersrl", partner.memberSrl}});
+        QSqlQuery q =
+            db.select(pricingSql(partner, QStringLiteral("1 = 1")), {{"vmembersrl", partner.memberSrl}});
         collectPrices(q, &wanted, rows);
     } else if (!wanted.isEmpty()) {
         qsizetype size = kLargestChunk;
@@ -153,7 +163,8 @@ QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
             names << u':' + name;
             params.insert(name, keys[std::min(i, keys.size() - 1)]);
         }
-        QSqlQuery q = db.select(pricingSql(partner, QStringLiteral("g.goods_srl IN (") + names.join(u',') + u')'), params);
+        QSqlQuery q = db.select(
+            pricingSql(partner, QStringLiteral("g.goods_srl IN (") + names.join(u',') + u')'), params);
         collectPrices(q, nullptr, rows);
     }
     QHash<qint64, qint64> prices;

@@ -37,8 +37,10 @@ void RecordSaleNo(Database& db, const SaleNumber& number)
         QStringLiteral(R"(UPDATE "sale_statement_tmp" SET sale_no = :vsaleno WHERE regdate = :vregdate)"),
         {{"vsaleno", number.saleNo}, {"vregdate", number.regdate}});
     if (changed == 0)
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES (:vregdate, :vsaleno))"),
-                       {{"vregdate", number.regdate}, {"vsaleno", number.saleNo}});
+        db.ExecCommand(
+            QStringLiteral(
+                R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES (:vregdate, :vsaleno))"),
+            {{"vregdate", number.regdate}, {"vsaleno", number.saleNo}});
 }
 
 } // namespace velmora

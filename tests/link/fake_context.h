@@ -15,12 +15,30 @@ namespace velmora::test {
 class RecordingBoard : public OrderBoardListener
 {
 public:
-    void MasterRowAdd1(const QString& d, qint64 n) override { calls << QStringLiteral("Add1 %1 %2").arg(d).arg(n); }
-    void MasterRowAdd2(const QString& d, qint64 n) override { calls << QStringLiteral("Add2 %1 %2").arg(d).arg(n); }
-    void MasterRowReLoad1(const QString& d, qint64 n) override { calls << QStringLiteral("ReLoad1 %1 %2").arg(d).arg(n); }
-    void MasterRowReLoad2(const QString& d, qint64 n) override { calls << QStringLiteral("ReLoad2 %1 %2").arg(d).arg(n); }
-    void MasterRowDelete1(const QString& d, qint64 n) override { calls << QStringLiteral("Delete1 %1 %2").arg(d).arg(n); }
-    void MasterRowDelete2(const QString& d, qint64 n) override { calls << QStringLiteral("Delete2 %1 %2").arg(d).arg(n); }
+    void MasterRowAdd1(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("Add1 %1 %2").arg(d).arg(n);
+    }
+    void MasterRowAdd2(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("Add2 %1 %2").arg(d).arg(n);
+    }
+    void MasterRowReLoad1(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("ReLoad1 %1 %2").arg(d).arg(n);
+    }
+    void MasterRowReLoad2(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("ReLoad2 %1 %2").arg(d).arg(n);
+    }
+    void MasterRowDelete1(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("Delete1 %1 %2").arg(d).arg(n);
+    }
+    void MasterRowDelete2(const QString& d, qint64 n) override
+    {
+        calls << QStringLiteral("Delete2 %1 %2").arg(d).arg(n);
+    }
     QStringList calls;
 };
 

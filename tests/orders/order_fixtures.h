@@ -26,22 +26,23 @@ struct PartnerRow
 
 inline void addPartner(Database& db, const PartnerRow& p)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_password, user_company, user_name,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_password, user_company, user_name,
         user_tel, user_level, factory_type, discount_check, user_allow, user_group, user_type, total_tab,
         user_sido, user_gugun, user_dong, user_ri, user_bunji, user_apt)
         VALUES (:vsrl, :vtel, :vpassword, :vcompany, :vcompany, :vtel, :vlevel, :vfactory, :vcheck, :vallow, :vgroup,
         :vtype, :vtab, '경기', '수원시', '매탄동', '-', '12', '가동'))"),
-                   {{"vsrl", p.srl},
-                    {"vtel", p.tel},
-                    {"vpassword", p.password},
-                    {"vcompany", p.company},
-                    {"vlevel", p.level},
-                    {"vfactory", p.factory},
-                    {"vcheck", p.discountCheck},
-                    {"vallow", p.allow},
-                    {"vgroup", p.group},
-                    {"vtype", p.userType},
-                    {"vtab", p.totalTab}});
+        {{"vsrl", p.srl},
+         {"vtel", p.tel},
+         {"vpassword", p.password},
+         {"vcompany", p.company},
+         {"vlevel", p.level},
+         {"vfactory", p.factory},
+         {"vcheck", p.discountCheck},
+         {"vallow", p.allow},
+         {"vgroup", p.group},
+         {"vtype", p.userType},
+         {"vtab", p.totalTab}});
 }
 
 struct GoodsRow
@@ -79,34 +80,54 @@ inline void setPrices(Database& db, qint64 goods, const std::array<qint64, 10>& 
     for (int i = 0; i < 10; ++i)
         params.insert(QStringLiteral("vp%1").arg(i + 1), p[i]);
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "goods_price" WHERE goods_srl = :vsrl)"), {{"vsrl", goods}});
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "goods_price" (goods_srl, company_price1, company_price2, company_price3,
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "goods_price" (goods_srl, company_price1, company_price2, company_price3,
         company_price4, company_price5, company_price6, company_price7, company_price8, company_price9, company_price10)
         VALUES (:vsrl, :vp1, :vp2, :vp3, :vp4, :vp5, :vp6, :vp7, :vp8, :vp9, :vp10))"),
-                   params);
+        params);
 }
 
 inline void addGoods(Database& db, const GoodsRow& g)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "goods" (goods_srl, menu_srl, menu_item_srl, goods_name, standard_size, unit,
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "goods" (goods_srl, menu_srl, menu_item_srl, goods_name, standard_size, unit,
         ea_barcode, ball_barcode, ball_in_ea, box_barcode, box_in_ea, system_stock, standard_price, purchase_price,
         sale_stop, delivery_unit, delivery_ea, rack_col, rack_row, type_new, type_event)
         VALUES (:vsrl, :vmenu, :vitem, :vname, :vsize, :vunit, :vea, :vball, :vballin, :vbox, :vboxin, :vstock, :vstd,
         :vpur, :vstop, :vdunit, :vdea, :vcol, :vrow, :vnew, :vevent))"),
-                   {{"vsrl", g.srl},       {"vmenu", g.menu},        {"vitem", g.menuItem},     {"vname", g.name},
-                    {"vsize", g.size},     {"vunit", g.unit},        {"vea", g.ea},             {"vball", g.ball},
-                    {"vballin", g.ballIn}, {"vbox", g.box},          {"vboxin", g.boxIn},       {"vstock", g.stock},
-                    {"vstd", g.standardPrice}, {"vpur", g.purchasePrice}, {"vstop", g.saleStop}, {"vdunit", g.deliveryUnit},
-                    {"vdea", g.deliveryEa}, {"vcol", g.rackCol},      {"vrow", g.rackRow},       {"vnew", g.typeNew},
-                    {"vevent", g.typeEvent}});
+        {{"vsrl", g.srl},
+         {"vmenu", g.menu},
+         {"vitem", g.menuItem},
+         {"vname", g.name},
+         {"vsize", g.size},
+         {"vunit", g.unit},
+         {"vea", g.ea},
+         {"vball", g.ball},
+         {"vballin", g.ballIn},
+         {"vbox", g.box},
+         {"vboxin", g.boxIn},
+         {"vstock", g.stock},
+         {"vstd", g.standardPrice},
+         {"vpur", g.purchasePrice},
+         {"vstop", g.saleStop},
+         {"vdunit", g.deliveryUnit},
+         {"vdea", g.deliveryEa},
+         {"vcol", g.rackCol},
+         {"vrow", g.rackRow},
+         {"vnew", g.typeNew},
+         {"vevent", g.typeEvent}});
     if (g.prices)
         setPrices(db, g.srl, *g.prices);
 }
 
 inline void addDiscount(Database& db, qint64 menu, qint64 menuItem, qint64 member, const QString& discount)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
         VALUES (:vmenu, :vitem, :vmember, :vdiscount))"),
-                   {{"vmenu", menu}, {"vitem", menuItem}, {"vmember", member}, {"vdiscount", discount}});
+        {{"vmenu", menu}, {"vitem", menuItem}, {"vmember", member}, {"vdiscount", discount}});
 }
 
 inline void addLastPrice(Database& db, qint64 member, qint64 goods, qint64 price)
@@ -116,7 +137,8 @@ inline void addLastPrice(Database& db, qint64 member, qint64 goods, qint64 price
                    {{"vmember", member}, {"vgoods", goods}, {"vprice", price}});
 }
 
-inline void addStaff(Database& db, qint64 srl, const QString& name, const QString& password, const QString& hp)
+inline void addStaff(Database& db, qint64 srl, const QString& name, const QString& password,
+                     const QString& hp)
 {
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_hp)
         VALUES (:vsrl, :vname, :vpassword, :vhp))"),

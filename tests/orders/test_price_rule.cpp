@@ -29,7 +29,8 @@ private Q_SLOTS:
         QTest::newRow("whole") << qint64(1000) << qint64(10) << qint64(900);
         QTest::newRow("all") << qint64(1234) << qint64(100) << qint64(0);
         QTest::newRow("zero price") << qint64(0) << qint64(30) << qint64(0);
-        QTest::newRow("large price") << qint64(9'000'000'000'000LL) << qint64(3) << qint64(8'730'000'000'000LL);
+        QTest::newRow("large price") << qint64(9'000'000'000'000LL) << qint64(3)
+                                     << qint64(8'730'000'000'000LL);
     }
     void discountRounding()
     {
@@ -155,12 +156,13 @@ private Q_SLOTS:
         QHash<qint64, qint64> single;
         for (qint64 g = 1; g <= 1302; ++g)
             single.insert(g, PartnerPrice(db, partner, g));
-        QCOMPARE(single.value(3), qint64(3));                                 // last price
-        QCOMPARE(single.value(1), applyDiscount(14, 9));                     // level 74, 9 %
-        QCOMPARE(single.value(7), qint64(0));                                // no price row
-        QCOMPARE(single.value(1301), qint64(0));                             // unknown goods
+        QCOMPARE(single.value(3), qint64(3));            // last price
+        QCOMPARE(single.value(1), applyDiscount(14, 9)); // level 74, 9 %
+        QCOMPARE(single.value(7), qint64(0));            // no price row
+        QCOMPARE(single.value(1301), qint64(0));         // unknown goods
 
-        for (qsizetype n : {qsizetype(1), qsizetype(16), qsizetype(17), qsizetype(200), qsizetype(1000), qsizetype(1302)}) {
+        for (qsizetype n :
+             {qsizetype(1), qsizetype(16), qsizetype(17), qsizetype(200), qsizetype(1000), qsizetype(1302)}) {
             QList<qint64> keys;
             for (qint64 g = 1302; keys.size() < n; --g)
                 keys << g;

@@ -29,8 +29,9 @@ qint64 storeOrder(Database& db)
 
 QString counter(Database& db, const QString& date)
 {
-    return db.QueryValue(QStringLiteral(R"(SELECT sale_no FROM "sale_statement_tmp" WHERE regdate = :vregdate)"),
-                         {{"vregdate", date}}, QStringLiteral("none"));
+    return db.QueryValue(
+        QStringLiteral(R"(SELECT sale_no FROM "sale_statement_tmp" WHERE regdate = :vregdate)"),
+        {{"vregdate", date}}, QStringLiteral("none"));
 }
 
 } // namespace
@@ -77,14 +78,18 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         db.pinClock(kMorning);
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES ('20240305', 3))"));
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no) VALUES ('20240305', 5))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES ('20240305', 3))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no) VALUES ('20240305', 5))"));
         QCOMPARE(storeOrder(db), qint64(6));
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240305', 9))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240305', 9))"));
         QCOMPARE(storeOrder(db), qint64(10));
         QCOMPARE(counter(db, QStringLiteral("20240305")), QStringLiteral("10"));
         // other days do not count; a day without counter row but with orders records one
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240306', 40))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240306', 40))"));
         db.pinClock(kMorning.addDays(2));
         QCOMPARE(storeOrder(db), qint64(1));
         db.pinClock(kMorning.addDays(1));
