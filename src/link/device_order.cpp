@@ -3,6 +3,8 @@
 #include "core/text.h"
 #include "orders/sale_numbering.h"
 
+#include <QSqlRecord>
+
 namespace velmora {
 
 bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
@@ -62,6 +64,36 @@ QString finalOrderName(const DeviceOrder& order)
     if (order.lineCount > 1)
         name += QStringLiteral(" 외 ") + QString::number(order.lineCount - 1) + QStringLiteral("건");
     return textValue(name);
+}
+
+QHash<qint64, QVariantList> goodsRows(Database& db, const QString& columns, const QList<qint64>& keys)
+{
+    constexpr qsizetype kChunk = 128;
+    QHash<qint64, QVariantList> rows;
+    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
+        const qsizetype n = std::min(kChunk, keys.size() - from);
+        QStringList names;
+        Params params;
+        // one statement shape: spare placeholders repeat a key
+        for (qsizetype i = 0; i < kChunk; ++i) {
+            const QString name = QStringLiteral("vg%1").arg(i);
+            names << u':' + name;
+            params.insert(name, keys[from + std::min(i, n - 1)]);
+        }
+        QSqlQuery q =
+            db.select(QStringLiteral("SELECT goods_srl, ") + columns +
+                          QStringLiteral(" FROM \"goods\" WHERE goods_srl IN (") + names.join(u',') + u')',
+                      params);
+        const int width = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(width);
+            for (int c = 0; c < width; ++c)
+                row << q.value(c);
+            rows.insert(row[0].toLongLong(), row);
+        }
+    }
+    return rows;
 }
 
 qint64 checkedAdd(qint64 a, qint64 b)

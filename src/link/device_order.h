@@ -44,6 +44,10 @@ StoredLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qi
 // when the request named no goods.
 QString finalOrderName(const DeviceOrder& order);
 
+// Rows of "goods" for the given keys (`columns` after goods_srl, which is value 0),
+// read with a few IN lists instead of one statement per key.
+QHash<qint64, QVariantList> goodsRows(Database& db, const QString& columns, const QList<qint64>& keys);
+
 // Sums and products of device numbers; NumberRangeError instead of an overflow.
 qint64 checkedAdd(qint64 a, qint64 b);
 qint64 checkedMul(qint64 a, qint64 b);

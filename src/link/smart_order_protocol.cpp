@@ -129,29 +129,28 @@ void goodsList(const Request& r, RequestContext& ctx)
     QString condition;
     Params params;
     if (kind == u"goods_srl") {
-        condition = QStringLiteral("goods_srl = :vgoodssrl");
+        condition = QStringLiteral("g.goods_srl = :vgoodssrl");
         params.insert(QStringLiteral("vgoodssrl"), TextToInt64(value));
     } else if (kind == u"barcode") {
         // No digits names no barcode (and must not match the goods without one).
         const QString barcode = digitsOf(value);
-        condition =
-            barcode.isEmpty()
-                ? QStringLiteral("1 = 0")
-                : QStringLiteral(
-                      "(ea_barcode = :vbarcode OR ball_barcode = :vbarcode OR box_barcode = :vbarcode)");
+        condition = barcode.isEmpty() ? QStringLiteral("1 = 0")
+                                      : QStringLiteral("(g.ea_barcode = :vbarcode OR g.ball_barcode = "
+                                                       ":vbarcode OR g.box_barcode = :vbarcode)");
         params.insert(QStringLiteral("vbarcode"), barcode);
     } else if (kind == u"new") {
-        condition = QStringLiteral("type_new = 1");
+        condition = QStringLiteral("g.type_new = 1");
     } else if (kind == u"event") {
-        condition = QStringLiteral("type_event = 1");
+        condition = QStringLiteral("g.type_event = 1");
     } else {
-        condition = QStringLiteral(R"(goods_name LIKE :vname ESCAPE '\')");
+        condition = QStringLiteral(R"(g.goods_name LIKE :vname ESCAPE '\')");
         params.insert(QStringLiteral("vname"), Database::likePattern(value, false));
     }
+    condition = QStringLiteral("g.sale_stop = 'Y' AND ") + condition;
     QSqlQuery q =
         db.select(QStringLiteral(R"(SELECT goods_srl, goods_name, unit, ea_barcode, ball_in_ea, box_in_ea,
-        delivery_unit, delivery_ea FROM "goods" WHERE sale_stop = 'Y' AND )") +
-                      condition + QStringLiteral(" ORDER BY goods_name, goods_srl"),
+        delivery_unit, delivery_ea FROM "goods" g WHERE )") +
+                      condition + QStringLiteral(" ORDER BY g.goods_name, g.goods_srl"),
                   params);
     QList<qint64> keys;
     QList<QStringList> rows;
@@ -167,8 +166,10 @@ void goodsList(const Request& r, RequestContext& ctx)
         ctx.reply(QStringLiteral("SMPOS0002|0^NO$"));
         return;
     }
-    const QHash<qint64, qint64> prices =
-        partner.pricing.memberSrl > 0 ? PartnerPrices(db, partner.pricing, keys) : QHash<qint64, qint64>();
+    // One pricing statement over the same selection, however many goods it lists.
+    const QHash<qint64, qint64> prices = partner.pricing.memberSrl > 0
+                                             ? PartnerPricesWhere(db, partner.pricing, condition, params)
+                                             : QHash<qint64, qint64>();
     QString reply = QStringLiteral("SMPOS0002|") + QString::number(rows.size());
     reply.reserve(rows.size() * 80);
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -216,34 +217,36 @@ void takeOrder(const Request& r, RequestContext& ctx)
     partner.pricing.factoryType = order.factoryType;
     const QHash<qint64, qint64> prices = PartnerPrices(db, partner.pricing, goodsKeys);
 
+    const QHash<qint64, QVariantList> goods =
+        goodsRows(db,
+                  QStringLiteral("goods_name, ea_barcode, standard_size, unit, ball_in_ea, box_in_ea, "
+                                 "delivery_unit, delivery_ea"),
+                  goodsKeys);
+
     for (qsizetype j = 0; j < lines.size(); ++j) {
         const Line& line = lines[j];
-        QSqlQuery g = db.select(
-            QStringLiteral(R"(SELECT goods_name, ea_barcode, standard_size, unit, ball_in_ea, box_in_ea,
-            delivery_unit, delivery_ea FROM "goods" WHERE goods_srl = :vgoodssrl)"),
-            {{"vgoodssrl", line.goods}});
-        if (!g.next())
+        const auto g = goods.constFind(line.goods);
+        if (g == goods.cend())
             throw DbError(QStringLiteral("order line for an unknown goods item"));
-        const QString name = textValue(g.value(0).toString());
-        const qint64 ballIn = g.value(4).toLongLong();
-        const qint64 boxIn = g.value(5).toLongLong();
+        const QString name = textValue(g->at(1).toString());
+        const qint64 ballIn = g->at(5).toLongLong();
+        const qint64 boxIn = g->at(6).toLongLong();
         const Params params{{"vregdate", order.regdate},
                             {"vregtime", order.regtime},
                             {"vsaleno", order.saleNo},
                             {"vgoodssrl", line.goods},
                             {"vname", name},
-                            {"vbarcode", textValue(g.value(1).toString())},
-                            {"vsize", textValue(g.value(2).toString())},
-                            {"vunit", textValue(g.value(3).toString())},
+                            {"vbarcode", textValue(g->at(2).toString())},
+                            {"vsize", textValue(g->at(3).toString())},
+                            {"vunit", textValue(g->at(4).toString())},
                             {"vballin", ballIn},
                             {"vboxin", boxIn},
-                            {"vdunit", textValue(g.value(6).toString())},
-                            {"vdea", g.value(7).toLongLong()},
+                            {"vdunit", textValue(g->at(7).toString())},
+                            {"vdea", g->at(8).toLongLong()},
                             {"vquantity", checkedAdd(line.pieces, checkedAdd(checkedMul(line.packs, ballIn),
                                                                              checkedMul(line.cases, boxIn)))},
                             {"vprice", prices.value(line.goods)},
                             {"vdetailno", qint64(j + 1)}};
-        g.finish();
         if (order.name.isEmpty())
             order.name = name.trimmed();
         const bool existing = order.lines.contains(line.goods);

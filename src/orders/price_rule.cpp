@@ -15,10 +15,12 @@ static_assert(LDBL_MANT_DIG == 64, "the discount rounding needs long double with
 
 namespace {
 
-// Above this many goods one statement over all priced goods of the partner is cheaper
-// than lists of keys; below it the keys go into one IN list of a fixed size.
-constexpr qsizetype kChunkSizes[] = {16, 128, 1000};
-constexpr qsizetype kLargestChunk = 1000;
+// Keys go in IN lists of 16 or 128 placeholders (long lists cost more to bind than to
+// run); beyond kMaxChunks lists one pass over all priced goods is cheaper. So a list
+// of any length costs at most kMaxChunks statements.
+constexpr qsizetype kSmallChunk = 16;
+constexpr qsizetype kChunk = 128;
+constexpr qsizetype kMaxChunks = 8;
 
 class RoundToNearest
 {
@@ -136,36 +138,47 @@ qint64 PartnerPrice(Database& db, const PartnerPricing& partner, qint64 goodsSrl
     return rows.value(goodsSrl).price;
 }
 
+QHash<qint64, qint64> PartnerPricesWhere(Database& db, const PartnerPricing& partner,
+                                         const QString& goodsCondition, const Params& params)
+{
+    QHash<qint64, PricedRow> rows;
+    Params all = params;
+    all.insert(QStringLiteral("vmembersrl"), partner.memberSrl);
+    QSqlQuery q = db.select(pricingSql(partner, u'(' + goodsCondition + u')'), all);
+    collectPrices(q, nullptr, rows);
+    QHash<qint64, qint64> prices;
+    prices.reserve(rows.size());
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        prices.insert(it.key(), it->price);
+    return prices;
+}
+
 QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
                                     const QList<qint64>& goodsSrls)
 {
     QHash<qint64, PricedRow> rows;
     const QSet<qint64> wanted(goodsSrls.cbegin(), goodsSrls.cend());
-    if (wanted.size() > kLargestChunk) {
-        // Many goods: one pass over all priced goods beats many key lists.
+    if (wanted.size() > kMaxChunks * kChunk) {
         QSqlQuery q =
             db.select(pricingSql(partner, QStringLiteral("1 = 1")), {{"vmembersrl", partner.memberSrl}});
         collectPrices(q, &wanted, rows);
-    } else if (!wanted.isEmpty()) {
-        qsizetype size = kLargestChunk;
-        for (qsizetype s : kChunkSizes)
-            if (s >= wanted.size()) {
-                size = s;
-                break;
-            }
-        // A fixed number of placeholders keeps the statement text (and its prepared
-        // form) the same; the spare ones repeat a key.
-        QStringList names;
-        Params params{{"vmembersrl", partner.memberSrl}};
+    } else {
         const QList<qint64> keys(wanted.cbegin(), wanted.cend());
-        for (qsizetype i = 0; i < size; ++i) {
-            const QString name = QStringLiteral("vg%1").arg(i);
-            names << u':' + name;
-            params.insert(name, keys[std::min(i, keys.size() - 1)]);
+        for (qsizetype from = 0; from < keys.size(); from += kChunk) {
+            const qsizetype n = std::min(kChunk, keys.size() - from);
+            // Spare placeholders repeat a key, so only two statement shapes exist.
+            const qsizetype size = n <= kSmallChunk ? kSmallChunk : kChunk;
+            QStringList names;
+            Params params{{"vmembersrl", partner.memberSrl}};
+            for (qsizetype i = 0; i < size; ++i) {
+                const QString name = QStringLiteral("vg%1").arg(i);
+                names << u':' + name;
+                params.insert(name, keys[from + std::min(i, n - 1)]);
+            }
+            QSqlQuery q = db.select(
+                pricingSql(partner, QStringLiteral("g.goods_srl IN (") + names.join(u',') + u')'), params);
+            collectPrices(q, nullptr, rows);
         }
-        QSqlQuery q = db.select(
-            pricingSql(partner, QStringLiteral("g.goods_srl IN (") + names.join(u',') + u')'), params);
-        collectPrices(q, nullptr, rows);
     }
     QHash<qint64, qint64> prices;
     prices.reserve(wanted.size());

@@ -27,6 +27,11 @@ qint64 applyDiscount(qint64 price, qint64 discountPercent);
 // Unit price of one goods item for the partner (0 without a price row).
 qint64 PartnerPrice(Database& db, const PartnerPricing& partner, qint64 goodsSrl);
 // Unit prices of many goods items with a fixed number of statements.
-QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner, const QList<qint64>& goodsSrls);
+QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
+                                    const QList<qint64>& goodsSrls);
+// Unit prices of the goods that `goodsCondition` (on "goods" as g, with its own bound
+// `params`) selects, in one statement; goods without a price row are left out (price 0).
+QHash<qint64, qint64> PartnerPricesWhere(Database& db, const PartnerPricing& partner,
+                                         const QString& goodsCondition, const Params& params = {});
 
 } // namespace velmora

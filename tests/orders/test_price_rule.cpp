@@ -173,6 +173,17 @@ private Q_SLOTS:
                 QCOMPARE(many.value(g, -1), single.value(g));
         }
         QVERIFY(PartnerPrices(db, partner, {}).isEmpty());
+
+        // by a condition: the goods it selects that have a price row
+        const QHash<qint64, qint64> where = PartnerPricesWhere(
+            db, partner, QStringLiteral("g.menu_item_srl = :vitem"), {{"vitem", qint64(2)}});
+        qsizetype expected = 0;
+        for (qint64 g = 2; g <= 1300; g += 5)
+            if (g % 7 != 0) {
+                ++expected;
+                QCOMPARE(where.value(g, -1), single.value(g));
+            }
+        QCOMPARE(where.size(), expected);
     }
 };
 
