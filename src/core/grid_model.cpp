@@ -55,10 +55,22 @@ GridModel::GridModel(int columns, int fixedRows, int footerRows, QObject* parent
 
 GridModel::~GridModel() = default;
 
-int GridModel::RowCount() const { return int(d->rows.size()); }
-int GridModel::ColCount() const { return d->cols; }
-int GridModel::FixedRows() const { return d->fixedRows; }
-int GridModel::FooterRows() const { return d->footerRows; }
+int GridModel::RowCount() const
+{
+    return int(d->rows.size());
+}
+int GridModel::ColCount() const
+{
+    return d->cols;
+}
+int GridModel::FixedRows() const
+{
+    return d->fixedRows;
+}
+int GridModel::FooterRows() const
+{
+    return d->footerRows;
+}
 
 void GridModel::setRowCount(int rows)
 {
@@ -77,7 +89,10 @@ void GridModel::setRowCount(int rows)
     }
 }
 
-QString GridModel::cell(int col, int row) const { return d->text(col, row); }
+QString GridModel::cell(int col, int row) const
+{
+    return d->text(col, row);
+}
 
 void GridModel::setCell(int col, int row, const QString& text)
 {
@@ -90,7 +105,8 @@ void GridModel::setCell(int col, int row, const QString& text)
     if (row < d->fixedRows)
         Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
     else
-        Q_EMIT dataChanged(index(viewRow(row), col), index(viewRow(row), col), {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT dataChanged(index(viewRow(row), col), index(viewRow(row), col),
+                           {Qt::DisplayRole, Qt::EditRole});
 }
 
 QStringList GridModel::rowCells(int row) const
@@ -220,8 +236,14 @@ Qt::Alignment GridModel::columnAlignment(int col) const
     return col >= 0 && col < d->cols ? d->aligns[size_t(col)] : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-void GridModel::setEditable(bool on) { d->editable = on; }
-bool GridModel::isEditable() const { return d->editable; }
+void GridModel::setEditable(bool on)
+{
+    d->editable = on;
+}
+bool GridModel::isEditable() const
+{
+    return d->editable;
+}
 
 void GridModel::setCheckColumn(int col, bool on)
 {
@@ -275,7 +297,8 @@ QByteArray GridModel::csvText() const
             if (!first)
                 out.append(',');
             first = false;
-            field(row < d->fixedRows ? d->text(col, row) : data(index(viewRow(row), col), Qt::DisplayRole).toString());
+            field(row < d->fixedRows ? d->text(col, row)
+                                     : data(index(viewRow(row), col), Qt::DisplayRole).toString());
         }
         out.append("\r\n");
     }
@@ -296,11 +319,14 @@ int GridModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : RowCount() - d->fixedRows;
 }
 
-int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : d->cols; }
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : d->cols;
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
     const int col = index.column();
     const int row = gridRow(index.row());
@@ -337,7 +363,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return false;
     const int col = index.column();
     const int row = gridRow(index.row());
@@ -378,7 +404,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
     const int col = index.column();
     const int row = gridRow(index.row());

@@ -24,8 +24,8 @@ public:
     ~GridModel() override;
 
     // --- string-grid interface (rows count header and footer) ---
-    int RowCount() const;           // all rows, header and footer included
-    void setRowCount(int rows);     // grows with empty rows / shrinks data rows (one stays)
+    int RowCount() const;       // all rows, header and footer included
+    void setRowCount(int rows); // grows with empty rows / shrinks data rows (one stays)
     int ColCount() const;
     int FixedRows() const;
     int FooterRows() const;

@@ -44,9 +44,8 @@ void Grid::setUp()
         if (m_model->FixedRows() > 0)
             Q_EMIT cellClicked(col, 0);
     });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-        Q_EMIT cellClicked(i.column(), m_model->gridRow(i.row()));
-    });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { Q_EMIT cellClicked(i.column(), m_model->gridRow(i.row())); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         Q_EMIT cellDoubleClicked(i.column(), m_model->gridRow(i.row()));
     });

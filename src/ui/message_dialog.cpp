@@ -79,8 +79,8 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
     box.setText(body);
 
     QFont font;
-    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("GulimChe"), QStringLiteral("NanumGothicCoding"),
-                      QStringLiteral("NanumGothic")});
+    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("GulimChe"),
+                      QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
     font.setPixelSize(15);
     box.setFont(font);
     box.setStyleSheet(QStringLiteral("QLabel { color: black; }"));
