@@ -96,6 +96,10 @@ void login(const Request& r, int part, RequestContext& ctx)
         ctx.reply(QStringLiteral("OUTS0001^NO$"));
         return;
     }
+    const QString rack = IntTextOr(
+        db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
+                      {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
+        QStringLiteral("4"));
     const QString srl = QString::number(staff->srl);
     ctx.connection().identity = srl;
     ctx.registerLogin(staff->hp, srl, staff->name);
@@ -115,10 +119,6 @@ void login(const Request& r, int part, RequestContext& ctx)
     } catch (const DbError&) {
         // the login stands without its log row
     }
-    const QString rack = IntTextOr(
-        db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
-                      {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
-        QStringLiteral("4"));
     ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + staff->name + u'$');
 }
 

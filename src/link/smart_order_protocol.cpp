@@ -26,11 +26,14 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
     }
     const QString shopTel = ctx.station().ShopTel;
     Transaction tx(db);
+    // Held to the end, so the look-up and a sign-up are one step for every workstation.
+    db.lockKey(QStringLiteral("member.member_srl"));
     QSqlQuery q =
         db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
         user_gugun, user_dong, user_ri, user_bunji, user_apt FROM "member" WHERE user_tel = :vtel ORDER BY member_srl)"),
                   {{"vtel", tel}});
     if (!q.next()) {
+        q.finish();
         const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
         const ServerStamp now = db.ServerDateTime();
         db.ExecCommand(

@@ -122,6 +122,13 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("OUTS0001^OK|6|김철수$")});
         QCOMPARE(ctx.record.identity, QStringLiteral("6"));
         QCOMPARE(count(db, QStringLiteral("TLogin_Log")), QStringLiteral("2"));
+
+        // a log row that cannot be written does not fail the login
+        db.ExecCommand(QStringLiteral(R"(DROP TABLE "TLogin_Log")"));
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^1234$")),
+                 QStringList{QStringLiteral("OUTS0001^OK|6|홍길동$")});
+        QCOMPARE(ctx.logins.size(), 3);
+        QVERIFY(!db.inTransaction());
     }
 
     void partnerLookups()
