@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -129,6 +130,9 @@ void Tmainf::buildWindow()
     phonesLayout->setContentsMargins(4, 4, 4, 4);
     grdsmartconnect = new Grid(&m_hub->grdsmartconnect(), phones);
     grdsmartconnect->setFixedSize(380, 96);
+    if (m_hub->grdsmartconnect().FixedRows() == 0) // a list without a header row
+        grdsmartconnect->horizontalHeader()->hide();
+    phones->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     phonesLayout->addWidget(grdsmartconnect);
     bottom->addWidget(phones);
     layout->addWidget(pnlbottom);
