@@ -25,11 +25,12 @@ int main(int argc, char** argv)
     {
         Transaction tx(db);
         for (int i = 1; i <= kStaff; ++i)
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                             VALUES (:vsrl, :vname, :vpass, 1))"),
-                           {{"vsrl", qint64(i)},
-                            {"vname", QStringLiteral("직원%1").arg(i)},
-                            {"vpass", hashPassword(QStringLiteral("pw-%1").arg(i))}});
+                {{"vsrl", qint64(i)},
+                 {"vname", QStringLiteral("직원%1").arg(i)},
+                 {"vpass", hashPassword(QStringLiteral("pw-%1").arg(i))}});
         tx.commit();
     }
     test::ScriptedDialogs dialogs;

@@ -95,19 +95,25 @@ void Tloginf::btnokClick()
         accept();
         return;
     case LoginOutcome::EmptyPassword:
-        dialogs.ShowMessageDialog(QStringLiteral("비밀번호"), 3, QStringLiteral("직원 비밀번호를 입력하세요."));
+        dialogs.ShowMessageDialog(QStringLiteral("비밀번호"), 3,
+                                  QStringLiteral("직원 비밀번호를 입력하세요."));
         break;
     case LoginOutcome::NoMatch:
-        dialogs.ShowMessageDialog(QStringLiteral("인증실패"), 1, QStringLiteral("직원 비밀번호를 확인 해주세요."));
+        dialogs.ShowMessageDialog(QStringLiteral("인증실패"), 1,
+                                  QStringLiteral("직원 비밀번호를 확인 해주세요."));
         break;
     case LoginOutcome::DatabaseFailed:
-        dialogs.ShowMessageDialog(QStringLiteral("연결실패"), 3,
-                                  QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+        dialogs.ShowMessageDialog(
+            QStringLiteral("연결실패"), 3,
+            QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
         break;
     }
     txtpassword->setFocus();
 }
 
-void Tloginf::btncancelClick() { reject(); }
+void Tloginf::btncancelClick()
+{
+    reject();
+}
 
 } // namespace velmora

@@ -21,10 +21,10 @@ public:
     void btnokClick();
     void btncancelClick();
 
-    QLabel* imglogo;          // child
-    QLineEdit* txtpassword;   // child
-    QPushButton* btnok;       // child
-    QPushButton* btncancel;   // child
+    QLabel* imglogo;        // child
+    QLineEdit* txtpassword; // child
+    QPushButton* btnok;     // child
+    QPushButton* btncancel; // child
 
 private:
     Station& m_station;

@@ -58,7 +58,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     }
     m_station->LoggedIn = QStringLiteral("N");
     m_station->ServerAddress = m_settings.serverAddress;
-    m_station->StationMode = m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
+    m_station->StationMode =
+        m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
     m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
 
     UpdateConfig update;
@@ -148,7 +149,10 @@ void Tmainf::buildWindow()
     connect(btnpickingstate, &QPushButton::clicked, this, &Tmainf::btnpickingstateClick);
 }
 
-void Tmainf::setSplash(std::unique_ptr<Tsplashf> splash) { m_splash = std::move(splash); }
+void Tmainf::setSplash(std::unique_ptr<Tsplashf> splash)
+{
+    m_splash = std::move(splash);
+}
 
 void Tmainf::setBoardWidget(QWidget* board)
 {
@@ -160,7 +164,10 @@ void Tmainf::setBoardWidget(QWidget* board)
     m_boardLayout->addWidget(board);
 }
 
-void Tmainf::setBoardListener(OrderBoardListener* board) { m_boardRelay.target = board; }
+void Tmainf::setBoardListener(OrderBoardListener* board)
+{
+    m_boardRelay.target = board;
+}
 
 void Tmainf::setPickingBoardOpener(std::function<void()> open)
 {
@@ -195,7 +202,8 @@ bool Tmainf::connectDatabase()
     if (db.isOpen())
         return true;
     // The program creates no table: a database file that is not there is no database.
-    if (db.dialect() == Dialect::SQLite && (db.config().path.isEmpty() || !QFileInfo::exists(db.config().path)))
+    if (db.dialect() == Dialect::SQLite &&
+        (db.config().path.isEmpty() || !QFileInfo::exists(db.config().path)))
         return false;
     return db.open();
 }
@@ -237,8 +245,9 @@ void Tmainf::FormShow()
     }
     if (!connected) {
         hideSplash();
-        dialogs.ShowMessageDialog(QStringLiteral("연결실패"), 3,
-                                  QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+        dialogs.ShowMessageDialog(
+            QStringLiteral("연결실패"), 3,
+            QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
         stopStartup();
         return;
     }
@@ -331,7 +340,10 @@ void Tmainf::showStaff()
     lblstaff->setText(text);
 }
 
-void Tmainf::btnrefreshClick() { Q_EMIT refreshRequested(); }
+void Tmainf::btnrefreshClick()
+{
+    Q_EMIT refreshRequested();
+}
 
 void Tmainf::btnpickingstateClick()
 {

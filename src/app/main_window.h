@@ -58,8 +58,8 @@ public:
     Tupgradef* upgradeWindow() const { return m_upgrade.get(); }
 
     // Places for the pieces that come with the order board and the other windows.
-    void setBoardWidget(QWidget* board);               // mounted in pnlboard (takes it over)
-    void setBoardListener(OrderBoardListener* board);  // device events reach the board
+    void setBoardWidget(QWidget* board);                           // mounted in pnlboard (takes it over)
+    void setBoardListener(OrderBoardListener* board);              // device events reach the board
     QHBoxLayout* windowButtons() const { return m_windowButtons; } // buttons opening windows
     QHBoxLayout* orderActions() const { return m_orderActions; }   // the bottom bar's actions
     // Shows "현황판" on a server station; the opener shows the picking board.

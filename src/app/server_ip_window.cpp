@@ -28,7 +28,8 @@ Tserveripf::Tserveripf(const QString& settingsPath, MessageDialogs& dialogs, QWi
     layout->setContentsMargins(0, 0, 0, 10);
     auto* caption = new QLabel(QStringLiteral("물류 서버아이피 입력"), frame);
     caption->setAutoFillBackground(true);
-    caption->setStyleSheet(QStringLiteral("QLabel { background: #1f4e8c; color: white; font-weight: bold; padding: 6px; }"));
+    caption->setStyleSheet(
+        QStringLiteral("QLabel { background: #1f4e8c; color: white; font-weight: bold; padding: 6px; }"));
     layout->addWidget(caption);
 
     auto* body = new QVBoxLayout;
@@ -74,6 +75,9 @@ void Tserveripf::btnokClick()
     accept();
 }
 
-void Tserveripf::btncancelClick() { reject(); }
+void Tserveripf::btncancelClick()
+{
+    reject();
+}
 
 } // namespace velmora

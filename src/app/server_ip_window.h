@@ -21,9 +21,9 @@ public:
     void btnokClick();
     void btncancelClick();
 
-    QLineEdit* txtip;        // child
-    QPushButton* btnok;      // child
-    QPushButton* btncancel;  // child
+    QLineEdit* txtip;       // child
+    QPushButton* btnok;     // child
+    QPushButton* btncancel; // child
 
 private:
     QString m_settingsPath;

@@ -26,14 +26,21 @@ Tsplashf::Tsplashf(QWidget* parent)
     layout->addStretch();
     lblstate = new QLabel(QStringLiteral("Velmora 물류 TMS SYSTEM  ·  프로그램을 시작합니다..."), this);
     lblstate->setAutoFillBackground(true);
-    lblstate->setStyleSheet(QStringLiteral("QLabel { background: #ffe14d; color: #202020; padding: 6px 10px; }"));
+    lblstate->setStyleSheet(
+        QStringLiteral("QLabel { background: #ffe14d; color: #202020; padding: 6px 10px; }"));
     layout->addWidget(lblstate);
     CentreOnScreen(*this);
 }
 
-void Tsplashf::setStatusText(const QString& text) { lblstate->setText(text); }
+void Tsplashf::setStatusText(const QString& text)
+{
+    lblstate->setText(text);
+}
 
-QString Tsplashf::statusText() const { return lblstate->text(); }
+QString Tsplashf::statusText() const
+{
+    return lblstate->text();
+}
 
 void Tsplashf::paintEvent(QPaintEvent*)
 {
@@ -70,7 +77,8 @@ void Tsplashf::paintEvent(QPaintEvent*)
     p.setFont(small);
     p.setPen(QColor(0xc8, 0xd6, 0xea));
     p.drawText(QRect(40, 180, 470, 60), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("주문 · 피킹 · 출고 · 정산을 한 곳에서\n버전 ") + QStringLiteral(VELMORA_VERSION));
+               QStringLiteral("주문 · 피킹 · 출고 · 정산을 한 곳에서\n버전 ") +
+                   QStringLiteral(VELMORA_VERSION));
 }
 
 } // namespace velmora

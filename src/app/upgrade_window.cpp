@@ -39,8 +39,14 @@ Tupgradef::Tupgradef(QWidget* parent)
     CentreOnScreen(*this);
 }
 
-void Tupgradef::setProgress(int percent) { pbupgrade->setValue(qBound(0, percent, 100)); }
+void Tupgradef::setProgress(int percent)
+{
+    pbupgrade->setValue(qBound(0, percent, 100));
+}
 
-int Tupgradef::progress() const { return pbupgrade->value(); }
+int Tupgradef::progress() const
+{
+    return pbupgrade->value();
+}
 
 } // namespace velmora

@@ -12,7 +12,10 @@ namespace velmora {
 namespace {
 
 // A null QString binds as NULL; the log's text columns take '' instead.
-QString textValue(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+QString textValue(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
 
 struct StaffRow
 {

@@ -139,12 +139,13 @@ void Updater::fetch(const QString& where, bool withProgress, Done done)
     QNetworkRequest request{QUrl(where)};
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, withProgress](qint64 got, qint64 total) {
-        if (got > kMaxDownload || total > kMaxDownload)
-            reply->abort();
-        else if (withProgress && total > 0)
-            Q_EMIT progress(static_cast<int>(got * 100 / total));
-    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply, withProgress](qint64 got, qint64 total) {
+                if (got > kMaxDownload || total > kMaxDownload)
+                    reply->abort();
+                else if (withProgress && total > 0)
+                    Q_EMIT progress(static_cast<int>(got * 100 / total));
+            });
     connect(reply, &QNetworkReply::finished, this, [reply, done] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -196,7 +197,8 @@ void Updater::onInformation(bool ok, const QByteArray& data)
         return;
     }
     Q_EMIT upgradeBegins();
-    fetch(m_fileLocation, true, [this](bool fetched, const QByteArray& program) { onProgramFile(fetched, program); });
+    fetch(m_fileLocation, true,
+          [this](bool fetched, const QByteArray& program) { onProgramFile(fetched, program); });
 }
 
 void Updater::onProgramFile(bool ok, const QByteArray& program)
@@ -258,9 +260,10 @@ void Updater::install(const QByteArray& program)
     f.close();
     const QFileDevice::Permissions perms = QFile::permissions(target);
     QFile::setPermissions(fresh, perms ? perms
-                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther);
     QFile::remove(backup);
     if (QFileInfo::exists(target) && !QFile::copy(target, backup)) {
         QFile::remove(fresh);
@@ -269,7 +272,8 @@ void Updater::install(const QByteArray& program)
     }
     // rename() replaces the target in one step: the program file is never missing.
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(fresh).toStdString(), QFile::encodeName(target).toStdString(), ec);
+    std::filesystem::rename(QFile::encodeName(fresh).toStdString(), QFile::encodeName(target).toStdString(),
+                            ec);
     if (ec) {
         QFile::remove(fresh);
         abort(QStringLiteral("cannot replace the program file"));

@@ -13,7 +13,10 @@ DeviceHub::DeviceHub(Station& station, OrderBoardListener& board, QObject* paren
     }
 }
 
-bool DeviceHub::listen(const Ports&) { return true; }
+bool DeviceHub::listen(const Ports&)
+{
+    return true;
+}
 
 void DeviceHub::close() {}
 

@@ -55,9 +55,10 @@ void loadA4Preview(Station& st)
 void loadLabelPrinter(Station& st)
 {
     try {
-        QSqlQuery q = st.db.select(QStringLiteral(R"(SELECT setup_key1, setup_key2, setup_key3 FROM "Tsystem_setup"
+        QSqlQuery q =
+            st.db.select(QStringLiteral(R"(SELECT setup_key1, setup_key2, setup_key3 FROM "Tsystem_setup"
                                                     WHERE setup_part = 'labelprint' AND setup_srl = :vsetupsrl)"),
-                                   {{"vsetupsrl", st.WorkstationId}});
+                         {{"vsetupsrl", st.WorkstationId}});
         if (q.next()) {
             st.LabelUse = q.value(0).toString().trimmed();
             st.LabelWidth = q.value(1).toString().trimmed();

@@ -25,15 +25,20 @@ struct LoginFixture
 
     void addStaff(qint64 srl, const QString& name, qint64 level, const QString& stored)
     {
-        t.db().ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
+        t.db().ExecCommand(
+            QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                             VALUES (:vsrl, :vname, :vpass, :vlevel))"),
-                           {{"vsrl", srl}, {"vname", name}, {"vpass", stored}, {"vlevel", level}});
+            {{"vsrl", srl}, {"vname", name}, {"vpass", stored}, {"vlevel", level}});
     }
-    int logRows() { return t.db().QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log")"), {}).toInt(); }
+    int logRows()
+    {
+        return t.db().QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log")"), {}).toInt();
+    }
     QString stored(qint64 srl)
     {
-        return t.db().QueryValue(QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE officeman_srl = :vsrl)"),
-                                 {{"vsrl", srl}});
+        return t.db().QueryValue(
+            QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE officeman_srl = :vsrl)"),
+            {{"vsrl", srl}});
     }
     // Types the password and presses "입 력"; true when the window closed logged in.
     bool enter(Tloginf& w, const QString& typed)
@@ -56,8 +61,9 @@ private Q_SLOTS:
         f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("1234")));
         Tloginf w(f.station);
         QCOMPARE(w.txtpassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(w.txtpassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w.txtpassword),
-                 int(u'*'));
+        QCOMPARE(
+            w.txtpassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w.txtpassword),
+            int(u'*'));
 
         QVERIFY(!f.enter(w, QStringLiteral("   ")));
         QCOMPARE(f.dialogs.shown.size(), 1);
@@ -83,7 +89,8 @@ private Q_SLOTS:
         LoginFixture f;
         f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("1111")));
         f.addStaff(7, QStringLiteral("  이영희  "), 5, hashPassword(QStringLiteral("2468")));
-        f.addStaff(9, QStringLiteral("박민수"), 6, hashPassword(QStringLiteral("2468"))); // same password, later key
+        f.addStaff(9, QStringLiteral("박민수"), 6,
+                   hashPassword(QStringLiteral("2468"))); // same password, later key
         Tloginf w(f.station);
 
         QVERIFY(f.enter(w, QStringLiteral("  2468 ")));
@@ -93,7 +100,8 @@ private Q_SLOTS:
         QCOMPARE(f.station.StaffName, QStringLiteral("이영희"));
         QCOMPARE(f.station.StaffLevel, QStringLiteral("5"));
         QCOMPARE(f.logRows(), 1);
-        QSqlQuery q = f.t.db().select(QStringLiteral(R"(SELECT regdate, regtime, officeman_srl, man_name, login_type,
+        QSqlQuery q =
+            f.t.db().select(QStringLiteral(R"(SELECT regdate, regtime, officeman_srl, man_name, login_type,
                                                        login_note FROM "TLogin_Log")"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("20110102"));

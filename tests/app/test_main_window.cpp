@@ -47,9 +47,10 @@ struct MainFixture
     void addShop() { exec(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_tel) VALUES (1, '02-123-4567'))"); }
     void addStaff(qint64 srl, const QString& password)
     {
-        t.db().ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
+        t.db().ExecCommand(
+            QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                             VALUES (:vsrl, '김철수', :vpass, 1))"),
-                           {{"vsrl", srl}, {"vpass", hashPassword(password)}});
+            {{"vsrl", srl}, {"vpass", hashPassword(password)}});
     }
     void exec(const char* sql) { t.db().ExecCommand(QString::fromUtf8(sql)); }
     std::unique_ptr<Tmainf> make(bool injectDatabase = true)
@@ -82,16 +83,16 @@ struct MainFixture
     int logRows(const char* note)
     {
         auto db = t.secondConnection();
-        return db->QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note = :vnote)"),
-                              {{"vnote", QString::fromUtf8(note)}})
+        return db
+            ->QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note = :vnote)"),
+                         {{"vnote", QString::fromUtf8(note)}})
             .toInt();
     }
 };
 
 // Runs `act` on the modal window of type W once it shows; fails the test (and closes
 // whatever opened) when another window appears instead.
-template <typename W>
-void whenModal(std::function<void(W&)> act)
+template <typename W> void whenModal(std::function<void(W&)> act)
 {
     QTimer::singleShot(0, [act] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -164,7 +165,8 @@ private Q_SLOTS:
         MainFixture f;
         f.writeSettings(mode);
         f.addShop();
-        f.exec(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1) VALUES ('outserverip', '0', '10.9.8.7'))");
+        f.exec(
+            R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1) VALUES ('outserverip', '0', '10.9.8.7'))");
         auto m = f.make();
         bool opened = false;
         m->setPickingBoardOpener([&] { opened = true; });
@@ -202,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("연결실패"));
         QCOMPARE(f.dialogs.shown[0].type, 3);
-        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
         QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("not-there.sqlite"))));
     }
 
@@ -218,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("자동설정"));
         QCOMPARE(f.dialogs.shown[0].type, 3);
-        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("데이터 자동추가 설정에 실패하였습니다!\r다시 실행하세요!3"));
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("데이터 자동추가 설정에 실패하였습니다!\r다시 실행하세요!3"));
     }
 
     void serverAddressAskedWhenMissing()
@@ -229,7 +233,8 @@ private Q_SLOTS:
         QString keysWhenShown;
         whenModal<Tserveripf>([&](Tserveripf& w) {
             QSettings s(f.settingsPath, QSettings::IniFormat);
-            keysWhenShown = s.allKeys().join(u',') + u'=' + s.value(QStringLiteral("SERVER_IP/IP")).toString() +
+            keysWhenShown = s.allKeys().join(u',') + u'=' +
+                            s.value(QStringLiteral("SERVER_IP/IP")).toString() +
                             s.value(QStringLiteral("Type/S_C")).toString();
             w.txtip->setText(QStringLiteral(" 10.1.2.3 "));
             w.btnokClick();

@@ -65,9 +65,10 @@ private Q_SLOTS:
         TestDatabase t;
         t.db().ExecCommand(QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name, shop_tel)
                                             VALUES (1, 'Velmora 물류센터', '02-123-4567'))"));
-        t.db().ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
+        t.db().ExecCommand(
+            QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                             VALUES (1, '김철수', :vpass, 1))"),
-                           {{"vpass", hashPassword(QStringLiteral("1234"))}});
+            {{"vpass", hashPassword(QStringLiteral("1234"))}});
         QTemporaryDir dir;
         const QString settings = dir.filePath(QStringLiteral("wexa_cver.ini"));
         {

@@ -32,16 +32,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused
-        QTest::newRow("private 10.x") << "10.1.2.3" << "10.1.2.3";
-        QTest::newRow("three-digit first") << "192.168.0.10" << "192.168.0.10";
-        QTest::newRow("host name, blanks") << "  db.example " << "db.example";
-        QTest::newRow("single label") << "dbserver" << "dbserver";
-        QTest::newRow("blank inside") << "abc def" << "";
-        QTest::newRow("number too big") << "1.2.3.999" << "";
-        QTest::newRow("three numbers") << "1.2.3" << "";
-        QTest::newRow("empty") << "   " << "";
-        QTest::newRow("hyphen at label start") << "-db.example" << "";
-        QTest::newRow("path") << "db/x" << "";
+        QTest::newRow("private 10.x") << "10.1.2.3"
+                                      << "10.1.2.3";
+        QTest::newRow("three-digit first") << "192.168.0.10"
+                                           << "192.168.0.10";
+        QTest::newRow("host name, blanks") << "  db.example "
+                                           << "db.example";
+        QTest::newRow("single label") << "dbserver"
+                                      << "dbserver";
+        QTest::newRow("blank inside") << "abc def"
+                                      << "";
+        QTest::newRow("number too big") << "1.2.3.999"
+                                        << "";
+        QTest::newRow("three numbers") << "1.2.3"
+                                       << "";
+        QTest::newRow("empty") << "   "
+                               << "";
+        QTest::newRow("hyphen at label start") << "-db.example"
+                                               << "";
+        QTest::newRow("path") << "db/x"
+                              << "";
     }
     void addresses()
     {

@@ -11,9 +11,11 @@ namespace {
 
 int defaultRowCount(Database& db)
 {
-    return db.QueryValue(QStringLiteral(R"(SELECT (SELECT COUNT(*) FROM "maker") + (SELECT COUNT(*) FROM "member_group")
+    return db
+        .QueryValue(
+            QStringLiteral(R"(SELECT (SELECT COUNT(*) FROM "maker") + (SELECT COUNT(*) FROM "member_group")
                                                 + (SELECT COUNT(*) FROM "Tsystem_setup"))"),
-                         {})
+            {})
         .toInt();
 }
 
@@ -68,12 +70,14 @@ private Q_SLOTS:
         QCOMPARE(second.labelUse, QStringLiteral("N"));
         QCOMPARE(CreateDefaultRows(db, pcA).labelUse, QStringLiteral("Y"));
         for (const char* part : {"billprint", "a4preview", "labelprint"})
-            QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
-                                   {{"vpart", QString::fromLatin1(part)}}),
+            QCOMPARE(db.QueryValue(
+                         QStringLiteral(R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
+                         {{"vpart", QString::fromLatin1(part)}}),
                      QStringLiteral("2"));
         for (const char* part : {"tmsserverip", "rackrow"})
-            QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
-                                   {{"vpart", QString::fromLatin1(part)}}),
+            QCOMPARE(db.QueryValue(
+                         QStringLiteral(R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
+                         {{"vpart", QString::fromLatin1(part)}}),
                      QStringLiteral("1"));
     }
 

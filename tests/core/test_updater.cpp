@@ -109,13 +109,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("last part") << "1.0.0.12" << "1.0.0.13" << -1;
-        QTest::newRow("not as text") << "1.0.0.13" << "1.0.1.0" << -1;
-        QTest::newRow("9 < 10") << "1.0.0.9" << "1.0.0.10" << -1;
-        QTest::newRow("equal") << "1.0.0.12" << "1.0.0.12" << 0;
-        QTest::newRow("missing parts are 0") << "1.0" << "1.0.0.0" << 0;
-        QTest::newRow("major") << "2.0.0.0" << "1.9.9.99" << 1;
-        QTest::newRow("unreadable") << "1.x" << "0.0.0.0" << 0;
+        QTest::newRow("last part") << "1.0.0.12"
+                                   << "1.0.0.13" << -1;
+        QTest::newRow("not as text") << "1.0.0.13"
+                                     << "1.0.1.0" << -1;
+        QTest::newRow("9 < 10") << "1.0.0.9"
+                                << "1.0.0.10" << -1;
+        QTest::newRow("equal") << "1.0.0.12"
+                               << "1.0.0.12" << 0;
+        QTest::newRow("missing parts are 0") << "1.0"
+                                             << "1.0.0.0" << 0;
+        QTest::newRow("major") << "2.0.0.0"
+                               << "1.9.9.99" << 1;
+        QTest::newRow("unreadable") << "1.x"
+                                    << "0.0.0.0" << 0;
     }
     void versionsCompareByNumber()
     {
@@ -190,7 +197,8 @@ private Q_SLOTS:
             c.publicKeyHex.clear();
             c.checksumLocation = r.dir.filePath(QStringLiteral("SHA256SUMS"));
             writeFile(c.checksumLocation,
-                      QCryptographicHash::hash("something else", QCryptographicHash::Sha256).toHex() + "  velmora_dbt-new\n");
+                      QCryptographicHash::hash("something else", QCryptographicHash::Sha256).toHex() +
+                          "  velmora_dbt-new\n");
         }
         const Outcome out = run(c);
         QCOMPARE(out.events.last(), QStringLiteral("aborted"));
@@ -208,7 +216,8 @@ private Q_SLOTS:
         c.publicKeyHex.clear();
         c.checksumLocation = r.dir.filePath(QStringLiteral("SHA256SUMS"));
         writeFile(c.checksumLocation,
-                  QCryptographicHash::hash(r.newProgram, QCryptographicHash::Sha256).toHex() + "  velmora_dbt-new\n");
+                  QCryptographicHash::hash(r.newProgram, QCryptographicHash::Sha256).toHex() +
+                      "  velmora_dbt-new\n");
         QCOMPARE(run(c).events, (QStringList{QStringLiteral("begins"), QStringLiteral("ends")}));
         QCOMPARE(readFile(r.programPath()), r.newProgram);
     }

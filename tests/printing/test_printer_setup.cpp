@@ -16,14 +16,15 @@ const QString kPc = QStringLiteral("00-11-22-33-44-55");
 
 void setupRow(Database& db, const QString& part, const QString& srl, const QStringList& keys)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
                                      setup_key3, setup_key4) VALUES (:vpart, :vsrl, :vk1, :vk2, :vk3, :vk4))"),
-                   {{"vpart", part},
-                    {"vsrl", srl},
-                    {"vk1", keys.value(0, QStringLiteral(""))},
-                    {"vk2", keys.value(1, QStringLiteral(""))},
-                    {"vk3", keys.value(2, QStringLiteral(""))},
-                    {"vk4", keys.value(3, QStringLiteral(""))}});
+        {{"vpart", part},
+         {"vsrl", srl},
+         {"vk1", keys.value(0, QStringLiteral(""))},
+         {"vk2", keys.value(1, QStringLiteral(""))},
+         {"vk3", keys.value(2, QStringLiteral(""))},
+         {"vk4", keys.value(3, QStringLiteral(""))}});
 }
 
 } // namespace
@@ -38,11 +39,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("extra");
-        QTest::newRow("default row") << QStringList{"없음", "br115200", "DIRECT", "0"} << "없음" << "" << "0";
-        QTest::newRow("com with opos") << QStringList{" COM3 ", "br9600", "OPOS", " 2 "} << "COM3" << "OPOS" << "2";
-        QTest::newRow("lpt keeps output") << QStringList{"LPT1", "", "OPOS", "x5"} << "LPT1" << "" << "5";
-        QTest::newRow("unknown port") << QStringList{"USB1", "", "DIRECT", "3"} << "없음" << "" << "3";
-        QTest::newRow("no row") << QStringList{} << "없음" << "" << "0";
+        QTest::newRow("default row") << QStringList{"없음", "br115200", "DIRECT", "0"} << "없음"
+                                     << ""
+                                     << "0";
+        QTest::newRow("com with opos") << QStringList{" COM3 ", "br9600", "OPOS", " 2 "} << "COM3"
+                                       << "OPOS"
+                                       << "2";
+        QTest::newRow("lpt keeps output") << QStringList{"LPT1", "", "OPOS", "x5"} << "LPT1"
+                                          << ""
+                                          << "5";
+        QTest::newRow("unknown port") << QStringList{"USB1", "", "DIRECT", "3"} << "없음"
+                                      << ""
+                                      << "3";
+        QTest::newRow("no row") << QStringList{} << "없음"
+                                << ""
+                                << "0";
     }
     void receiptPrinter()
     {
@@ -58,7 +69,8 @@ private Q_SLOTS:
         st.BillExtraLines = QStringLiteral("9");
         if (!row.isEmpty())
             setupRow(t.db(), QStringLiteral("billprint"), kPc, row);
-        setupRow(t.db(), QStringLiteral("billprint"), QStringLiteral("OTHER-PC"), {"COM1", "br9600", "DIRECT", "7"});
+        setupRow(t.db(), QStringLiteral("billprint"), QStringLiteral("OTHER-PC"),
+                 {"COM1", "br9600", "DIRECT", "7"});
         PrinterSetupLoad(st);
         QCOMPARE(st.BillPort, port);
         QCOMPARE(st.BillOutput, output);
@@ -74,7 +86,8 @@ private Q_SLOTS:
         Station st(t.db(), dialogs);
         st.WorkstationId = kPc;
         PrinterSetupLoad(st); // nothing there yet: defaults
-        QCOMPARE(st.A4Preview + st.LabelUse + st.LabelWidth + st.LabelHeight, QStringLiteral("사용안함N8040"));
+        QCOMPARE(st.A4Preview + st.LabelUse + st.LabelWidth + st.LabelHeight,
+                 QStringLiteral("사용안함N8040"));
 
         // Another PC's row speaks for this one too.
         setupRow(t.db(), QStringLiteral("a4preview"), QStringLiteral("AA-PC"), {"사용"});
