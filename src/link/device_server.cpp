@@ -342,12 +342,8 @@ int DeviceServer::listRowOf(const QString& key) const
 
 void DeviceServer::removeListRow(int row)
 {
-    GridModel* list = m_options.connectionList;
     // The list keeps one empty row when its last device goes.
-    if (list->dataRowCount() > 1)
-        list->removeRowAt(row);
-    else
-        list->setRowCells(row, QStringList(list->ColCount(), QString()));
+    RemoveGridRow(*m_options.connectionList, row);
 }
 
 void DeviceServer::writeLogout(int row)
@@ -368,7 +364,7 @@ void DeviceServer::writeLogout(int row)
                         {"vofficeman", numberOr(list.cell(2, row), 0)},
                         {"vname", list.cell(3, row)},
                         {"vtype", qint64(m_options.logoutType)},
-                        {"vnote", m_options.logoutNote + list.cell(1, row)},
+                        {"vnote", QString(m_options.logoutNote + list.cell(1, row))},
                         {"vip", QStringLiteral("0")}});
         tx.commit();
     } catch (...) {
