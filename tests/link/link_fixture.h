@@ -2,6 +2,7 @@
 // A live device hub on loopback with a small test protocol, and a CP949 test client.
 
 #include "board/order_board_listener.h"
+#include "core/grid_model.h"
 #include "core/database.h"
 #include "core/station.h"
 #include "link/device_hub.h"
