@@ -189,6 +189,8 @@ void DeviceServer::socketFailed(DeviceConnection* c)
 
 void DeviceServer::drop(DeviceConnection* c)
 {
+    if (c->released)
+        return;
     c->closed = true;
     c->quiet.stop();
     c->queue.clear();
@@ -279,6 +281,11 @@ void DeviceServer::write(DeviceConnection* c, const QByteArray& bytes)
     if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState)
         return;
     c->socket->write(bytes);
+    if (c->socket->bytesToWrite() > kMaxUnsent) {
+        // Not here: the caller may be walking the connection list.
+        c->closed = true;
+        QMetaObject::invokeMethod(c, [this, c] { drop(c); }, Qt::QueuedConnection);
+    }
 }
 
 void DeviceServer::sendToAll(const QString& text)

@@ -36,6 +36,8 @@ public:
     static constexpr int kQuietMs = 500;
     // A connection whose unfinished request grows past this many characters is closed.
     static constexpr qsizetype kMaxUnfinished = qsizetype(1) << 20;
+    // A connection that stops reading is closed once this much output waits for it.
+    static constexpr qint64 kMaxUnsent = qint64(16) << 20;
 
     DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent = nullptr);
     ~DeviceServer() override;

@@ -81,6 +81,24 @@ private Q_SLOTS:
         QVERIFY(next->waitForReplies(1));
     }
 
+    void deviceThatStopsReadingIsClosed()
+    {
+        HubFixture f;
+        auto stuck = f.client(Kind::Pda);
+        stuck->socket.setReadBufferSize(1);
+        auto reader = f.client(Kind::Pda);
+        QTRY_COMPARE(f.hub.server(Kind::Pda).connectionCount(), 2);
+        const QString block = QString((1 << 20) - 1, u'Z') + u'$';
+        for (int i = 0; i < 64 && f.hub.server(Kind::Pda).connectionCount() == 2; ++i) {
+            f.hub.server(Kind::Pda).sendToAll(block);
+            QTest::qWait(10);
+            reader->socket.readAll(); // keeps up
+        }
+        QTRY_COMPARE(f.hub.server(Kind::Pda).connectionCount(), 1);
+        reader->send(QStringLiteral("OUTPS0000|5^x$"));
+        QVERIFY(QTest::qWaitFor([&] { return reader->replies().contains(QStringLiteral("OUTS0000^OK$")); }, 5000));
+    }
+
     void replyReachesOnlyTheRequester()
     {
         HubFixture f;
