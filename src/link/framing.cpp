@@ -1,5 +1,7 @@
 #include "link/framing.h"
 
+#include "core/text.h"
+
 namespace velmora {
 
 namespace {
@@ -52,6 +54,18 @@ Request parseRequest(const QString& text)
     if (r.parts.isEmpty())
         r.parts.append(QStringList());
     return r;
+}
+
+bool Protocol::identityMatches(const QString& headerField, const QString& identity) const
+{
+    const QString field = headerField.trimmed();
+    const QString id = identity.trimmed();
+    if (field == id)
+        return true;
+    // Numbers (staff numbers) are read the way the protocols read them: " 5" and "5"
+    // name the same staff member. Other identities must match as they stand.
+    const bool digitsOnly = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    return digitsOnly && IntTextOr(field, QString()) == id;
 }
 
 bool passesLoginGate(const Protocol& protocol, const Request& request, const ConnectionRecord& connection)

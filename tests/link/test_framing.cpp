@@ -66,6 +66,38 @@ private Q_SLOTS:
         QCOMPARE(r.header(), parts[0]);
     }
 
+    void identityMatches_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same") << "5" << "5" << true;
+        QTest::newRow("blanks") << " 5 " << "5" << true;
+        QTest::newRow("other staff") << "6" << "5" << false;
+        QTest::newRow("longer number") << "55" << "5" << false;
+        QTest::newRow("empty field") << "" << "5" << false;
+        QTest::newRow("telephone as stored") << "010-1234-5678" << "010-1234-5678" << true;
+        QTest::newRow("other telephone") << "010-1234-5679" << "010-1234-5678" << false;
+        QTest::newRow("telephone digits only") << "010-1234-5678" << "01012345678" << true;
+    }
+    void identityMatches()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, identity);
+        QFETCH(bool, matches);
+        struct P : Protocol
+        {
+            QString replyPrefix() const override { return {}; }
+            bool isOpenRequest(const QString&) const override { return false; }
+            int identityField(const QString&) const override { return 1; }
+            void handle(const Request&, RequestContext&) override {}
+        } protocol;
+        QCOMPARE(protocol.identityMatches(field, identity), matches);
+        const Request r = velmora::parseRequest(QStringLiteral("CODE|") + field + QStringLiteral("^x"));
+        QCOMPARE(passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), identity}), matches);
+        QVERIFY(!passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), QString()}));
+    }
+
     void errorReplyCode_data()
     {
         QTest::addColumn<QString>("prefix");
