@@ -31,9 +31,9 @@ public:
     RequestFramer framer;
     QStringList queue; // complete requests not yet handled
     QTimer quiet;
-    bool busy = false;      // requests are being handled (a handler may run a nested loop)
-    bool closed = false;    // the socket is gone; no more sends
-    bool released = false;  // taken off the server; freed when idle
+    bool busy = false;     // requests are being handled (a handler may run a nested loop)
+    bool closed = false;   // the socket is gone; no more sends
+    bool released = false; // taken off the server; freed when idle
 };
 
 namespace {
@@ -284,7 +284,8 @@ void DeviceServer::write(DeviceConnection* c, const QByteArray& bytes)
     if (c->socket->bytesToWrite() > kMaxUnsent) {
         // Not here: the caller may be walking the connection list.
         c->closed = true;
-        QMetaObject::invokeMethod(c, [this, c] { drop(c); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [this, c] { drop(c); }, Qt::QueuedConnection);
     }
 }
 

@@ -6,9 +6,18 @@ namespace velmora {
 
 namespace {
 
-bool isSkipped(QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; }
-bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
-bool isQuote(QChar c) { return c == u'\'' || c == u'"'; }
+bool isSkipped(QChar c)
+{
+    return c == u' ' || c == u'\r' || c == u'\n';
+}
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+bool isQuote(QChar c)
+{
+    return c == u'\'' || c == u'"';
+}
 
 } // namespace
 
@@ -64,7 +73,9 @@ bool Protocol::identityMatches(const QString& headerField, const QString& identi
         return true;
     // Numbers (staff numbers) are read the way the protocols read them: " 5" and "5"
     // name the same staff member. Other identities must match as they stand.
-    const bool digitsOnly = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const bool digitsOnly = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return c.isDigit() && c.unicode() < 128;
+    });
     return digitsOnly && IntTextOr(field, QString()) == id;
 }
 

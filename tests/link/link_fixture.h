@@ -2,8 +2,8 @@
 // A live device hub on loopback with a small test protocol, and a CP949 test client.
 
 #include "board/order_board_listener.h"
-#include "core/grid_model.h"
 #include "core/database.h"
+#include "core/grid_model.h"
 #include "core/station.h"
 #include "link/device_hub.h"
 #include "support/scripted_dialogs.h"
@@ -144,8 +144,7 @@ private:
 // SMPOL/SMPOS; the picking server has no protocol.
 struct HubFixture
 {
-    HubFixture()
-        : station(t.db(), dialogs), hub(station, board)
+    HubFixture() : station(t.db(), dialogs), hub(station, board)
     {
         auto pda = std::make_unique<LinkTestProtocol>(QStringLiteral("OUTPS"), QStringLiteral("OUTS"));
         auto smp = std::make_unique<LinkTestProtocol>(QStringLiteral("SMPL"), QStringLiteral("SMPS"), 4);

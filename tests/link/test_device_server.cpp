@@ -19,7 +19,8 @@ private Q_SLOTS:
         auto pda = f.client(Kind::Pda);
         pda->send(QStringLiteral("OUTPS0000|5^x$OUTPS0000|5^y$OUTPS0099|5^a||b| c$"));
         QVERIFY(pda->waitForReplies(3));
-        QCOMPARE(pda->replies(), (QStringList{"OUTS0000^OK$", "OUTS0000^OK$", "OUTS0099^[OUTPS0099][5]/[a][b][c]$"}));
+        QCOMPARE(pda->replies(),
+                 (QStringList{"OUTS0000^OK$", "OUTS0000^OK$", "OUTS0099^[OUTPS0099][5]/[a][b][c]$"}));
         // a header-only link test has no body part and so no answer
         pda->send(QStringLiteral("OUTPS0000|5$OUTPS0099$"));
         QVERIFY(pda->waitForReplies(4));
@@ -32,7 +33,8 @@ private Q_SLOTS:
         auto pda = f.client(Kind::Pda);
         pda->send(QStringLiteral("OUTPS0099|5^'사과|배'|\"농심^라면\"|홍길동$"));
         QVERIFY(pda->waitForReplies(1));
-        QCOMPARE(pda->replies()[0], QStringLiteral("OUTS0099^[OUTPS0099][5]/['사과|배'][\"농심^라면\"][홍길동]$"));
+        QCOMPARE(pda->replies()[0],
+                 QStringLiteral("OUTS0099^[OUTPS0099][5]/['사과|배'][\"농심^라면\"][홍길동]$"));
     }
 
     void requestSplitOverTwoWritesIsJoined()
@@ -96,7 +98,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(f.hub.server(Kind::Pda).connectionCount(), 1);
         reader->send(QStringLiteral("OUTPS0000|5^x$"));
-        QVERIFY(QTest::qWaitFor([&] { return reader->replies().contains(QStringLiteral("OUTS0000^OK$")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return reader->replies().contains(QStringLiteral("OUTS0000^OK$")); },
+                                5000));
     }
 
     void replyReachesOnlyTheRequester()
@@ -150,12 +153,15 @@ private Q_SLOTS:
         pda->send(QStringLiteral("OUTPS0001^5|010-1111-2222|홍길동$"
                                  "OUTPS0050|5^FAIL|m1$OUTPS0000|5^x$OUTPS0050|5^OK|m2$"));
         QVERIFY(pda->waitForReplies(4));
-        QCOMPARE(pda->replies(), (QStringList{"OUTS0001^OK$", "OUTS0050^NO$", "OUTS0000^OK$", "OUTS0050^OK$"}));
+        QCOMPARE(pda->replies(),
+                 (QStringList{"OUTS0001^OK$", "OUTS0050^NO$", "OUTS0000^OK$", "OUTS0050^OK$"}));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("OUTPS0050"));
         QVERIFY(!f.t.db().inTransaction());
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note LIKE 'm1/%')")), 0);
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note LIKE 'm2/%')")), 2);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note LIKE 'm1/%')")),
+                 0);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_note LIKE 'm2/%')")),
+                 2);
         // the PDA stays on its list
         QCOMPARE(f.hub.grdpdaconnect().cell(1, 0), QStringLiteral("010-1111-2222"));
 
@@ -181,8 +187,8 @@ private Q_SLOTS:
         QCOMPARE(pdas.columnWidth(2), 0);
         QCOMPARE(f.hub.grdsmartconnect().columnWidth(3), 185);
 
-        auto silent = f.client(Kind::Pda);    // never sends anything
-        auto talker = f.client(Kind::Pda);    // speaks but never logs in
+        auto silent = f.client(Kind::Pda); // never sends anything
+        auto talker = f.client(Kind::Pda); // speaks but never logs in
         auto first = f.client(Kind::Pda);
         auto second = f.client(Kind::Pda);
         talker->send(QStringLiteral("OUTPS0000|0^x$"));

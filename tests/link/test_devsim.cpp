@@ -42,16 +42,15 @@ private Q_SLOTS:
                          .toUtf8());
         script.flush();
         int code = -1;
-        const QString out = run({"--port", QString::number(f.hub.port(Kind::Pda)), "--script", script.fileName(),
-                                 "--timeout", "300", "--send", "OUTPS0007|6^x"},
+        const QString out = run({"--port", QString::number(f.hub.port(Kind::Pda)), "--script",
+                                 script.fileName(), "--timeout", "300", "--send", "OUTPS0007|6^x"},
                                 &code);
         QCOMPARE(code, 0);
         QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{"> OUTPS0001^5|010-1111-2222|홍길동$", "< OUTS0001^OK$",
                               "> OUTPS0099|5^사과|'a|b'$", "< OUTS0099^[OUTPS0099][5]/[사과]['a|b']$",
-                              "> OUTPS0000|5^x^y$", "< OUTS0000^OK$", "< OUTS0000^OK$",
-                              "> OUTPS0000|5$", "! 응답 없음 (300 ms)",
-                              "> OUTPS0007|6^x$", "< OUTS0007^NO$"}));
+                              "> OUTPS0000|5^x^y$", "< OUTS0000^OK$", "< OUTS0000^OK$", "> OUTPS0000|5$",
+                              "! 응답 없음 (300 ms)", "> OUTPS0007|6^x$", "< OUTS0007^NO$"}));
         // its Korean name arrived intact and left with the logout row
         QTRY_COMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE man_name = :vname)"),
                              {{"vname", QStringLiteral("홍길동")}}),
@@ -66,8 +65,8 @@ private Q_SLOTS:
         script.write("OUTPS0000|5^x\nOUTPS0007|5^x\n");
         script.flush();
         int code = -1;
-        const QString out = run({"--port", QString::number(f.hub.port(Kind::Pda)), "--load", "4", "--requests", "10",
-                                 "--duration", "30", "--script", script.fileName()},
+        const QString out = run({"--port", QString::number(f.hub.port(Kind::Pda)), "--load", "4",
+                                 "--requests", "10", "--duration", "30", "--script", script.fileName()},
                                 &code);
         QCOMPARE(code, 0);
         QVERIFY2(out.contains(QStringLiteral("요청 40, 응답 40,")), qPrintable(out));

@@ -29,7 +29,8 @@ private Q_SLOTS:
         QTest::newRow("only separators") << f << "|||  \r\n" << QStringList{};
         QTest::newRow("empty") << f << "" << QStringList{};
         QTest::newRow("several separators") << QStringLiteral("^|") << "a^b|c" << QStringList{"a", "b", "c"};
-        QTest::newRow("korean") << f << QStringLiteral("홍길동|사과 1박스") << QStringList{"홍길동", "사과 1박스"};
+        QTest::newRow("korean") << f << QStringLiteral("홍길동|사과 1박스")
+                                << QStringList{"홍길동", "사과 1박스"};
     }
     void splitItems()
     {
@@ -44,16 +45,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QList<QStringList>>("parts");
-        QTest::newRow("header and body") << "OUTPS0003|5^0|가나" << "OUTPS0003"
-                                         << QList<QStringList>{{"OUTPS0003", "5"}, {"0", "가나"}};
-        QTest::newRow("header only") << "OUTPS0000|5" << "OUTPS0000" << QList<QStringList>{{"OUTPS0000", "5"}};
-        QTest::newRow("empty part dropped") << "SMPL0004^^x" << "SMPL0004" << QList<QStringList>{{"SMPL0004"}, {"x"}};
-        QTest::newRow("code trimmed") << "OUTPS0000 |5" << "OUTPS0000" << QList<QStringList>{{"OUTPS0000 ", "5"}};
-        QTest::newRow("quoted caret stays in part") << "A^'b^c'|d" << "A" << QList<QStringList>{{"A"}, {"'b^c'", "d"}};
+        QTest::newRow("header and body")
+            << "OUTPS0003|5^0|가나"
+            << "OUTPS0003" << QList<QStringList>{{"OUTPS0003", "5"}, {"0", "가나"}};
+        QTest::newRow("header only") << "OUTPS0000|5"
+                                     << "OUTPS0000" << QList<QStringList>{{"OUTPS0000", "5"}};
+        QTest::newRow("empty part dropped") << "SMPL0004^^x"
+                                            << "SMPL0004" << QList<QStringList>{{"SMPL0004"}, {"x"}};
+        QTest::newRow("code trimmed") << "OUTPS0000 |5"
+                                      << "OUTPS0000" << QList<QStringList>{{"OUTPS0000 ", "5"}};
+        QTest::newRow("quoted caret stays in part") << "A^'b^c'|d"
+                                                    << "A" << QList<QStringList>{{"A"}, {"'b^c'", "d"}};
         // A part of separators only keeps its place with no fields; no input leaves the
         // request without a header part.
-        QTest::newRow("fieldless part") << "A^|^b" << "A" << QList<QStringList>{{"A"}, {}, {"b"}};
-        QTest::newRow("nothing") << "^^" << "" << QList<QStringList>{{}};
+        QTest::newRow("fieldless part") << "A^|^b"
+                                        << "A" << QList<QStringList>{{"A"}, {}, {"b"}};
+        QTest::newRow("nothing") << "^^"
+                                 << "" << QList<QStringList>{{}};
     }
     void parseRequest()
     {
@@ -71,14 +79,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("identity");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("same") << "5" << "5" << true;
-        QTest::newRow("blanks") << " 5 " << "5" << true;
-        QTest::newRow("other staff") << "6" << "5" << false;
-        QTest::newRow("longer number") << "55" << "5" << false;
-        QTest::newRow("empty field") << "" << "5" << false;
-        QTest::newRow("telephone as stored") << "010-1234-5678" << "010-1234-5678" << true;
-        QTest::newRow("other telephone") << "010-1234-5679" << "010-1234-5678" << false;
-        QTest::newRow("telephone digits only") << "010-1234-5678" << "01012345678" << true;
+        QTest::newRow("same") << "5"
+                              << "5" << true;
+        QTest::newRow("blanks") << " 5 "
+                                << "5" << true;
+        QTest::newRow("other staff") << "6"
+                                     << "5" << false;
+        QTest::newRow("longer number") << "55"
+                                       << "5" << false;
+        QTest::newRow("empty field") << ""
+                                     << "5" << false;
+        QTest::newRow("telephone as stored") << "010-1234-5678"
+                                             << "010-1234-5678" << true;
+        QTest::newRow("other telephone") << "010-1234-5679"
+                                         << "010-1234-5678" << false;
+        QTest::newRow("telephone digits only") << "010-1234-5678"
+                                               << "01012345678" << true;
     }
     void identityMatches()
     {
@@ -103,15 +119,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("pda") << "OUTS" << "OUTPS0007" << "OUTS0007^NO$";
-        QTest::newRow("phone") << "SMPS" << "SMPL0020" << "SMPS0020^NO$";
-        QTest::newRow("order app") << "SMPOS" << "SMPOL0003" << "SMPOS0003^NO$";
-        QTest::newRow("short number padded") << "OUTS" << "OUTPS7" << "OUTS0007^NO$";
-        QTest::newRow("five digits as they are") << "OUTS" << "OUTPS12345" << "OUTS12345^NO$";
-        QTest::newRow("no digits") << "OUTS" << "" << "OUTS0000^NO$";
-        QTest::newRow("digits spread") << "OUTS" << "X1Y2" << "OUTS0012^NO$";
-        QTest::newRow("beyond 32 bits") << "OUTS" << "OUTPS99999999999999" << "OUTS99999999999999^NO$";
-        QTest::newRow("beyond 64 bits") << "OUTS" << "OUTPS123456789012345678901234" << "OUTS123456789012345678901234^NO$";
+        QTest::newRow("pda") << "OUTS"
+                             << "OUTPS0007"
+                             << "OUTS0007^NO$";
+        QTest::newRow("phone") << "SMPS"
+                               << "SMPL0020"
+                               << "SMPS0020^NO$";
+        QTest::newRow("order app") << "SMPOS"
+                                   << "SMPOL0003"
+                                   << "SMPOS0003^NO$";
+        QTest::newRow("short number padded") << "OUTS"
+                                             << "OUTPS7"
+                                             << "OUTS0007^NO$";
+        QTest::newRow("five digits as they are") << "OUTS"
+                                                 << "OUTPS12345"
+                                                 << "OUTS12345^NO$";
+        QTest::newRow("no digits") << "OUTS"
+                                   << ""
+                                   << "OUTS0000^NO$";
+        QTest::newRow("digits spread") << "OUTS"
+                                       << "X1Y2"
+                                       << "OUTS0012^NO$";
+        QTest::newRow("beyond 32 bits") << "OUTS"
+                                        << "OUTPS99999999999999"
+                                        << "OUTS99999999999999^NO$";
+        QTest::newRow("beyond 64 bits") << "OUTS"
+                                        << "OUTPS123456789012345678901234"
+                                        << "OUTS123456789012345678901234^NO$";
     }
     void errorReplyCode()
     {

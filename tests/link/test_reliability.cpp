@@ -54,7 +54,8 @@ private Q_SLOTS:
                 break;
             }
             case 4: // failing changes from a logged-in device, then a reset
-                bad->send(QStringLiteral("OUTPS0001^8|010-8888-0000|실패$OUTPS0050|8^FAIL|bad%1$").arg(round));
+                bad->send(
+                    QStringLiteral("OUTPS0001^8|010-8888-0000|실패$OUTPS0050|8^FAIL|bad%1$").arg(round));
                 QVERIFY(bad->waitForReplies(2));
                 bad->socket.abort();
                 break;
@@ -82,7 +83,8 @@ private Q_SLOTS:
 
         // Every change is whole or absent.
         QVERIFY(!f.t.db().inTransaction());
-        QSqlQuery q = f.t.db().select(QStringLiteral(R"(SELECT login_note FROM "TLogin_Log" WHERE login_type = 99)"));
+        QSqlQuery q =
+            f.t.db().select(QStringLiteral(R"(SELECT login_note FROM "TLogin_Log" WHERE login_type = 99)"));
         QHash<QString, QSet<QString>> halves;
         while (q.next()) {
             const QString note = q.value(0).toString();

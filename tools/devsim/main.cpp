@@ -41,7 +41,10 @@ int fail(const QString& text)
     return 2;
 }
 
-QString ms(qint64 micros) { return QString::number(double(micros) / 1000.0, 'f', 2); }
+QString ms(qint64 micros)
+{
+    return QString::number(double(micros) / 1000.0, 'f', 2);
+}
 
 } // namespace
 
@@ -66,17 +69,19 @@ int main(int argc, char** argv)
                                     QStringLiteral("FILE"));
     const QCommandLineOption send({QStringLiteral("send")}, QStringLiteral("보낼 요청 (여러 번 가능)"),
                                   QStringLiteral("TEXT"));
-    const QCommandLineOption timeout({QStringLiteral("timeout")}, QStringLiteral("응답 대기 밀리초 (기본 5000)"),
-                                     QStringLiteral("MS"), QStringLiteral("5000"));
+    const QCommandLineOption timeout({QStringLiteral("timeout")},
+                                     QStringLiteral("응답 대기 밀리초 (기본 5000)"), QStringLiteral("MS"),
+                                     QStringLiteral("5000"));
     const QCommandLineOption load({QStringLiteral("load")},
                                   QStringLiteral("부하 모드: 동시 장치 수 (최대 %1)").arg(kMaxDevices),
                                   QStringLiteral("N"));
     const QCommandLineOption requests({QStringLiteral("requests")},
                                       QStringLiteral("부하 모드: 장치마다 보낼 요청 수 (기본: 시간 끝까지)"),
                                       QStringLiteral("R"));
-    const QCommandLineOption duration({QStringLiteral("duration")},
-                                      QStringLiteral("부하 모드: 최대 초 (기본 10, 최대 %1)").arg(kMaxSeconds),
-                                      QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption duration(
+        {QStringLiteral("duration")},
+        QStringLiteral("부하 모드: 최대 초 (기본 10, 최대 %1)").arg(kMaxSeconds), QStringLiteral("S"),
+        QStringLiteral("10"));
     cli.addOptions({host, role, port, script, send, timeout, load, requests, duration});
     cli.process(app);
 
@@ -169,7 +174,10 @@ int main(int argc, char** argv)
                .arg(ms(stats.latency.percentile(50)), ms(stats.latency.percentile(95)),
                     ms(stats.latency.percentile(99)), ms(stats.latency.max()))
         << Qt::endl;
-    out << QStringLiteral("NO 응답 %1, 오류 %2, 시간초과 %3").arg(stats.noReplies).arg(stats.errors).arg(stats.timeouts)
+    out << QStringLiteral("NO 응답 %1, 오류 %2, 시간초과 %3")
+               .arg(stats.noReplies)
+               .arg(stats.errors)
+               .arg(stats.timeouts)
         << Qt::endl;
     return stats.errors > 0 ? 1 : 0;
 }

@@ -61,9 +61,9 @@ public:
         QString host;
         quint16 port = 0;
         int replyTimeoutMs = 5000;
-        bool loop = false;          // load mode: start the script over when it ends
-        qint64 maxRequests = -1;    // load mode: stop after this many requests
-        int settleMs = 100;         // scripted mode: time to collect further replies
+        bool loop = false;       // load mode: start the script over when it ends
+        qint64 maxRequests = -1; // load mode: stop after this many requests
+        int settleMs = 100;      // scripted mode: time to collect further replies
     };
 
     SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject* parent = nullptr);
@@ -84,7 +84,11 @@ private:
     void timedOut();
     void failed(const QString& why);
     void finish();
-    void say(const QString& line) { if (print) print(line); }
+    void say(const QString& line)
+    {
+        if (print)
+            print(line);
+    }
 
     Config m_cfg;
     QList<Step> m_steps;
