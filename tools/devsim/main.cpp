@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         });
     }
     clock.start();
-    QTimer::singleShot(seconds * 1000, &app, [&] {
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] {
         for (auto& d : fleet)
             d->stop();
     });
