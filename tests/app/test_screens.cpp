@@ -3,6 +3,7 @@
 
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "core/grid_model.h"
 #include "app/server_ip_window.h"
 #include "app/splash_window.h"
 #include "app/upgrade_window.h"
