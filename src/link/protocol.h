@@ -63,6 +63,10 @@ public:
     virtual bool isOpenRequest(const QString& code) const = 0;
     // Header field that must equal the connection's identity, -1 when the request names none.
     virtual int identityField(const QString& code) const = 0;
+    // Whether the header field named by identityField() names the logged-in identity; the
+    // default compares the trimmed texts, and an all-digit identity also with the field's
+    // integer text (IntTextOr).
+    virtual bool identityMatches(const QString& headerField, const QString& identity) const;
     // False for a server without login gate (picking).
     virtual bool hasLoginGate() const { return true; }
     // Answers the request. A thrown exception is a failed request: the server rolls back

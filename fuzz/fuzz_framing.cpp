@@ -1,0 +1,92 @@
+// Device wire text from any bytes: CP949 decoding, request framing in arbitrary reads,
+// part and field splitting, the login gate and the error reply code must neither crash
+// nor break the framing rules.
+
+#include "link/framing.h"
+#include "link/protocol.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velmora;
+
+namespace {
+
+class GateOnlyProtocol : public Protocol
+{
+public:
+    QString replyPrefix() const override { return QStringLiteral("OUTS"); }
+    bool isOpenRequest(const QString& code) const override
+    {
+        return code == u"OUTPS0000" || code == u"OUTPS0001";
+    }
+    int identityField(const QString& code) const override { return code.endsWith(u'9') ? 7 : 1; }
+    void handle(const Request&, RequestContext&) override {}
+};
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+void checkItem(const QString& item)
+{
+    check(!item.isEmpty());
+    check(item[0] != u' ' && item[0] != u'\r' && item[0] != u'\n');
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses how the text is cut into reads.
+    const unsigned cut = data[0];
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    QStringDecoder decoder("CP949");
+    const QString text = decoder.decode(bytes);
+
+    const QStringList whole = SplitItems(QStringLiteral("$"), text);
+    RequestFramer framer;
+    QStringList framed;
+    qsizetype at = 0;
+    unsigned step = cut | 1;
+    while (at < text.size()) {
+        const qsizetype n = 1 + qsizetype(step % 97);
+        framed += framer.feed(text.mid(at, n));
+        at += n;
+        step = step * 1103515245u + 12345u;
+    }
+    const QString tail = framer.takeTail();
+    if (!tail.isEmpty())
+        framed.append(tail);
+    check(framed == whole);
+
+    GateOnlyProtocol protocol;
+    ConnectionRecord anonymous;
+    ConnectionRecord loggedIn{QStringLiteral("12"), QStringLiteral("5")};
+    QStringEncoder encoder("CP949");
+    for (const QString& requestText : whole) {
+        checkItem(requestText);
+        const Request r = parseRequest(requestText);
+        check(!r.parts.isEmpty());
+        check(r.code() == r.header().value(0).trimmed());
+        for (const QStringList& part : r.parts)
+            for (const QString& field : part)
+                checkItem(field);
+        const bool open = protocol.isOpenRequest(r.code());
+        check(passesLoginGate(protocol, r, anonymous) == open);
+        (void)passesLoginGate(protocol, r, loggedIn);
+        const QString reply = protocol.failureReply(r);
+        check(reply.startsWith(u"OUTS") && reply.endsWith(u"^NO$"));
+        check(reply.size() >= 4 + 4 + 4);
+        const QByteArray wire = encoder.encode(reply);
+        check(wire.endsWith("^NO$"));
+    }
+    return 0;
+}

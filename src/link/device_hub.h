@@ -1,0 +1,58 @@
+#pragma once
+// The four device servers of a server station, their connection lists and the goodbye
+// messages sent when the program ends.
+
+#include "link/device_server.h"
+
+#include <QObject>
+#include <array>
+#include <memory>
+
+namespace velmora {
+
+class GridModel;
+
+class DeviceHub : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Pda, Picking, Smp, Smpo };
+
+    DeviceHub(Station& station, OrderBoardListener& board, QObject* parent = nullptr);
+    ~DeviceHub() override;
+
+    struct Ports
+    {
+        quint16 pda = 5201, picking = 5301, smp = 5401, smpo = 5501;
+    };
+    // Opens all four ports (0 = any free port). False when one could not be opened
+    // (errorString() tells which); the others keep listening.
+    bool listen(const Ports& ports);
+    bool isListening() const;
+    QString errorString() const { return m_error; }
+    // Stops listening and drops every connection.
+    void close();
+    // "SMPS9999^OK$" to the phones and the ordering apps, "OUTPS8888^OK$" to the PDAs,
+    // pushed onto the wire at once because the program ends right after.
+    void sendGoodbyes();
+
+    GridModel& grdpdaconnect() { return *m_pdaList; }
+    GridModel& grdsmartconnect() { return *m_smartList; }
+
+    DeviceServer& server(Kind kind) { return *m_servers[size_t(kind)]; }
+    quint16 port(Kind kind) const { return m_servers[size_t(kind)]->port(); }
+    void setProtocol(Kind kind, std::unique_ptr<Protocol> protocol);
+
+    // Captions and widths of the connection lists' four columns (the staff number column
+    // is hidden).
+    static QStringList connectionListCaptions();
+    static QList<int> connectionListWidths();
+
+private:
+    GridModel* m_pdaList;
+    GridModel* m_smartList;
+    std::array<DeviceServer*, 4> m_servers{};
+    QString m_error;
+};
+
+} // namespace velmora

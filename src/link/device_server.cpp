@@ -1,0 +1,383 @@
+#include "link/device_server.h"
+
+#include "core/database.h"
+#include "core/grid_model.h"
+#include "core/station.h"
+#include "core/text.h"
+#include "link/framing.h"
+
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace velmora {
+
+// The record of one accepted connection and what its reading needs between reads.
+class DeviceConnection : public QObject
+{
+public:
+    explicit DeviceConnection(QTcpSocket* s, QObject* parent)
+        : QObject(parent), socket(s), descriptor(s->socketDescriptor()), decoder("CP949")
+    {
+        socket->setParent(this);
+        quiet.setSingleShot(true);
+        quiet.setInterval(DeviceServer::kQuietMs);
+    }
+
+    QTcpSocket* socket;
+    qintptr descriptor;
+    ConnectionRecord record;
+    QStringDecoder decoder;
+    RequestFramer framer;
+    QStringList queue; // complete requests not yet handled
+    QTimer quiet;
+    bool busy = false;     // requests are being handled (a handler may run a nested loop)
+    bool closed = false;   // the socket is gone; no more sends
+    bool released = false; // taken off the server; freed when idle
+};
+
+namespace {
+
+class ServerContext : public RequestContext
+{
+public:
+    ServerContext(DeviceServer& server, DeviceConnection& c, Station& station, OrderBoardListener& board)
+        : m_server(server), m_c(c), m_station(station), m_board(board)
+    {
+    }
+    ConnectionRecord& connection() override { return m_c.record; }
+    void reply(const QString& text) override { m_server.sendToKey(m_c.record.key, text); }
+    void sendToAll(const QString& text) override { m_server.sendToAll(text); }
+    void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) override
+    {
+        m_server.registerLogin(m_c.record.key, mobile, staffSrl, staffName);
+    }
+    Database& db() override { return m_station.db; }
+    Station& station() override { return m_station; }
+    OrderBoardListener& board() override { return m_board; }
+
+private:
+    DeviceServer& m_server;
+    DeviceConnection& m_c;
+    Station& m_station;
+    OrderBoardListener& m_board;
+};
+
+qint64 numberOr(const QString& text, qint64 fallback)
+{
+    try {
+        return TextToInt64(text);
+    } catch (const NumberRangeError&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+DeviceServer::DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent)
+    : QObject(parent), m_station(station), m_board(board), m_options(std::move(options)), m_encoder("CP949")
+{
+    connect(&m_listener, &QTcpServer::newConnection, this, &DeviceServer::acceptPending);
+}
+
+DeviceServer::~DeviceServer()
+{
+    m_listener.close();
+    for (DeviceConnection* c : std::as_const(m_connections)) {
+        c->socket->disconnect(c);
+        c->socket->abort();
+    }
+}
+
+void DeviceServer::setProtocol(std::unique_ptr<Protocol> protocol)
+{
+    m_protocol = std::move(protocol);
+}
+
+bool DeviceServer::listen(quint16 port, const QHostAddress& address)
+{
+    if (m_listener.isListening())
+        return true;
+    return m_listener.listen(address, port);
+}
+
+void DeviceServer::close()
+{
+    m_listener.close();
+    const QList<DeviceConnection*> all = m_connections;
+    for (DeviceConnection* c : all) {
+        c->closed = true;
+        c->quiet.stop();
+        c->queue.clear();
+        c->socket->disconnect(c);
+        c->socket->abort();
+        release(c);
+    }
+}
+
+void DeviceServer::acceptPending()
+{
+    while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+        auto* c = new DeviceConnection(socket, this);
+        m_connections.append(c);
+        connect(socket, &QTcpSocket::readyRead, c, [this, c] { received(c); });
+        connect(socket, &QTcpSocket::disconnected, c, [this, c] { peerClosed(c); });
+        connect(socket, &QTcpSocket::errorOccurred, c, [this, c](QAbstractSocket::SocketError e) {
+            // A peer that closes shows up as this "error" before disconnected(): an ordinary close.
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                socketFailed(c);
+        });
+        connect(&c->quiet, &QTimer::timeout, c, [this, c] { quietTimeout(c); });
+        Q_EMIT connectionOpened();
+    }
+}
+
+void DeviceServer::received(DeviceConnection* c)
+{
+    if (c->closed)
+        return;
+    const QByteArray bytes = c->socket->readAll();
+    c->queue += c->framer.feed(c->decoder.decode(bytes));
+    if (c->framer.tailSize() > kMaxUnfinished) {
+        // Whatever completed before the runaway text is still served.
+        drain(c);
+        if (!c->closed)
+            drop(c);
+        return;
+    }
+    if (c->framer.hasTail())
+        c->quiet.start();
+    else
+        c->quiet.stop();
+    drain(c);
+}
+
+void DeviceServer::quietTimeout(DeviceConnection* c)
+{
+    if (c->closed || !c->framer.hasTail())
+        return;
+    c->queue.append(c->framer.takeTail());
+    drain(c);
+}
+
+void DeviceServer::peerClosed(DeviceConnection* c)
+{
+    if (c->closed)
+        return;
+    c->closed = true;
+    c->quiet.stop();
+    // The sender may have left its last request without "$"; it is still carried out.
+    if (c->socket->bytesAvailable() > 0)
+        c->queue += c->framer.feed(c->decoder.decode(c->socket->readAll()));
+    if (c->framer.hasTail())
+        c->queue.append(c->framer.takeTail());
+    drain(c);
+    const int row = listRowOf(c->record.key);
+    if (row >= 0) {
+        writeLogout(row);
+        removeListRow(row);
+    }
+    release(c);
+}
+
+void DeviceServer::socketFailed(DeviceConnection* c)
+{
+    if (c->closed)
+        return;
+    drop(c);
+}
+
+void DeviceServer::drop(DeviceConnection* c)
+{
+    if (c->released)
+        return;
+    c->closed = true;
+    c->quiet.stop();
+    c->queue.clear();
+    const int row = listRowOf(c->record.key);
+    if (row >= 0)
+        removeListRow(row);
+    c->socket->disconnect(c);
+    c->socket->abort();
+    release(c);
+}
+
+void DeviceServer::release(DeviceConnection* c)
+{
+    if (c->released)
+        return;
+    c->released = true;
+    m_connections.removeOne(c);
+    if (!c->busy)
+        c->deleteLater();
+    Q_EMIT connectionClosed();
+}
+
+void DeviceServer::drain(DeviceConnection* c)
+{
+    if (c->busy)
+        return; // the running loop below picks the new requests up
+    c->busy = true;
+    bool first = true;
+    // Requests of a peer that has just closed are still carried out (they may hold an
+    // order); a connection we dropped has no queue left.
+    while (!c->queue.isEmpty()) {
+        const QString text = c->queue.takeFirst();
+        runRequest(c, text, first);
+        first = false;
+    }
+    c->busy = false;
+    if (c->released)
+        c->deleteLater();
+}
+
+void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool checkConnection)
+{
+    c->record.key = QString::number(c->descriptor);
+    if (!m_protocol)
+        return;
+    const Request request = parseRequest(text);
+    try {
+        if (checkConnection)
+            m_station.db.EnsureConnected();
+        if (!passesLoginGate(*m_protocol, request, c->record)) {
+            const QString prefix = m_protocol->replyPrefix();
+            if (!prefix.isEmpty())
+                sendToKey(c->record.key, errorReplyCode(prefix, request.code()));
+            return;
+        }
+        ServerContext context(*this, *c, m_station, m_board);
+        m_protocol->handle(request, context);
+    } catch (const DbError& e) {
+        requestFailure(c, request, e.text());
+    } catch (const std::exception& e) {
+        requestFailure(c, request, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        requestFailure(c, request, QStringLiteral("unknown failure"));
+    }
+}
+
+void DeviceServer::requestFailure(DeviceConnection* c, const Request& request, const QString& reason)
+{
+    m_station.db.RollbackWork();
+    QString reply;
+    try {
+        reply = m_protocol->failureReply(request);
+    } catch (...) {
+        reply.clear();
+    }
+    if (m_options.dropListRowOnFailure) {
+        const int row = listRowOf(c->record.key);
+        if (row >= 0)
+            removeListRow(row);
+    }
+    if (!reply.isEmpty())
+        sendToKey(c->record.key, reply);
+    Q_EMIT requestFailed(request.code(), reason);
+}
+
+void DeviceServer::write(DeviceConnection* c, const QByteArray& bytes)
+{
+    if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    c->socket->write(bytes);
+    if (c->socket->bytesToWrite() > kMaxUnsent) {
+        // Not here: the caller may be walking the connection list.
+        c->closed = true;
+        QMetaObject::invokeMethod(
+            c, [this, c] { drop(c); }, Qt::QueuedConnection);
+    }
+}
+
+void DeviceServer::sendToAll(const QString& text)
+{
+    const QByteArray bytes = m_encoder.encode(text);
+    for (DeviceConnection* c : std::as_const(m_connections))
+        write(c, bytes);
+}
+
+void DeviceServer::sendToKey(const QString& key, const QString& text)
+{
+    const QByteArray bytes = m_encoder.encode(text);
+    for (DeviceConnection* c : std::as_const(m_connections))
+        if (c->record.key == key)
+            write(c, bytes);
+}
+
+void DeviceServer::flush(int msecs)
+{
+    for (DeviceConnection* c : std::as_const(m_connections)) {
+        if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        c->socket->flush();
+        if (c->socket->bytesToWrite() > 0)
+            c->socket->waitForBytesWritten(msecs);
+    }
+}
+
+void DeviceServer::registerLogin(const QString& key, const QString& mobile, const QString& staffSrl,
+                                 const QString& staffName)
+{
+    GridModel* list = m_options.connectionList;
+    if (!list)
+        return;
+    // A second login on the same connection refreshes its row instead of leaving a
+    // stale one that its close would never remove.
+    int row = listRowOf(key);
+    if (row < 0) {
+        row = list->firstDataRow();
+        if (!(list->dataRowCount() == 1 && list->rowIsEmpty(row)))
+            row = list->appendRow();
+    }
+    list->setRowCells(row, {key, mobile, staffSrl, staffName});
+}
+
+int DeviceServer::listRowOf(const QString& key) const
+{
+    const GridModel* list = m_options.connectionList;
+    // A connection that never sent anything has no key and no row; an empty row reads
+    // as 0 and must not be taken for it.
+    if (!list || key.isEmpty())
+        return -1;
+    const qint64 wanted = numberOr(key, -1);
+    for (int r = list->firstDataRow(); r <= list->lastDataRow(); ++r) {
+        const QString cell = list->cell(0, r);
+        if (!cell.trimmed().isEmpty() && numberOr(cell, -2) == wanted)
+            return r;
+    }
+    return -1;
+}
+
+void DeviceServer::removeListRow(int row)
+{
+    // The list keeps one empty row when its last device goes.
+    RemoveGridRow(*m_options.connectionList, row);
+}
+
+void DeviceServer::writeLogout(int row)
+{
+    if (m_options.logoutType == 0)
+        return;
+    const GridModel& list = *m_options.connectionList;
+    Database& db = m_station.db;
+    try {
+        db.EnsureConnected();
+        const ServerStamp now = db.ServerDateTime();
+        Transaction tx(db);
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "TLogin_Log"
+                (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
+                VALUES (:vregdate, :vregtime, :vofficeman, :vname, :vtype, :vnote, :vip))"),
+                       {{"vregdate", now.date},
+                        {"vregtime", now.time},
+                        {"vofficeman", numberOr(list.cell(2, row), 0)},
+                        {"vname", list.cell(3, row)},
+                        {"vtype", qint64(m_options.logoutType)},
+                        {"vnote", QString(m_options.logoutNote + list.cell(1, row))},
+                        {"vip", QStringLiteral("0")}});
+        tx.commit();
+    } catch (...) {
+        // A lost logout row must not keep the connection from closing.
+    }
+}
+
+} // namespace velmora

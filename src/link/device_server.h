@@ -1,0 +1,103 @@
+#pragma once
+// One listening TCP port for devices: accepts connections, keeps a record per connection,
+// cuts the received CP949 text into requests and runs each through its protocol under a
+// failure guard; sends replies to the requester and broadcasts to all.
+
+#include "link/protocol.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <memory>
+
+namespace velmora {
+
+class DeviceConnection;
+
+class DeviceServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // List of logged-in devices (4 columns: key, mobile, staff number, staff name);
+        // null for servers that keep none.
+        GridModel* connectionList = nullptr;
+        // TLogin_Log row written when a listed device closes its connection (0: none).
+        int logoutType = 0;
+        QString logoutNote; // followed by the mobile number
+        // A failing request also takes its connection off the list.
+        bool dropListRowOnFailure = false;
+    };
+
+    // Text without "$" that waits longer than this is handled as a request of its own.
+    static constexpr int kQuietMs = 500;
+    // A connection whose unfinished request grows past this many characters is closed.
+    static constexpr qsizetype kMaxUnfinished = qsizetype(1) << 20;
+    // A connection that stops reading is closed once this much output waits for it.
+    static constexpr qint64 kMaxUnsent = qint64(16) << 20;
+
+    DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent = nullptr);
+    ~DeviceServer() override;
+
+    // Without a protocol, requests are read and dropped without an answer.
+    void setProtocol(std::unique_ptr<Protocol> protocol);
+    Protocol* protocol() const { return m_protocol.get(); }
+
+    // Port 0 takes any free port (tests).
+    bool listen(quint16 port, const QHostAddress& address = QHostAddress::Any);
+    bool isListening() const { return m_listener.isListening(); }
+    quint16 port() const { return m_listener.serverPort(); }
+    QString errorString() const { return m_listener.errorString(); }
+    // Stops listening and drops every connection, writing no log rows.
+    void close();
+
+    // Sends to every open connection.
+    void sendToAll(const QString& text);
+    // Sends to every connection whose key equals `key`.
+    void sendToKey(const QString& key, const QString& text);
+    // Puts a logged-in device on the connection list (no-op without a list).
+    void registerLogin(const QString& key, const QString& mobile, const QString& staffSrl,
+                       const QString& staffName);
+    // Pushes queued output onto the wire, waiting at most `msecs` per connection.
+    void flush(int msecs = 200);
+
+    int connectionCount() const { return int(m_connections.size()); }
+    GridModel* connectionList() const { return m_options.connectionList; }
+
+Q_SIGNALS:
+    void connectionOpened();
+    void connectionClosed();
+    // A request that failed and was rolled back (code only: requests may carry passwords).
+    void requestFailed(const QString& code, const QString& reason);
+
+private:
+    friend class DeviceConnection;
+    void acceptPending();
+    void received(DeviceConnection* c);
+    void quietTimeout(DeviceConnection* c);
+    void peerClosed(DeviceConnection* c);
+    void socketFailed(DeviceConnection* c);
+    void drain(DeviceConnection* c);
+    void runRequest(DeviceConnection* c, const QString& text, bool checkConnection);
+    void requestFailure(DeviceConnection* c, const Request& request, const QString& reason);
+    // Closes the connection ourselves: list row removed, no log row.
+    void drop(DeviceConnection* c);
+    void release(DeviceConnection* c);
+    int listRowOf(const QString& key) const;
+    void removeListRow(int row);
+    void writeLogout(int row);
+    void write(DeviceConnection* c, const QByteArray& bytes);
+
+    Station& m_station;
+    OrderBoardListener& m_board;
+    Options m_options;
+    std::unique_ptr<Protocol> m_protocol;
+    QTcpServer m_listener;
+    QList<DeviceConnection*> m_connections; // children of this server
+    QStringEncoder m_encoder;
+};
+
+} // namespace velmora

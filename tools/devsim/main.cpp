@@ -1,0 +1,183 @@
+// Stand-in for the warehouse devices: scripted sessions and a load mode that prints
+// throughput and latency.
+
+#include "sim_device.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace velmora::devsim;
+
+namespace {
+
+constexpr int kMaxDevices = 500;
+constexpr int kMaxSeconds = 600;
+constexpr qint64 kMaxRequests = 10'000'000;
+
+quint16 rolePort(const QString& role)
+{
+    if (role == u"pda")
+        return 5201;
+    if (role == u"picking")
+        return 5301;
+    if (role == u"phone")
+        return 5401;
+    if (role == u"app")
+        return 5501;
+    return 0;
+}
+
+int fail(const QString& text)
+{
+    QTextStream(stderr) << "velmora-devsim: " << text << Qt::endl;
+    return 2;
+}
+
+QString ms(qint64 micros)
+{
+    return QString::number(double(micros) / 1000.0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-devsim"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "창고 장치(PDA, 주문 앱, 피킹 스마트폰, 피킹 시스템)를 흉내 냅니다.\n"
+        "스크립트: 한 줄에 요청 하나(끝에 \"$\"가 없으면 붙임), \"#\" 주석, \"!sleep 밀리초\"."));
+    cli.addHelpOption();
+    const QCommandLineOption host({QStringLiteral("host")}, QStringLiteral("서버 주소 (기본 127.0.0.1)"),
+                                  QStringLiteral("H"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption role({QStringLiteral("role")},
+                                  QStringLiteral("pda (5201), app (5501), phone (5401), picking (5301)"),
+                                  QStringLiteral("ROLE"));
+    const QCommandLineOption port({QStringLiteral("port")}, QStringLiteral("포트 (역할의 포트 대신)"),
+                                  QStringLiteral("P"));
+    const QCommandLineOption script({QStringLiteral("script")}, QStringLiteral("요청 스크립트 파일 (UTF-8)"),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption send({QStringLiteral("send")}, QStringLiteral("보낼 요청 (여러 번 가능)"),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption timeout({QStringLiteral("timeout")},
+                                     QStringLiteral("응답 대기 밀리초 (기본 5000)"), QStringLiteral("MS"),
+                                     QStringLiteral("5000"));
+    const QCommandLineOption load({QStringLiteral("load")},
+                                  QStringLiteral("부하 모드: 동시 장치 수 (최대 %1)").arg(kMaxDevices),
+                                  QStringLiteral("N"));
+    const QCommandLineOption requests({QStringLiteral("requests")},
+                                      QStringLiteral("부하 모드: 장치마다 보낼 요청 수 (기본: 시간 끝까지)"),
+                                      QStringLiteral("R"));
+    const QCommandLineOption duration(
+        {QStringLiteral("duration")},
+        QStringLiteral("부하 모드: 최대 초 (기본 10, 최대 %1)").arg(kMaxSeconds), QStringLiteral("S"),
+        QStringLiteral("10"));
+    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration});
+    cli.process(app);
+
+    quint16 portNumber = rolePort(cli.value(role));
+    if (cli.isSet(port)) {
+        bool ok = false;
+        const uint p = cli.value(port).toUInt(&ok);
+        if (!ok || p == 0 || p > 65535)
+            return fail(QStringLiteral("잘못된 포트: ") + cli.value(port));
+        portNumber = quint16(p);
+    }
+    if (portNumber == 0)
+        return fail(QStringLiteral("--role pda|app|phone|picking 또는 --port 가 필요합니다"));
+
+    QList<Step> steps;
+    if (cli.isSet(script)) {
+        QFile file(cli.value(script));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("스크립트를 열 수 없습니다: ") + cli.value(script));
+        QString error;
+        if (!parseScript(QString::fromUtf8(file.readAll()), &steps, &error))
+            return fail(error);
+    }
+    for (const QString& text : cli.values(send)) {
+        QString error;
+        if (!parseScript(text, &steps, &error))
+            return fail(error);
+    }
+    if (std::none_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Send; }))
+        return fail(QStringLiteral("보낼 요청이 없습니다 (--script 또는 --send)"));
+
+    SimDevice::Config config;
+    config.host = cli.value(host);
+    config.port = portNumber;
+    config.replyTimeoutMs = std::clamp(cli.value(timeout).toInt(), 1, 600000);
+
+    LoadStats stats;
+    QTextStream out(stdout);
+
+    if (!cli.isSet(load)) {
+        SimDevice device(config, steps, &stats);
+        device.print = [&out](const QString& line) { out << line << Qt::endl; };
+        QObject::connect(&device, &SimDevice::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        device.start();
+        app.exec();
+        return stats.errors > 0 ? 1 : 0;
+    }
+
+    bool ok = false;
+    const int devices = cli.value(load).toInt(&ok);
+    if (!ok || devices < 1 || devices > kMaxDevices)
+        return fail(QStringLiteral("--load 는 1에서 %1 사이").arg(kMaxDevices));
+    const int seconds = cli.value(duration).toInt(&ok);
+    if (!ok || seconds < 1 || seconds > kMaxSeconds)
+        return fail(QStringLiteral("--duration 은 1에서 %1 초 사이").arg(kMaxSeconds));
+    config.loop = true;
+    if (cli.isSet(requests)) {
+        config.maxRequests = cli.value(requests).toLongLong(&ok);
+        if (!ok || config.maxRequests < 1 || config.maxRequests > kMaxRequests)
+            return fail(QStringLiteral("--requests 는 1에서 %1 사이").arg(kMaxRequests));
+    }
+
+    std::vector<std::unique_ptr<SimDevice>> fleet;
+    int running = devices;
+    QElapsedTimer clock;
+    for (int i = 0; i < devices; ++i) {
+        fleet.push_back(std::make_unique<SimDevice>(config, steps, &stats));
+        QObject::connect(fleet.back().get(), &SimDevice::finished, &app, [&] {
+            if (--running == 0)
+                QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        });
+    }
+    clock.start();
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] {
+        for (auto& d : fleet)
+            d->stop();
+    });
+    for (auto& d : fleet)
+        d->start();
+    app.exec();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+
+    out << QStringLiteral("장치 %1대, %2 초").arg(devices).arg(elapsed, 0, 'f', 2) << Qt::endl;
+    out << QStringLiteral("요청 %1, 응답 %2, 요청/초 %3")
+               .arg(stats.sent)
+               .arg(stats.answered)
+               .arg(elapsed > 0 ? double(stats.answered) / elapsed : 0.0, 0, 'f', 1)
+        << Qt::endl;
+    out << QStringLiteral("지연(ms) p50 %1 p95 %2 p99 %3 최대 %4")
+               .arg(ms(stats.latency.percentile(50)), ms(stats.latency.percentile(95)),
+                    ms(stats.latency.percentile(99)), ms(stats.latency.max()))
+        << Qt::endl;
+    out << QStringLiteral("NO 응답 %1, 오류 %2, 시간초과 %3")
+               .arg(stats.noReplies)
+               .arg(stats.errors)
+               .arg(stats.timeouts)
+        << Qt::endl;
+    return stats.errors > 0 ? 1 : 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// One simulated device: a TCP connection that walks a script of requests, waiting for
+// each reply (CP949 text ended by "$") before the next.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+namespace velmora::devsim {
+
+struct Step
+{
+    enum Kind { Send, Sleep } kind = Send;
+    QString text; // Send: with its final "$"
+    int ms = 0;   // Sleep
+};
+
+// Reads a script: one request per line ("$" added when missing); empty lines and lines
+// starting with "#" are skipped; "!sleep N" waits N ms. False with a reason on error.
+bool parseScript(const QString& text, QList<Step>* steps, QString* error);
+
+// Latencies in a bounded histogram: 10 us steps below 1 ms, 100 us to 100 ms, 10 ms to 10 s.
+class LatencyHistogram
+{
+public:
+    void add(qint64 micros);
+    qint64 count() const { return m_count; }
+    // Upper bound of the bucket holding the p-th percentile, in microseconds.
+    qint64 percentile(double p) const;
+    qint64 max() const { return m_max; }
+
+private:
+    static int bucketOf(qint64 us);
+    static qint64 upperOf(int bucket);
+    std::array<qint64, 100 + 990 + 991> m_buckets{};
+    qint64 m_count = 0;
+    qint64 m_max = 0;
+};
+
+struct LoadStats
+{
+    qint64 sent = 0;
+    qint64 answered = 0;
+    qint64 noReplies = 0; // answers holding "^NO$"
+    qint64 timeouts = 0;
+    qint64 errors = 0; // connection failures
+    LatencyHistogram latency;
+};
+
+class SimDevice : public QObject
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        QString host;
+        quint16 port = 0;
+        int replyTimeoutMs = 5000;
+        bool loop = false;       // load mode: start the script over when it ends
+        qint64 maxRequests = -1; // load mode: stop after this many requests
+        int settleMs = 100;      // scripted mode: time to collect further replies
+    };
+
+    SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject* parent = nullptr);
+    void start();
+    void stop();
+    bool isDone() const { return m_done; }
+
+    // Scripted mode output: every sent request, reply and notice.
+    std::function<void(const QString& line)> print;
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void next();
+    void readReplies();
+    void answered(const QStringList& replies);
+    void timedOut();
+    void failed(const QString& why);
+    void finish();
+    void say(const QString& line)
+    {
+        if (print)
+            print(line);
+    }
+
+    Config m_cfg;
+    QList<Step> m_steps;
+    LoadStats* m_stats;
+    QTcpSocket m_socket;
+    QStringEncoder m_encoder{"CP949"};
+    QStringDecoder m_decoder{"CP949"};
+    QString m_buffer;
+    QTimer m_timer; // reply timeout, sleeps, settling
+    QElapsedTimer m_clock;
+    qsizetype m_at = 0;
+    qint64 m_requests = 0;
+    enum State { Idle, Waiting, Settling, Sleeping } m_state = Idle;
+    bool m_done = false;
+};
+
+} // namespace velmora::devsim
