@@ -1,0 +1,155 @@
+// The PDA and ordering-app protocols behind a real device hub, spoken to over loopback.
+
+#include "core/grid_model.h"
+#include "core/password.h"
+#include "link/fake_context.h"
+#include "link/link_fixture.h"
+#include "link/pda_protocol.h"
+#include "link/smart_order_protocol.h"
+#include "orders/order_fixtures.h"
+
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QString kTel = QStringLiteral("01012345678");
+
+struct Hub
+{
+    Hub() : station(t.db(), dialogs), hub(station, board)
+    {
+        Database& db = t.db();
+        db.pinClock(QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)));
+        station.ShopTel = QStringLiteral("031-555-0100");
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addPartner(db, {.srl = 7,
+                        .company = QStringLiteral("가나상회"),
+                        .tel = kTel,
+                        .password = hashPassword(QStringLiteral("pw")),
+                        .level = 75});
+        addGoods(db, {.srl = 1,
+                      .name = QStringLiteral("새우깡"),
+                      .menu = 1,
+                      .menuItem = 2,
+                      .ea = QStringLiteral("8801"),
+                      .ballIn = 6,
+                      .boxIn = 24,
+                      .prices = levelPrices(1000)});
+        addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+        addDiscount(db, 1, 2, 7, QStringLiteral("10"));
+        hub.setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
+        hub.setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
+        if (!hub.listen({0, 0, 0, 0}))
+            throw std::runtime_error(hub.errorString().toStdString());
+    }
+
+    std::unique_ptr<TestClient> client(DeviceHub::Kind kind)
+    {
+        auto c = std::make_unique<TestClient>();
+        if (!c->connectTo(hub.port(kind)))
+            throw std::runtime_error("cannot connect to the test hub");
+        return c;
+    }
+
+    // Sends one text and returns the replies it brought.
+    QStringList exchange(TestClient& c, const QString& text, int expected = 1)
+    {
+        const int before = int(c.replies().size());
+        c.send(text);
+        if (expected == 0)
+            return c.staysAt(before) ? QStringList() : c.replies().mid(before);
+        c.waitForReplies(before + expected);
+        return c.replies().mid(before);
+    }
+
+    TestDatabase t;
+    ScriptedDialogs dialogs;
+    Station station;
+    RecordingBoard board;
+    DeviceHub hub;
+};
+
+} // namespace
+
+class TestDeviceProtocolsTcp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pdaSession()
+    {
+        Hub h;
+        auto pda = h.client(DeviceHub::Kind::Pda);
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0007|5^깡|goodsname$")),
+                 QStringList{QStringLiteral("OUTS0007^NO$")});
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^1234$")),
+                 QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
+        QCOMPARE(h.hub.grdpdaconnect().cell(1, h.hub.grdpdaconnect().firstDataRow()),
+                 QStringLiteral("010-1111-2222"));
+        // the header must name the staff member who logged in
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0007|6^깡|goodsname$")),
+                 QStringList{QStringLiteral("OUTS0007^NO$")});
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0007|5^깡|goodsname$")),
+                 QStringList{QStringLiteral("OUTS0007|goodsname^2|감자깡|120g|개|0|||0||0|0|0|x|x|ea"
+                                            "^1|새우깡|120g|개|0|8801||6||24|0|0|x|x|ea$")});
+        // two requests in one write, the second an order at the partner's discounted price
+        QCOMPARE(h.exchange(*pda,
+                            QStringLiteral(
+                                "OUTPS0000|5^x$OUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1$"),
+                            2),
+                 QStringList({QStringLiteral("OUTS0000^OK$"), QStringLiteral("OUTS0005|7^OK$")}));
+        QCOMPARE(h.board.calls, QStringList{QStringLiteral("Add2 20240305 1")});
+        QCOMPARE(value(h.t.db(), QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp")")),
+                 QStringLiteral("9050"));
+        // a failing order answers with the partner and stores nothing
+        QCOMPARE(
+            h.exchange(
+                *pda, QStringLiteral("OUTPS0005|5|7|1|홍길동^1|a|x|x|x|1|0|0|x|0|1^zz|b|x|x|x|1|0|0|x|0|2$")),
+            QStringList{QStringLiteral("OUTS0005|7^NO$")});
+        QCOMPARE(value(h.t.db(), QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")),
+                 QStringLiteral("1"));
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0008|5^x$"), 0), QStringList());
+
+        pda->socket.disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] {
+            return value(h.t.db(),
+                         QStringLiteral(R"(SELECT COUNT(*) FROM "TLogin_Log" WHERE login_type = 3)")) == u"2";
+        }));
+        QCOMPARE(
+            value(h.t.db(),
+                  QStringLiteral(R"(SELECT login_note FROM "TLogin_Log" WHERE login_note LIKE '%종료%')")),
+            QStringLiteral("PDA 출고 접속 종료:010-1111-2222"));
+    }
+
+    void orderingAppSession()
+    {
+        Hub h;
+        auto app = h.client(DeviceHub::Kind::Smpo);
+        const QString order = QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|1|2|3$");
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0002|") + kTel + QStringLiteral("^new$")),
+                 QStringList{QStringLiteral("SMPOS0002^NO$")});
+        QCOMPARE(h.exchange(*app, order), QStringList{QStringLiteral("SMPOS0003^NO$")});
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0001^") + kTel + QStringLiteral("|pw$")),
+                 QStringList{QStringLiteral("SMPOS0001^OK|가나상회|경기|수원시|매탄동|-|12|가동|$")});
+        // another partner's telephone is refused on this connection
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0003|0311112222^1|0|0|1$")),
+                 QStringList{QStringLiteral("SMPOS0003^NO$")});
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0002|") + kTel + QStringLiteral("^goods_srl|1$")),
+                 QStringList{QStringLiteral("SMPOS0002|1^1|새우깡|905|개|8801|6|24|ea|1$")});
+        QCOMPARE(h.exchange(*app, order), QStringList{QStringLiteral("SMPOS0003^OK$")});
+        QCOMPARE(h.board.calls, QStringList{QStringLiteral("Add1 20240305 1")});
+        QCOMPARE(value(h.t.db(), QStringLiteral(R"(SELECT order_quantity FROM "sale_detail_tmp")")),
+                 QStringLiteral("39"));
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^2|0|0|1^99|0|0|1$")),
+                 QStringList{QStringLiteral("SMPOS0003^NO$")});
+        QCOMPARE(value(h.t.db(), QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail_tmp")")),
+                 QStringLiteral("1"));
+        QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0005|") + kTel + QStringLiteral("^x$"), 0),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceProtocolsTcp)
+#include "test_device_protocols_tcp.moc"
