@@ -9,9 +9,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
-#include <future>
 #include <map>
-#include <thread>
 #include <vector>
 
 namespace velmora {
@@ -64,46 +62,78 @@ qint64 round10(double v)
     return std::max<qint64>(10, qint64(v / 10.0 + 0.5) * 10);
 }
 
-// One prepared INSERT reused for every row of a table.
+// Rows go in as multi-row INSERTs of one prepared statement, reused: a round trip to the
+// server per hundred rows instead of per row. finish() writes what is left.
 class Inserter
 {
 public:
     Inserter(Database& db, const char* table, std::initializer_list<const char*> columns)
-        : m_query(db.handle()), m_table(QString::fromLatin1(table))
+        : m_db(db), m_table(QString::fromLatin1(table))
     {
-        QStringList cols;
         for (const char* c : columns) {
-            cols << QString::fromLatin1(c);
+            m_columns << QString::fromLatin1(c);
             m_names << QStringLiteral(":v") + QString::fromLatin1(c).remove(u'_');
         }
-        const QString sql =
-            QStringLiteral(R"(INSERT INTO "%1" (%2) VALUES (%3))")
-                .arg(m_table, cols.join(QStringLiteral(", ")), m_names.join(QStringLiteral(", ")));
-        if (!m_query.prepare(sql))
-            throw DbError(
-                QStringLiteral("prepare failed for %1: %2").arg(m_table, m_query.lastError().text()));
+        // A few thousand parameters per statement stay well inside both databases' limits.
+        m_batch = std::clamp<qsizetype>(2000 / m_columns.size(), 1, 200);
     }
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+
     void add(std::initializer_list<QVariant> values)
     {
-        if (qsizetype(values.size()) != m_names.size())
+        if (qsizetype(values.size()) != m_columns.size())
             throw DbError(QStringLiteral("wrong number of values for %1").arg(m_table));
-        qsizetype i = 0;
-        for (const QVariant& v : values) {
+        for (const QVariant& v : values)
             // an empty text is '' (the columns are NOT NULL), never the driver's NULL
-            if (v.typeId() == QMetaType::QString && v.toString().isNull())
-                m_query.bindValue(m_names[i++], QStringLiteral(""));
-            else
-                m_query.bindValue(m_names[i++], v);
+            m_values << (v.typeId() == QMetaType::QString && v.toString().isNull()
+                             ? QVariant(QStringLiteral(""))
+                             : v);
+        if (m_values.size() == m_batch * m_columns.size())
+            flush();
+    }
+    void finish() { flush(); }
+
+private:
+    void flush()
+    {
+        const qsizetype rows = m_values.size() / m_columns.size();
+        if (rows == 0)
+            return;
+        if (rows != m_preparedRows) {
+            QStringList tuples;
+            m_marks.clear();
+            for (qsizetype r = 0; r < rows; ++r) {
+                QStringList marks;
+                for (const QString& n : m_names)
+                    marks << n + u'_' + QString::number(r);
+                tuples << u'(' + marks.join(QStringLiteral(", ")) + u')';
+                m_marks += marks;
+            }
+            m_query = QSqlQuery(m_db.handle());
+            if (!m_query.prepare(QStringLiteral(R"(INSERT INTO "%1" (%2) VALUES %3)")
+                                     .arg(m_table, m_columns.join(QStringLiteral(", ")),
+                                          tuples.join(QStringLiteral(", ")))))
+                throw DbError(
+                    QStringLiteral("prepare failed for %1: %2").arg(m_table, m_query.lastError().text()));
+            m_preparedRows = rows;
         }
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            m_query.bindValue(m_marks[i], m_values[i]);
         if (!m_query.exec())
             throw DbError(
                 QStringLiteral("insert into %1 failed: %2").arg(m_table, m_query.lastError().text()));
+        m_values.clear();
     }
 
-private:
-    QSqlQuery m_query;
+    Database& m_db;
     QString m_table;
-    QStringList m_names;
+    QStringList m_columns, m_names;
+    QStringList m_marks; // the prepared statement's placeholders, row by row
+    qsizetype m_batch = 1;
+    QVariantList m_values;
+    QSqlQuery m_query;
+    qsizetype m_preparedRows = 0;
 };
 
 // ---- the catalogue -------------------------------------------------------------------
@@ -412,9 +442,8 @@ public:
     Generator(const DemoSize& size, const QDateTime& now) : m_size(size), m_now(now), m_today(now.date()) {}
 
     void build();
-    void write(Database& db, std::vector<std::future<QStringList>>& hashes);
+    void write(Database& db, const QString& partnerHash);
     void fill(DemoResult& r) const;
-    QStringList partnerPasswords() const { return QStringList(m_partners.size(), u8(kPartnerPassword)); }
 
 private:
     void makeCategories();
@@ -986,7 +1015,7 @@ void Generator::makeLedgers()
         p.totalTab = balance.value(p.srl);
 }
 
-void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashes)
+void Generator::write(Database& db, const QString& partnerHash)
 {
     auto staffName = [](qint64 srl) {
         return srl >= 1 && srl <= kStaffCount ? u8(kStaff[srl - 1].name) : QString();
@@ -1017,6 +1046,8 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
         for (const ZipDef& z : kZipcodes)
             zip.add({u8(z.zipcode), u8(z.sido), u8(z.gugun), u8(z.dong), u8(z.ri), u8(z.bldg), u8(z.stBunji),
                      u8(z.edBunji)});
+        for (Inserter* i : {&menu, &item, &maker, &group, &zip})
+            i->finish();
     }
 
     {
@@ -1068,12 +1099,11 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
             price.add({g.srl, lv[0], lv[1], lv[2], lv[3], lv[4], lv[5], lv[6], lv[7], lv[8], lv[9],
                        g.online[0], g.online[1], g.online[2]});
         }
+        goods.finish();
+        price.finish();
     }
 
     {
-        QStringList passwords;
-        for (auto& part : hashes)
-            passwords += part.get();
         Inserter member(db, "member", {"member_srl",      "user_id",       "user_password",  "email_address",
                                        "user_name",       "user_tel",      "user_hp",        "allow_mailling",
                                        "allow_message",   "user_company",  "user_income",    "user_zipcode",
@@ -1086,12 +1116,11 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
                                        "last_order_date", "last_pay_date", "last_pay_price", "discount_check",
                                        "total_discount"});
         const QString no = QStringLiteral("N");
-        for (size_t i = 0; i < m_partners.size(); ++i) {
-            const Partner& p = m_partners[i];
+        for (const Partner& p : m_partners) {
             const auto& w = p.week;
             member.add({p.srl,
                         p.id,
-                        passwords.value(qsizetype(i)),
+                        partnerHash,
                         QString(),
                         p.name,
                         p.tel,
@@ -1139,6 +1168,8 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
             for (const auto& [goods, price] : p.lastFactory)
                 factory.add({p.srl, goods, price});
         }
+        for (Inserter* i : {&member, &discount, &factory})
+            i->finish();
     }
 
     {
@@ -1166,6 +1197,8 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
             master.add({date, hms(pu.at.time()), pu.buyNo, name, pu.member, total, qint64(0), pu.buyType,
                         qint64(3), ymd(in.date()), hms(in.time()), qint64(2), staffName(2)});
         }
+        master.finish();
+        detail.finish();
     }
 
     {
@@ -1294,6 +1327,8 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
         Inserter counter(db, "sale_statement_tmp", {"regdate", "sale_no"});
         for (const auto& [date, number] : lastNumber)
             counter.add({date, number});
+        for (Inserter* i : {&doneMaster, &doneDetail, &openMaster, &openDetail, &counter})
+            i->finish();
     }
 
     {
@@ -1311,6 +1346,8 @@ void Generator::write(Database& db, std::vector<std::future<QStringList>>& hashe
         for (const Ledger& l : m_buyLedger)
             buy.add({l.srl, l.regdate, l.regtime, l.saleNo, l.member, l.total, l.amount, l.pay, l.discount,
                      l.end, l.datatype, l.saveDate, l.saveTime, QString(), l.staff, staffName(l.staff)});
+        sale.finish();
+        buy.finish();
     }
 }
 
@@ -1402,20 +1439,9 @@ DemoResult loadDemoData(Database& db, const DemoSize& size, bool force)
     Generator gen(size, now);
     gen.build();
 
-    // Hashing is the slow part of a large load: it runs on other cores while the goods go in.
-    std::vector<std::future<QStringList>> hashes;
-    {
-        const QStringList passwords = gen.partnerPasswords();
-        const qsizetype parts = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
-        const qsizetype chunk = (passwords.size() + parts - 1) / parts;
-        for (qsizetype start = 0; start < passwords.size(); start += chunk)
-            hashes.push_back(std::async(std::launch::async, [slice = passwords.mid(start, chunk)] {
-                QStringList out;
-                for (const QString& p : slice)
-                    out << hashPassword(p);
-                return out;
-            }));
-    }
+    // Every demo partner has the same published password, so one salted hash serves them
+    // all: hashing thousands of copies would cost seconds and protect nothing.
+    const QString partnerHash = hashPassword(u8(kPartnerPassword));
 
     createStandardLevels(db);
     if (!countRows(db, "member_level", "member_level_srl = 112 AND user_type = 1"))
@@ -1450,10 +1476,11 @@ DemoResult loadDemoData(Database& db, const DemoSize& size, bool force)
                        QStringLiteral("병점동"), QString(), QStringLiteral("%1-1").arg(100 + i), QString()});
             r.staffLogins.append({i + 1, u8(s.name), u8(s.password), s.level});
         }
+        staff.finish();
         r.staff = int(kStaffCount);
     }
 
-    gen.write(db, hashes);
+    gen.write(db, partnerHash);
     gen.fill(r);
     tx.commit();
     return r;
