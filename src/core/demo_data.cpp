@@ -1051,50 +1051,31 @@ void Generator::write(Database& db, const QString& partnerHash)
     }
 
     {
-        Inserter goods(db, "goods", {"goods_srl",         "menu_srl",       "menu_item_srl",
-                                     "goods_name",        "maker_srl",      "member_srl",
-                                     "standard_size",     "unit",           "ea_barcode",
-                                     "ball_barcode",      "ball_in_ea",     "box_barcode",
-                                     "box_in_ea",         "system_stock",   "regdate",
-                                     "standard_price",    "consumer_price", "purchase_price",
-                                     "sale_stop",         "vat_type",       "delivery_unit",
-                                     "delivery_ea",       "rack_col",       "rack_row",
-                                     "type_new",          "type_event",     "last_purchase_price",
-                                     "last_purchase_date"});
+        // The values below line up with these columns.
+        // clang-format off
+        Inserter goods(db, "goods", {
+            "goods_srl",      "menu_srl",       "menu_item_srl",  "goods_name",    "maker_srl",
+            "member_srl",     "standard_size",  "unit",           "ea_barcode",    "ball_barcode",
+            "ball_in_ea",     "box_barcode",    "box_in_ea",      "system_stock",  "regdate",
+            "standard_price", "consumer_price", "purchase_price", "sale_stop",     "vat_type",
+            "delivery_unit",  "delivery_ea",    "rack_col",       "rack_row",      "type_new",
+            "type_event",     "last_purchase_price", "last_purchase_date"});
+        // clang-format on
         Inserter price(db, "goods_price",
                        {"goods_srl", "company_price1", "company_price2", "company_price3", "company_price4",
                         "company_price5", "company_price6", "company_price7", "company_price8",
                         "company_price9", "company_price10", "consumer_price8", "consumer_price9",
                         "consumer_price10"});
         for (const Goods& g : m_goods) {
-            goods.add({g.srl,
-                       g.menu,
-                       g.item,
-                       g.name,
-                       g.maker,
-                       g.supplier,
-                       g.size,
-                       g.unit,
-                       g.ea,
-                       g.ball,
-                       g.ballIn,
-                       g.box,
-                       g.boxIn,
-                       g.stock,
-                       g.regdate,
-                       g.standard,
-                       g.consumer,
-                       g.purchase,
-                       g.saleStop,
-                       g.vat,
-                       g.deliveryUnit,
-                       g.deliveryEa,
-                       g.rackCol,
-                       g.rackRow,
-                       g.typeNew,
-                       g.typeEvent,
-                       g.lastPurchasePrice,
-                       g.lastPurchaseDate});
+            // clang-format off
+            goods.add({
+                g.srl,          g.menu,         g.item,         g.name,         g.maker,
+                g.supplier,     g.size,         g.unit,         g.ea,           g.ball,
+                g.ballIn,       g.box,          g.boxIn,        g.stock,        g.regdate,
+                g.standard,     g.consumer,     g.purchase,     g.saleStop,     g.vat,
+                g.deliveryUnit, g.deliveryEa,   g.rackCol,      g.rackRow,      g.typeNew,
+                g.typeEvent,    g.lastPurchasePrice, g.lastPurchaseDate});
+            // clang-format on
             const auto& lv = g.level;
             price.add({g.srl, lv[0], lv[1], lv[2], lv[3], lv[4], lv[5], lv[6], lv[7], lv[8], lv[9],
                        g.online[0], g.online[1], g.online[2]});
@@ -1104,62 +1085,33 @@ void Generator::write(Database& db, const QString& partnerHash)
     }
 
     {
-        Inserter member(db, "member", {"member_srl",      "user_id",       "user_password",  "email_address",
-                                       "user_name",       "user_tel",      "user_hp",        "allow_mailling",
-                                       "allow_message",   "user_company",  "user_income",    "user_zipcode",
-                                       "user_sido",       "user_gugun",    "user_dong",      "user_ri",
-                                       "user_bunji",      "user_apt",      "regdate",        "regtime",
-                                       "user_type",       "user_allow",    "user_level",     "user_group",
-                                       "factory_type",    "monday_week",   "tuesday_week",   "wednesday_week",
-                                       "thursday_week",   "friday_week",   "saturday_week",  "sunday_week",
-                                       "user_regtype",    "user_id_tmp",   "manager",        "total_tab",
-                                       "last_order_date", "last_pay_date", "last_pay_price", "discount_check",
-                                       "total_discount"});
+        // The values below line up with these columns.
+        // clang-format off
+        Inserter member(db, "member", {
+            "member_srl",     "user_id",        "user_password",  "email_address",  "user_name",
+            "user_tel",       "user_hp",        "allow_mailling", "allow_message",  "user_company",
+            "user_income",    "user_zipcode",   "user_sido",      "user_gugun",     "user_dong",
+            "user_ri",        "user_bunji",     "user_apt",       "regdate",        "regtime",
+            "user_type",      "user_allow",     "user_level",     "user_group",     "factory_type",
+            "monday_week",    "tuesday_week",   "wednesday_week", "thursday_week",  "friday_week",
+            "saturday_week",  "sunday_week",    "user_regtype",   "user_id_tmp",    "manager",
+            "total_tab",      "last_order_date", "last_pay_date", "last_pay_price", "discount_check",
+            "total_discount"});
         const QString no = QStringLiteral("N");
         for (const Partner& p : m_partners) {
             const auto& w = p.week;
-            member.add({p.srl,
-                        p.id,
-                        partnerHash,
-                        QString(),
-                        p.name,
-                        p.tel,
-                        p.hp,
-                        no,
-                        no,
-                        p.company,
-                        p.income,
-                        p.zip,
-                        p.sido,
-                        p.gugun,
-                        p.dong,
-                        p.ri,
-                        p.bunji,
-                        p.apt,
-                        p.regdate,
-                        p.regtime,
-                        p.type,
-                        p.allow,
-                        p.level,
-                        p.group,
-                        p.factory,
-                        w[0],
-                        w[1],
-                        w[2],
-                        w[3],
-                        w[4],
-                        w[5],
-                        w[6],
-                        p.regtype,
-                        p.id,
-                        p.manager,
-                        p.totalTab,
-                        p.lastOrderDate,
-                        p.lastPayDate,
-                        p.lastPayPrice,
-                        p.discountCheck,
-                        qint64(0)});
+            member.add({
+                p.srl,          p.id,           partnerHash,    QString(),      p.name,
+                p.tel,          p.hp,           no,             no,             p.company,
+                p.income,       p.zip,          p.sido,         p.gugun,        p.dong,
+                p.ri,           p.bunji,        p.apt,          p.regdate,      p.regtime,
+                p.type,         p.allow,        p.level,        p.group,        p.factory,
+                w[0],           w[1],           w[2],           w[3],           w[4],
+                w[5],           w[6],           p.regtype,      p.id,           p.manager,
+                p.totalTab,     p.lastOrderDate, p.lastPayDate, p.lastPayPrice, p.discountCheck,
+                qint64(0)});
         }
+        // clang-format on
         Inserter discount(db, "menu_item_discount", {"menu_srl", "menu_item_srl", "member_srl", "discount"});
         Inserter factory(db, "last_factory", {"member_srl", "goods_srl", "factory_price"});
         for (const Partner& p : m_partners) {
