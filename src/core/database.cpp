@@ -119,7 +119,11 @@ void Database::fail(const QString& what, const QSqlError& error, const QString& 
 
 void Database::SetParam(QSqlQuery& query, const QString& name, const QVariant& value)
 {
-    query.bindValue(u':' + name, value);
+    // Text columns are NOT NULL; the drivers bind a null QString (an untouched field) as NULL.
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        query.bindValue(u':' + name, QStringLiteral(""));
+    else
+        query.bindValue(u':' + name, value);
 }
 
 QSqlQuery Database::prepare(const QString& sql, const Params& params)

@@ -4,14 +4,34 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace velmora {
 
+QStringList schemaTables(Database& db)
+{
+    // QSqlDatabase::tables() lists every schema of a PostgreSQL database, with other
+    // schemas' tables prefixed, so a database holding several would be misread.
+    const QString sql =
+        db.dialect() == Dialect::SQLite
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+            : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                             "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' "
+                             "ORDER BY table_name");
+    QStringList out;
+    QSqlQuery q = db.select(sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 int schemaVersion(Database& db)
 {
-    if (!db.handle().tables().contains(QStringLiteral("schema_version")))
+    if (!schemaTables(db).contains(QStringLiteral("schema_version")))
         return 0;
-    return db.QueryValue(QStringLiteral(R"(SELECT MAX(version) FROM "schema_version")"), {}, QStringLiteral("0"))
+    return db
+        .QueryValue(QStringLiteral(R"(SELECT MAX(version) FROM "schema_version")"), {}, QStringLiteral("0"))
         .toInt();
 }
 
@@ -36,26 +56,42 @@ QStringList splitStatements(const QString& script)
     return out;
 }
 
+QList<std::pair<int, QString>> migrations()
+{
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)_"));
+    QList<std::pair<int, QString>> out;
+    QDir dir(QStringLiteral(":/db"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const auto m = numbered.match(name);
+        if (m.hasMatch())
+            out.append({m.captured(1).toInt(), dir.filePath(name)});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 } // namespace
+
+int latestSchemaVersion()
+{
+    const auto all = migrations();
+    return all.isEmpty() ? 0 : all.last().first;
+}
 
 int migrateSchema(Database& db)
 {
     int version = schemaVersion(db);
-    QDir dir(QStringLiteral(":/db"));
-    const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    static const QRegularExpression numbered(QStringLiteral("^(\\d+)_"));
-    for (const QString& name : files) {
-        const auto m = numbered.match(name);
-        if (!m.hasMatch() || m.captured(1).toInt() <= version)
+    for (const auto& [number, path] : migrations()) {
+        if (number <= version)
             continue;
-        QFile f(dir.filePath(name));
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("cannot read migration ") + name);
+            throw DbError(QStringLiteral("cannot read migration ") + path);
         Transaction tx(db);
         for (const QString& stmt : splitStatements(QString::fromUtf8(f.readAll())))
             db.ExecCommand(stmt);
         tx.commit();
-        version = m.captured(1).toInt();
+        version = number;
     }
     return version;
 }

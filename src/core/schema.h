@@ -7,8 +7,12 @@
 
 namespace velmora {
 
+// Tables of the connection's own schema (SQLite file, or PostgreSQL's current schema).
+QStringList schemaTables(Database& db);
 // Highest migration applied, 0 on an empty database.
 int schemaVersion(Database& db);
+// Highest migration this build carries.
+int latestSchemaVersion();
 // Applies the migrations above the stored version, each in one transaction.
 // Returns the new version; throws DbError.
 int migrateSchema(Database& db);

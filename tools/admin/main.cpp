@@ -1,7 +1,351 @@
+// velmora-admin: creates and upgrades the schema, keeps the shop row and staff accounts,
+// hashes stored clear-text passwords and loads the demo data set.
+// Exit code 0 on success, 1 with a message on stderr otherwise.
+
+#include "core/admin_tasks.h"
+#include "core/demo_data.h"
+#include "core/settings_file.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+using namespace velmora;
+
+namespace {
+
+const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> [옵션]
+
+명령:
+  init                                  빈 데이터베이스에 스키마를 만들거나 최신 버전으로 올림
+  shop --name N --tel T [--ceo C] [--bizno B] [--fax F] [--zipcode Z] [--address A]
+                                        상점 정보(Tshop_setup) 만들기/고치기
+  staff add --name N --password P [--level L] [--hp H] [--tel T] [--position X]
+                                        직원 추가 (비밀번호는 해시로 저장)
+  staff password --srl S --password P   직원 비밀번호 바꾸기
+  upgrade-passwords                     평문으로 저장된 직원/거래처 비밀번호를 해시로 바꿈
+  demo [--goods N] [--partners M] [--force]
+                                        데모 자료 넣기
+
+--password - 는 비밀번호를 표준 입력에서 읽습니다 (셸 기록에 남지 않게).
+설정 파일은 프로그램과 같습니다 (기본: $XDG_CONFIG_HOME/velmora/wexa_cver.ini).
+)";
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// A refusal, bad input or failure to report; exits with 1.
+struct Failure
+{
+    QString text;
+    bool showUsage = false;
+};
+
+// Driver texts name the server and the statement, never the password; the configured
+// one is masked all the same in case a driver ever echoes it.
+QString masked(QString text, const QString& secret)
+{
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("****"));
+    return text;
+}
+
+QString readPasswordFromStdin()
+{
+#ifdef Q_OS_UNIX
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        err() << "비밀번호: " << Qt::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+#endif
+    QTextStream in(stdin);
+    QString line = in.readLine();
+#ifdef Q_OS_UNIX
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        err() << Qt::endl;
+    }
+#endif
+    if (line.isNull())
+        throw Failure{QStringLiteral("표준 입력에서 비밀번호를 읽지 못했습니다.")};
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+qint64 number(const QCommandLineParser& args, const QString& name, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 v = args.value(name).trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        throw Failure{QStringLiteral("--%1 값은 %2에서 %3 사이의 정수여야 합니다: %4")
+                          .arg(name)
+                          .arg(low)
+                          .arg(high)
+                          .arg(args.value(name))};
+    return v;
+}
+
+QString required(const QCommandLineParser& args, const QString& name)
+{
+    if (!args.isSet(name) || args.value(name).trimmed().isEmpty())
+        throw Failure{QStringLiteral("--%1 옵션이 필요합니다.").arg(name)};
+    return args.value(name);
+}
+
+QString password(const QCommandLineParser& args)
+{
+    const QString v =
+        args.isSet(QStringLiteral("password")) ? args.value(QStringLiteral("password")) : QString();
+    if (v.isEmpty())
+        throw Failure{QStringLiteral("--password 옵션이 필요합니다 (표준 입력에서 읽으려면 --password -).")};
+    return v == u"-" ? readPasswordFromStdin() : v;
+}
+
+std::unique_ptr<Database> openDatabase(const QString& settingsPath, bool creating)
+{
+    LocalSettings settings;
+    if (!readLocalSettings(settingsPath, settings))
+        throw Failure{QStringLiteral("설정 파일을 읽을 수 없습니다: %1").arg(settingsPath)};
+    DbConfig config = settings.db;
+    if (config.driver == u"QSQLITE") {
+        if (config.path.trimmed().isEmpty())
+            throw Failure{
+                QStringLiteral("설정 파일의 [DATABASE] Path가 비어 있습니다: %1").arg(settingsPath)};
+        if (creating) {
+            if (!QDir().mkpath(QFileInfo(config.path).absolutePath()))
+                throw Failure{QStringLiteral("데이터베이스 폴더를 만들 수 없습니다: %1")
+                                  .arg(QFileInfo(config.path).absolutePath())};
+        } else if (!QFileInfo::exists(config.path)) {
+            throw Failure{
+                QStringLiteral("데이터베이스 파일이 없습니다: %1 (먼저 velmora-admin init을 실행하세요)")
+                    .arg(config.path)};
+        }
+    } else if (config.driver == u"QPSQL") {
+        if (config.host.trimmed().isEmpty())
+            throw Failure{QStringLiteral("설정 파일의 [SERVER_IP] IP가 비어 있습니다: %1").arg(settingsPath)};
+    } else {
+        throw Failure{QStringLiteral("설정 파일의 [DATABASE] Driver는 QSQLITE 또는 QPSQL이어야 합니다: %1")
+                          .arg(config.driver)};
+    }
+    auto db = std::make_unique<Database>(config);
+    QString error;
+    if (!db->open(&error))
+        throw Failure{
+            QStringLiteral("데이터베이스에 연결할 수 없습니다 (%1): %2")
+                .arg(config.driver == u"QSQLITE"
+                         ? config.path
+                         : QStringLiteral("%1:%2/%3").arg(config.host).arg(config.port).arg(config.name),
+                     masked(error, config.password))};
+    return db;
+}
+
+int runInit(Database& db)
+{
+    const InitResult r = initDatabase(db);
+    if (r.fromVersion == r.toVersion)
+        out() << QStringLiteral("이미 최신 스키마(버전 %1)입니다.").arg(r.toVersion) << Qt::endl;
+    else
+        out()
+            << QStringLiteral("스키마를 버전 %1에서 %2(으)로 올렸습니다.").arg(r.fromVersion).arg(r.toVersion)
+            << Qt::endl;
+    if (r.levelsCreated > 0)
+        out() << QStringLiteral("기본 등급 %1개를 만들었습니다.").arg(r.levelsCreated) << Qt::endl;
+    return 0;
+}
+
+int runShop(Database& db, const QCommandLineParser& args)
+{
+    ShopInfo shop;
+    shop.name = required(args, QStringLiteral("name"));
+    shop.tel = required(args, QStringLiteral("tel"));
+    const std::pair<const char*, QString*> optional[] = {{"ceo", &shop.ceo},
+                                                         {"bizno", &shop.bizno},
+                                                         {"fax", &shop.fax},
+                                                         {"zipcode", &shop.zipcode},
+                                                         {"address", &shop.address}};
+    for (const auto& [name, field] : optional)
+        if (args.isSet(QString::fromLatin1(name)))
+            *field = args.value(QString::fromLatin1(name));
+    const bool created = saveShop(db, shop);
+    out() << (created ? QStringLiteral("상점 정보를 만들었습니다: ")
+                      : QStringLiteral("상점 정보를 고쳤습니다: "))
+          << shop.name.trimmed() << QStringLiteral(" (") << shop.tel.trimmed() << u')' << Qt::endl;
+    return 0;
+}
+
+int runStaff(Database& db, const QCommandLineParser& args, const QString& action)
+{
+    if (action == u"add") {
+        StaffInfo staff;
+        staff.name = required(args, QStringLiteral("name"));
+        staff.password = password(args);
+        if (args.isSet(QStringLiteral("level")))
+            staff.level = number(args, QStringLiteral("level"), 1, 254);
+        staff.hp = args.value(QStringLiteral("hp"));
+        staff.tel = args.value(QStringLiteral("tel"));
+        staff.position = args.value(QStringLiteral("position"));
+        const StaffAdded added = addStaff(db, staff);
+        out() << QStringLiteral("직원 %1번 %2을(를) 등급 %3(으)로 추가했습니다.")
+                     .arg(added.srl)
+                     .arg(staff.name.trimmed())
+                     .arg(added.level)
+              << Qt::endl;
+        return 0;
+    }
+    if (action == u"password") {
+        const qint64 srl = number(args, QStringLiteral("srl"), 1, std::numeric_limits<qint64>::max());
+        setStaffPassword(db, srl, password(args));
+        out() << QStringLiteral("직원 %1번의 비밀번호를 바꿨습니다.").arg(srl) << Qt::endl;
+        return 0;
+    }
+    throw Failure{QStringLiteral("staff 다음에는 add 또는 password가 와야 합니다."), true};
+}
+
+int runUpgrade(Database& db)
+{
+    const PasswordUpgrade r = upgradePasswords(db);
+    out() << QStringLiteral(
+                 "직원 비밀번호 %1건, 거래처 비밀번호 %2건을 해시로 바꿨습니다 (이미 해시였던 것: 직원 %3건, "
+                 "거래처 %4건).")
+                 .arg(r.staffHashed)
+                 .arg(r.partnersHashed)
+                 .arg(r.staffAlready)
+                 .arg(r.partnersAlready)
+          << Qt::endl;
+    return 0;
+}
+
+int runDemo(Database& db, const QCommandLineParser& args)
+{
+    DemoSize size;
+    if (args.isSet(QStringLiteral("goods")))
+        size.goods = int(number(args, QStringLiteral("goods"), 1, 999999));
+    if (args.isSet(QStringLiteral("partners")))
+        size.partners = int(number(args, QStringLiteral("partners"), 1, 1000000));
+    QElapsedTimer timer;
+    timer.start();
+    const DemoResult r = loadDemoData(db, size, args.isSet(QStringLiteral("force")));
+    if (!r.refused.isEmpty())
+        throw Failure{r.refused};
+    out()
+        << QStringLiteral(
+               "데모 자료를 넣었습니다 (%1초): 품목 %2, 출고처 %3, 입고처 %4, 그룹 %5, 직원 %6, 우편번호 %7, "
+               "미결 주문 %8, 완료 주문 %9, 매입 %10, 매출원장 %11건, 매입원장 %12건.")
+               .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
+               .arg(r.goods)
+               .arg(r.customers)
+               .arg(r.suppliers)
+               .arg(r.groups)
+               .arg(r.staff)
+               .arg(r.zipcodes)
+               .arg(r.openOrders)
+               .arg(r.deliveredOrders)
+               .arg(r.purchases)
+               .arg(r.saleSettlements)
+               .arg(r.buySettlements)
+        << Qt::endl;
+    out() << QStringLiteral("직원 비밀번호 (직원은 비밀번호만으로 로그인합니다):") << Qt::endl;
+    for (const DemoStaffLogin& s : r.staffLogins)
+        out() << QStringLiteral("  %1번 %2  비밀번호 %3  (등급 %4)")
+                     .arg(s.srl)
+                     .arg(s.name, s.password)
+                     .arg(s.level)
+              << Qt::endl;
+    out() << QStringLiteral("거래처 비밀번호: %1 (아이디 예: %2)")
+                 .arg(r.partnerPassword, r.samplePartnerIds.join(QStringLiteral(", ")))
+          << Qt::endl;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-admin"));
+
+    QCommandLineParser args;
+    args.setApplicationDescription(QString::fromUtf8(kUsage));
+    args.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
+    args.addOption(help);
+    for (const char* name : {"config", "name", "tel", "ceo", "bizno", "fax", "zipcode", "address", "password",
+                             "level", "hp", "position", "srl", "goods", "partners"})
+        args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
+    args.addOption(QCommandLineOption(QStringLiteral("force")));
+
+    QString settingsPath;
+    std::unique_ptr<Database> db;
+    try {
+        if (!args.parse(app.arguments()))
+            throw Failure{args.errorText(), true};
+        if (args.isSet(help)) {
+            out() << QString::fromUtf8(kUsage);
+            return 0;
+        }
+        const QStringList words = args.positionalArguments();
+        if (words.isEmpty())
+            throw Failure{QStringLiteral("명령이 없습니다."), true};
+        const QString command = words.first();
+        static const QStringList known{QStringLiteral("init"), QStringLiteral("shop"),
+                                       QStringLiteral("staff"), QStringLiteral("upgrade-passwords"),
+                                       QStringLiteral("demo")};
+        if (!known.contains(command))
+            throw Failure{QStringLiteral("알 수 없는 명령입니다: %1").arg(command), true};
+        if (words.size() > (command == u"staff" ? 2 : 1))
+            throw Failure{QStringLiteral("필요 없는 인자가 있습니다: %1")
+                              .arg(words.mid(command == u"staff" ? 2 : 1).join(u' ')),
+                          true};
+
+        settingsPath = settingsPathFromArguments(app.arguments());
+        db = openDatabase(settingsPath, command == u"init");
+        if (command == u"init")
+            return runInit(*db);
+        requireCurrentSchema(*db);
+        if (command == u"shop")
+            return runShop(*db, args);
+        if (command == u"staff")
+            return runStaff(*db, args, words.value(1));
+        if (command == u"upgrade-passwords")
+            return runUpgrade(*db);
+        return runDemo(*db, args);
+    } catch (const Failure& f) {
+        err() << QStringLiteral("velmora-admin: ") << f.text << Qt::endl;
+        if (f.showUsage)
+            err() << QString::fromUtf8(kUsage);
+    } catch (const AdminError& e) {
+        err() << QStringLiteral("velmora-admin: ") << e.text() << Qt::endl;
+    } catch (const DbError& e) {
+        err() << QStringLiteral("velmora-admin: 데이터베이스 오류: ")
+              << masked(e.text(), db ? db->config().password : QString()) << Qt::endl;
+    } catch (const std::exception& e) {
+        err() << QStringLiteral("velmora-admin: ") << QString::fromLocal8Bit(e.what()) << Qt::endl;
+    }
+    return 1;
 }

@@ -1,0 +1,59 @@
+#pragma once
+// A realistic, repeatable data set for demonstrations, tests and benchmarks: levels,
+// categories, makers, goods with barcodes and level prices, partners with groups and
+// discounts, staff, postal codes, open and delivered orders, purchases and the partner
+// ledgers, all consistent with each other and dated relative to the server's today.
+
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+namespace velmora {
+
+struct DemoSize
+{
+    int goods = 300;
+    int partners = 60; // customers and suppliers together
+};
+
+struct DemoStaffLogin
+{
+    qint64 srl = 0;
+    QString name;
+    QString password;
+    qint64 level = 0;
+};
+
+struct DemoResult
+{
+    QString refused; // why nothing was loaded; empty when the data went in
+
+    int goods = 0;
+    int customers = 0;
+    int suppliers = 0;
+    int groups = 0;
+    int staff = 0;
+    int zipcodes = 0;
+    int openOrders = 0;
+    int deliveredOrders = 0;
+    int purchases = 0;
+    int saleSettlements = 0;
+    int buySettlements = 0;
+
+    QList<DemoStaffLogin> staffLogins;
+    QString partnerPassword;      // the password of every demo partner
+    QStringList samplePartnerIds; // a few approved customers' user_id
+};
+
+// Loads the set in one transaction; the same size gives the same rows (only the dates
+// follow the server's clock and the password hashes their salts). Loads nothing and says
+// why in `refused` when the database already holds goods, partners, staff or categories,
+// unless `force` is set; with `force` those are replaced, but only while no order,
+// purchase or ledger row exists. Throws DbError on a database failure (nothing stays).
+DemoResult loadDemoData(Database& db, const DemoSize& size = {}, bool force = false);
+
+// The EAN/GTIN check digit of a string of digits (the code without its check digit).
+int gtinCheckDigit(const QString& digits);
+
+} // namespace velmora
