@@ -21,6 +21,7 @@ public:
     // `fixedRows` header rows (0 or 1) on top, `footerRows` (0 or 1) at the bottom.
     // A new grid holds its header, one empty data row and its footer.
     GridModel(int columns, int fixedRows = 1, int footerRows = 0, QObject* parent = nullptr);
+    ~GridModel() override;
 
     // --- string-grid interface (rows count header and footer) ---
     int RowCount() const;           // all rows, header and footer included
