@@ -1,9 +1,11 @@
 #pragma once
 // Small builders for partners, goods and open orders, used by the board and order tests.
 
+#include "board/order_board_listener.h"
 #include "core/database.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace velmora::test {
 
@@ -65,6 +67,22 @@ struct LineRow
     qint64 delivered = 0;
 };
 void insertLine(Database& db, const LineRow& l);
+
+// Records the board calls as "Add1 20240105 3".
+class RecordingBoard : public OrderBoardListener
+{
+public:
+    void MasterRowAdd1(const QString& d, qint64 n) override { note(QStringLiteral("Add1"), d, n); }
+    void MasterRowAdd2(const QString& d, qint64 n) override { note(QStringLiteral("Add2"), d, n); }
+    void MasterRowReLoad1(const QString& d, qint64 n) override { note(QStringLiteral("ReLoad1"), d, n); }
+    void MasterRowReLoad2(const QString& d, qint64 n) override { note(QStringLiteral("ReLoad2"), d, n); }
+    void MasterRowDelete1(const QString& d, qint64 n) override { note(QStringLiteral("Delete1"), d, n); }
+    void MasterRowDelete2(const QString& d, qint64 n) override { note(QStringLiteral("Delete2"), d, n); }
+    QStringList calls;
+
+private:
+    void note(const QString& what, const QString& d, qint64 n) { calls << what + u' ' + d + u' ' + QString::number(n); }
+};
 
 qint64 countRows(Database& db, const QString& table, const QString& where = {}, const Params& params = {});
 
