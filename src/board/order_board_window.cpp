@@ -409,12 +409,14 @@ void OrderBoard::grdmaster2ClickCell(int col, int row) { masterClick(2, col, row
 
 void OrderBoard::grdmasterDblClickCell(int, int row)
 {
+    ActivateMaster(1);
     if (row >= m_master1->firstDataRow() && rowKeyNo(*m_master1, row) != 0)
         btneditokClick();
 }
 
 void OrderBoard::grdmaster2DblClickCell(int, int row)
 {
+    ActivateMaster(2);
     if (row >= m_master2->firstDataRow() && rowKeyNo(*m_master2, row) != 0)
         btneditokClick();
 }
