@@ -24,8 +24,8 @@ public:
     ~GridModel() override;
 
     // --- string-grid interface (rows count header and footer) ---
-    int RowCount() const;           // all rows, header and footer included
-    void setRowCount(int rows);     // grows with empty rows / shrinks data rows
+    int RowCount() const;       // all rows, header and footer included
+    void setRowCount(int rows); // grows with empty rows / shrinks data rows (one stays)
     int ColCount() const;
     int FixedRows() const;
     int FooterRows() const;
@@ -41,10 +41,13 @@ public:
     // Appends an empty data row before the footer; returns its index.
     int appendRow();
     void insertRowAt(int row);
-    void removeRowAt(int row);
+    void removeRowAt(int row); // the only data row is emptied instead
     // Replaces all data rows at once (one model reset): the fast path for big lists.
+    // No rows give one empty data row.
     void setDataRows(std::vector<QStringList> rows);
     bool rowIsEmpty(int row) const;
+    bool isDataRow(int row) const { return row >= firstDataRow() && row <= lastDataRow(); }
+    bool isFooterRow(int row) const { return FooterRows() > 0 && row == RowCount() - 1; }
 
     // First data row whose cells equal the values (col -> text); -1 when none.
     int findRow(const QList<QPair<int, QString>>& match, int from = -1) const;
@@ -52,14 +55,19 @@ public:
     void setColumnWidth(int col, int width); // 0 hides the column
     int columnWidth(int col) const;
     void setColumnAlignment(int col, Qt::Alignment a);
+    Qt::Alignment columnAlignment(int col) const;
+    // Typing into data cells when no canEdit hook decides (off by default).
+    void setEditable(bool on);
+    bool isEditable() const;
 
-    // Check boxes: a column that shows one in every data row.
+    // Check boxes: a column that shows one in every data row (columns 0 to 63).
     void setCheckColumn(int col, bool on = true);
     bool isCheckColumn(int col) const;
     bool isChecked(int col, int row) const;
     void setChecked(int col, int row, bool checked);
 
-    // Hooks (all optional): display text from the stored text, cell colours, editing.
+    // Hooks (all optional) for data rows only; header and footer keep their own look.
+    // Display text from the stored text, cell colours, editing.
     std::function<QString(int col, int row, const QString& text)> displayText;
     std::function<std::optional<QColor>(int col, int row)> cellColor;     // background
     std::function<std::optional<QColor>(int col, int row)> cellFontColor; // text
@@ -67,8 +75,10 @@ public:
     // Returns the accepted text (maybe changed) or nullopt to refuse the edit.
     std::function<std::optional<QString>(int col, int row, const QString& text)> validate;
 
-    // Comma-separated export of the visible columns (header row included).
-    bool exportCsv(const QString& path) const;
+    // Comma-separated export of the visible columns as shown (header, data rows and
+    // footer), UTF-8 with a byte-order mark so spreadsheets read the Korean text.
+    bool exportCsv(const QString& path, QString* errorText = nullptr) const;
+    QByteArray csvText() const;
 
     // --- QAbstractTableModel: the view shows data rows and the footer; row 0 is the
     // horizontal header. ---
@@ -83,8 +93,10 @@ public:
     int viewRow(int gridRow) const { return gridRow - FixedRows(); }
 
 Q_SIGNALS:
+    // Emitted for the user's edits and clicks through the view (setData), not for setCell/setChecked.
     void cellEdited(int col, int row);
     void checkToggled(int col, int row, bool checked);
+    void columnWidthChanged(int col, int width);
 
 private:
     // implementation left to the grid's own files
@@ -94,7 +106,7 @@ private:
 
 // Empties every data row and leaves one empty data row between header and footer.
 void ClearGrid(GridModel& grid);
-// Empties row r and removes it while the grid has more than two rows.
+// Empties row r and removes it unless it is the only data row.
 void RemoveGridRow(GridModel& grid, int r);
 
 } // namespace velmora
