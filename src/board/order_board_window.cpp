@@ -6,6 +6,7 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/sale_form_window.h"
+#include "ui/grid.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -31,26 +31,15 @@ namespace {
 const QColor PdaRowColor(0xC0, 0xD9, 0xFE);
 const QColor ActivePanelColor(0xCF, 0xDF, 0xFA);
 
-void setupView(QTableView* view, GridModel* model)
+void setupView(Grid* view)
 {
-    view->setModel(model);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The selected cell, not the row, is drawn yellow.
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setAlternatingRowColors(false);
     QPalette pal = view->palette();
-    // The selected cell is drawn yellow.
     pal.setColor(QPalette::Highlight, Qt::yellow);
     pal.setColor(QPalette::HighlightedText, Qt::black);
     view->setPalette(pal);
-    for (int c = 0; c < model->ColCount(); ++c) {
-        const int w = model->columnWidth(c);
-        view->setColumnHidden(c, w == 0);
-        if (w > 0)
-            view->setColumnWidth(c, w);
-    }
 }
 
 QString rowKeyDate(const GridModel& m, int row) { return m.cell(MasterCol::Regdate, row).trimmed(); }
@@ -134,13 +123,13 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     top->addStretch();
 
     // --- middle: the two lists on the left, the lines on the right ---
-    auto makePanel = [this](QTableView*& grid, GridModel* model) {
+    auto makePanel = [](Grid*& grid, GridModel* model) {
         auto* panel = new QFrame;
         panel->setAutoFillBackground(true);
         auto* l = new QVBoxLayout(panel);
         l->setContentsMargins(4, 4, 4, 4);
-        grid = new QTableView;
-        setupView(grid, model);
+        grid = new Grid(model);
+        setupView(grid);
         l->addWidget(grid);
         return panel;
     };
@@ -151,9 +140,9 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     auto* lists = new QSplitter(Qt::Vertical);
     lists->addWidget(pnlmaster1);
     lists->addWidget(pnlmaster2);
-    grddetail = new QTableView;
+    grddetail = new Grid(m_detail);
     grddetail->setObjectName(QStringLiteral("grddetail"));
-    setupView(grddetail, m_detail);
+    setupView(grddetail);
     auto* middle = new QSplitter(Qt::Horizontal);
     middle->addWidget(lists);
     middle->addWidget(grddetail);
@@ -205,14 +194,10 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     wait_pnl->hide();
 
     // --- events ---
-    connect(grdmaster, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { grdmasterClickCell(i.column(), m_master1->gridRow(i.row())); });
-    connect(grdmaster2, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { grdmaster2ClickCell(i.column(), m_master2->gridRow(i.row())); });
-    connect(grdmaster, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { grdmasterDblClickCell(i.column(), m_master1->gridRow(i.row())); });
-    connect(grdmaster2, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { grdmaster2DblClickCell(i.column(), m_master2->gridRow(i.row())); });
+    connect(grdmaster, &Grid::cellClicked, this, &OrderBoard::grdmasterClickCell);
+    connect(grdmaster2, &Grid::cellClicked, this, &OrderBoard::grdmaster2ClickCell);
+    connect(grdmaster, &Grid::cellDoubleClicked, this, &OrderBoard::grdmasterDblClickCell);
+    connect(grdmaster2, &Grid::cellDoubleClicked, this, &OrderBoard::grdmaster2DblClickCell);
     connect(btnsearch, &QPushButton::clicked, this, &OrderBoard::btnsearchClick);
     connect(rdostate0, &QRadioButton::clicked, this, &OrderBoard::rdostateClick);
     connect(rdostate1, &QRadioButton::clicked, this, &OrderBoard::rdostateClick);
@@ -256,11 +241,11 @@ void OrderBoard::showWait(bool on)
 
 int OrderBoard::selectedRow(int list) const
 {
-    const QModelIndex i = view(list)->currentIndex();
+    const int row = view(list)->currentGridRow();
     const GridModel& m = list == 2 ? *m_master2 : *m_master1;
-    if (!i.isValid())
+    if (row < 0)
         return m.firstDataRow();
-    return std::clamp(m.gridRow(i.row()), m.firstDataRow(), m.lastDataRow());
+    return std::clamp(row, m.firstDataRow(), m.lastDataRow());
 }
 
 void OrderBoard::selectRow(int list, int row)
@@ -268,9 +253,8 @@ void OrderBoard::selectRow(int list, int row)
     GridModel& m = masterModel(list);
     if (row < m.firstDataRow() || row > m.lastDataRow())
         return;
-    QTableView* v = view(list);
-    const int col = v->currentIndex().isValid() ? v->currentIndex().column() : MasterCol::Company;
-    v->setCurrentIndex(m.index(m.viewRow(row), col));
+    Grid* v = view(list);
+    v->setCurrentCell(v->currentCol() >= 0 ? v->currentCol() : MasterCol::Company, row);
 }
 
 void OrderBoard::ActivateMaster(int list)
@@ -295,17 +279,11 @@ void OrderBoard::fillMaster(int list)
     f.allWeekdays = rdoall->isChecked();
     f.weekday = cbxweekend->currentIndex();
     f.groupCode = cbxgroup->currentData().toString();
-    ClearGrid(m);
     std::vector<QStringList> rows = MasterRows(m_station.db, list, f);
     const bool any = !rows.empty();
-    if (any)
-        m.setDataRows(std::move(rows));
-    if (list == 1) {
+    m.setDataRows(std::move(rows)); // fresh rows come unchecked; none leave one empty row
+    if (list == 1)
         m.setCheckColumn(MasterCol::Check, any);
-        if (any)
-            for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
-                m.setChecked(MasterCol::Check, r, false);
-    }
 }
 
 void OrderBoard::MasterGrid() { fillMaster(1); }

@@ -18,11 +18,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableView;
 
 namespace velmora {
 
 struct Station;
+class Grid;
 class GridModel;
 class Tsaleformf;
 
@@ -83,7 +83,7 @@ public:
     QPushButton* btnsearch;
     QLabel *lblcompany, *lbltel, *lbltotaltab, *lbllastpay, *lblpaydate;
     QFrame *pnlmaster1, *pnlmaster2, *pnlbottom, *wait_pnl;
-    QTableView *grdmaster, *grdmaster2, *grddetail;
+    Grid *grdmaster, *grdmaster2, *grddetail;
     QPushButton *btnordercancel, *btneditok, *btnorderprint1, *btnsticker, *btnpickingsend, *btnpickingok;
     QRadioButton *rdobill1, *rdoa41;
     QLineEdit* txtstickerno;
@@ -98,7 +98,7 @@ private:
     void showWait(bool on);
     // Runs a database action; a failure is shown as an error message.
     void guarded(const std::function<void()>& action);
-    QTableView* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
+    Grid* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
 
     Station& m_station;
     GridModel *m_master1, *m_master2, *m_detail;

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "orders/order_entry.h"
 #include "orders/quantity.h"
+#include "ui/grid.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,22 +28,14 @@ namespace {
 
 const QString SumCaption = QStringLiteral("    합계금액 ");
 
-void setupView(QTableView* view, GridModel* model, bool editable)
+Grid* makeGrid(GridModel* model, bool editable)
 {
-    view->setModel(model);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* view = new Grid(model);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                          QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < model->ColCount(); ++c) {
-        const int w = model->columnWidth(c);
-        view->setColumnHidden(c, w == 0);
-        if (w > 0)
-            view->setColumnWidth(c, w);
-    }
+    return view;
 }
 
 void applyWidths(GridModel* m, const QList<int>& widths)
@@ -145,10 +137,8 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
     top->addWidget(rdooutreturn);
 
     // --- left: categories; right: goods search and list, then the order ---
-    grdmenu = new QTableView;
-    setupView(grdmenu, m_menu, false);
-    grdmenuitem = new QTableView;
-    setupView(grdmenuitem, m_menuItem, false);
+    grdmenu = makeGrid(m_menu, false);
+    grdmenuitem = makeGrid(m_menuItem, false);
     auto* cats = new QSplitter(Qt::Vertical);
     cats->addWidget(grdmenu);
     cats->addWidget(grdmenuitem);
@@ -162,8 +152,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
     search->addWidget(txtkeywordgoods, 1);
     search->addWidget(btnssearchgoods);
     search->addWidget(btnadd);
-    grdgoods = new QTableView;
-    setupView(grdgoods, m_goods, false);
+    grdgoods = makeGrid(m_goods, false);
     grdgoods->installEventFilter(this);
     auto* goodsBox = new QWidget;
     auto* gl = new QVBoxLayout(goodsBox);
@@ -171,8 +160,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
     gl->addLayout(search);
     gl->addWidget(grdgoods);
 
-    grdsale = new QTableView;
-    setupView(grdsale, m_sale, true);
+    grdsale = makeGrid(m_sale, true);
     btnsaledel = button(QStringLiteral("선택품목삭제"));
     btnsaleok = button(QStringLiteral("주문저장"));
     btnsalecancel = button(QStringLiteral("주문취소"));
@@ -230,12 +218,9 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
     pnlfixadd->hide();
 
     // --- events ---
-    connect(grdmenu, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { grdmenuClickCell(i.column(), m_menu->gridRow(i.row())); });
-    connect(grdmenuitem, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { grdmenuitemClickCell(i.column(), m_menuItem->gridRow(i.row())); });
-    connect(grdgoods, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { grdgoodsDblClickCell(i.column(), m_goods->gridRow(i.row())); });
+    connect(grdmenu, &Grid::cellClicked, this, &Tsaleformf::grdmenuClickCell);
+    connect(grdmenuitem, &Grid::cellClicked, this, &Tsaleformf::grdmenuitemClickCell);
+    connect(grdgoods, &Grid::cellDoubleClicked, this, &Tsaleformf::grdgoodsDblClickCell);
     connect(btnssearchgoods, &QPushButton::clicked, this, &Tsaleformf::btnssearchgoodsClick);
     connect(txtkeywordgoods, &QLineEdit::returnPressed, this, &Tsaleformf::btnssearchgoodsClick);
     connect(btnadd, &QPushButton::clicked, this, &Tsaleformf::btnaddClick);
@@ -340,7 +325,7 @@ void Tsaleformf::FormClear(const QString& mode)
     } catch (const DbError&) {
         // the list stays empty
     }
-    grdmenu->setCurrentIndex(m_menu->index(0, 1));
+    grdmenu->setCurrentCell(1, m_menu->firstDataRow());
     grdmenuClickCell(1, m_menu->firstDataRow());
 }
 
@@ -358,7 +343,7 @@ void Tsaleformf::grdmenuClickCell(int, int row)
     } catch (const DbError&) {
         return;
     }
-    grdmenuitem->setCurrentIndex(m_menuItem->index(0, 2));
+    grdmenuitem->setCurrentCell(2, m_menuItem->firstDataRow());
     grdmenuitemClickCell(2, m_menuItem->firstDataRow());
 }
 
@@ -405,11 +390,8 @@ void Tsaleformf::GoodsQry(const QString& menuSrl, const QString& menuItemSrl, co
                                             QStringLiteral("품목을 조회할 수 없습니다!\r잠시 후 다시 조회하세요!"));
         return;
     }
-    if (cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0) {
-        m_goods->setCheckColumn(GoodsCol::Check, true);
-        for (int r = m_goods->firstDataRow(); r <= m_goods->lastDataRow(); ++r)
-            m_goods->setChecked(GoodsCol::Check, r, false);
-    }
+    // fresh rows come unchecked
+    m_goods->setCheckColumn(GoodsCol::Check, cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0);
 }
 
 // ---------------------------------------------------------------- partner and stored order
@@ -487,28 +469,28 @@ void Tsaleformf::rdooutClick()
 
 int Tsaleformf::goodsRow() const
 {
-    const QModelIndex i = grdgoods->currentIndex();
-    return i.isValid() ? m_goods->gridRow(i.row()) : m_goods->firstDataRow();
+    const int row = grdgoods->currentGridRow();
+    return row < 0 ? m_goods->firstDataRow() : row;
 }
 
 void Tsaleformf::setGoodsRow(int row)
 {
     if (row >= m_goods->firstDataRow() && row <= m_goods->lastDataRow())
-        grdgoods->setCurrentIndex(m_goods->index(m_goods->viewRow(row), GoodsCol::GoodsName));
+        grdgoods->setCurrentCell(GoodsCol::GoodsName, row);
 }
 
 int Tsaleformf::saleRow() const
 {
-    const QModelIndex i = grdsale->currentIndex();
-    if (!i.isValid())
+    const int row = grdsale->currentGridRow();
+    if (row < 0)
         return m_sale->firstDataRow();
-    return std::clamp(m_sale->gridRow(i.row()), m_sale->firstDataRow(), m_sale->lastDataRow());
+    return std::clamp(row, m_sale->firstDataRow(), m_sale->lastDataRow());
 }
 
 void Tsaleformf::setSaleRow(int row)
 {
     if (row >= m_sale->firstDataRow() && row <= m_sale->lastDataRow())
-        grdsale->setCurrentIndex(m_sale->index(m_sale->viewRow(row), SaleCol::Pieces));
+        grdsale->setCurrentCell(SaleCol::Pieces, row);
 }
 
 int Tsaleformf::saleRowOf(const QString& goodsSrl) const

@@ -10,11 +10,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableView;
 
 namespace velmora {
 
 struct Station;
+class Grid;
 class GridModel;
 class OrderBoardListener;
 
@@ -74,7 +74,7 @@ public:
     QLineEdit *txtcompany, *txtkeywordgoods;
     QLabel *lbltotaltab, *lblordercode, *lblstate;
     QRadioButton *rdoout, *rdooutreturn;
-    QTableView *grdmenu, *grdmenuitem, *grdgoods, *grdsale;
+    Grid *grdmenu, *grdmenuitem, *grdgoods, *grdsale;
     QPushButton *btnssearchgoods, *btnadd, *btnsaledel, *btnsaleok, *btnsalecancel, *btnclose;
     QFrame* pnlfixadd;
     QLabel* lblfixtitle;

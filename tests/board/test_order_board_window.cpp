@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableView>
+#include "ui/grid.h"
 #include <QTest>
 
 using namespace velmora;
