@@ -2,6 +2,7 @@
 
 #include "core/station.h"
 #include "core/text.h"
+#include "orders/order_save.h"
 #include "orders/quantity.h"
 
 #include <QSqlQuery>
@@ -288,23 +289,8 @@ BoardCancelResult CancelBoardOrder(Database& db, const Station& station, const B
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
                    key);
 
-    const ServerStamp now = db.ServerDateTime();
-    const qint64 logSrl = db.NextSerial(QStringLiteral("Tsystem_log"), QStringLiteral("Tsystem_log_srl"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_log"
-        (Tsystem_log_srl, table_name, table_regdate, table_regtime, table_srl, regdate, regtime,
-         job_gubun, job_title, job_note, officeman_srl, man_name)
-        VALUES (:vlogsrl, 'sale_master_tmp', :vregdate, :vregtime, :vsaleno, :vnowdate, :vnowtime,
-                'd', :vtitle, :vnote, :vstaffsrl, :vstaffname))"),
-                   {{"vlogsrl", logSrl},
-                    {"vregdate", request.regdate},
-                    {"vregtime", regtime},
-                    {"vsaleno", request.saleNo},
-                    {"vnowdate", now.date},
-                    {"vnowtime", now.time},
-                    {"vtitle", saleName},
-                    {"vnote", note},
-                    {"vstaffsrl", TextToInt64(station.StaffSrl)},
-                    {"vstaffname", station.StaffName}});
+    WriteOrderLog(db, request.regdate, regtime, request.saleNo, QStringLiteral("d"), saleName, note,
+                  TextToInt64(station.StaffSrl), station.StaffName);
     tx.commit();
     return BoardCancelResult::Cancelled;
 }

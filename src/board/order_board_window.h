@@ -3,6 +3,10 @@
 // selected order, the filters, the partner strip and the order actions of the bottom
 // panel. The main window mounts it in its board area; device handlers and the order
 // entry window keep it current through OrderBoardListener.
+//
+// Mounting: `auto* board = new OrderBoard(station, pnlboard);` in a layout of the board
+// area; at start-up `board->FormClear("1"); board->Refresh(); board->ActivateMaster(1);`
+// and hand `board->listener()` to the device handlers.
 
 #include "board/order_board_listener.h"
 

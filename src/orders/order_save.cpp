@@ -91,24 +91,7 @@ void insertLines(Database& db, LineTable table, const OrderKey& order, const Sal
 void insertLog(Database& db, const OrderKey& order, const QString& gubun, const QString& title, const QString& note,
                const Staff& staff)
 {
-    const ServerStamp now = db.ServerDateTime();
-    const qint64 logSrl = db.NextSerial(QStringLiteral("Tsystem_log"), QStringLiteral("Tsystem_log_srl"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_log"
-        (Tsystem_log_srl, table_name, table_regdate, table_regtime, table_srl, regdate, regtime,
-         job_gubun, job_title, job_note, officeman_srl, man_name)
-        VALUES (:vlogsrl, 'sale_master_tmp', :vregdate, :vregtime, :vsaleno, :vnowdate, :vnowtime,
-                :vgubun, :vtitle, :vnote, :vstaffsrl, :vstaffname))"),
-                   {{"vlogsrl", logSrl},
-                    {"vregdate", order.regdate},
-                    {"vregtime", order.regtime},
-                    {"vsaleno", order.saleNo},
-                    {"vnowdate", now.date},
-                    {"vnowtime", now.time},
-                    {"vgubun", gubun},
-                    {"vtitle", title},
-                    {"vnote", note},
-                    {"vstaffsrl", staff.srl},
-                    {"vstaffname", staff.name}});
+    WriteOrderLog(db, order.regdate, order.regtime, order.saleNo, gubun, title, note, staff.srl, staff.name);
 }
 
 // Reads the open order (not in picking) of the code; nullopt when it is gone.
@@ -260,6 +243,29 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, const Staff& staff, T
 }
 
 } // namespace
+
+void WriteOrderLog(Database& db, const QString& regdate, const QString& regtime, qint64 saleNo, const QString& gubun,
+                   const QString& title, const QString& note, qint64 staffSrl, const QString& staffName)
+{
+    const ServerStamp now = db.ServerDateTime();
+    const qint64 logSrl = db.NextSerial(QStringLiteral("Tsystem_log"), QStringLiteral("Tsystem_log_srl"));
+    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_log"
+        (Tsystem_log_srl, table_name, table_regdate, table_regtime, table_srl, regdate, regtime,
+         job_gubun, job_title, job_note, officeman_srl, man_name)
+        VALUES (:vlogsrl, 'sale_master_tmp', :vregdate, :vregtime, :vsaleno, :vnowdate, :vnowtime,
+                :vgubun, :vtitle, :vnote, :vstaffsrl, :vstaffname))"),
+                   {{"vlogsrl", logSrl},
+                    {"vregdate", regdate},
+                    {"vregtime", regtime},
+                    {"vsaleno", saleNo},
+                    {"vnowdate", now.date},
+                    {"vnowtime", now.time},
+                    {"vgubun", gubun},
+                    {"vtitle", title},
+                    {"vnote", note},
+                    {"vstaffsrl", staffSrl},
+                    {"vstaffname", staffName}});
+}
 
 QString SaleNameOf(const QList<SaleLine>& lines)
 {

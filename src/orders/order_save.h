@@ -60,6 +60,11 @@ qint64 SaleTotalOf(const QList<SaleLine>& lines);
 // changed order, list 1 for a new outbound order). Throws DbError after rolling back.
 SaveResult SaveSaleOrder(Station& station, OrderBoardListener& board, const SaleOrder& order);
 
+// The audit row of a change ('u') or deletion ('d') of an open order, stamped with the
+// server's date and time, inside the caller's transaction.
+void WriteOrderLog(Database& db, const QString& regdate, const QString& regtime, qint64 saleNo, const QString& gubun,
+                   const QString& title, const QString& note, qint64 staffSrl, const QString& staffName);
+
 enum class SaleCancelResult { Cancelled, AlreadyProcessed };
 
 // Deletes the loaded open order with its audit row, then removes it from the active list.
