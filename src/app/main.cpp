@@ -1,7 +1,42 @@
+// velmora_dbt [--config FILE]: the office program of the distribution centre.
+
+#include "app/main_window.h"
+#include "app/splash_window.h"
+#include "core/settings_file.h"
+#include "core/termination_signals.h"
+#include "core/updater.h"
+#include "ui/app_look.h"
+#include "ui/message_dialog.h"
+
 #include <QApplication>
+
+using namespace velmora;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("velmora_dbt"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora 물류 TMS SYSTEM"));
+    UseKoreanFont();
+
+    auto splash = std::make_unique<Tsplashf>();
+    splash->show();
+    QApplication::processEvents();
+
+    WidgetMessageDialogs dialogs;
+    Tmainf::Options options;
+    options.settingsPath = settingsPathFromArguments(QApplication::arguments());
+    Tmainf mainf(options, dialogs);
+    mainf.setSplash(std::move(splash));
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainf,
+                     [&mainf](int) { mainf.TerminateRequested(); });
+
+    mainf.showMaximized();
+    const int rc = QApplication::exec();
+    if (mainf.updater().restartPending())
+        mainf.updater().restart(QApplication::arguments().mid(1));
+    return rc;
 }

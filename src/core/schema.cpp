@@ -72,7 +72,12 @@ DefaultRowsResult CreateDefaultRows(Database& db, const QString& workstationId)
         db.ExecCommand(sql, p);
         ++r.created;
     };
-    auto setupRow = [&](const QString& part, const QString& srl, const QStringList& keys) {
+    auto setupRow = [&](const QString& part, const QString& srl, QStringList keys) {
+        // Unused keys are empty text: a null QString would bind as NULL.
+        keys.resize(4);
+        for (QString& k : keys)
+            if (k.isNull())
+                k = QStringLiteral("");
         create(QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
                    setup_key3, setup_key4) VALUES (:vpart, :vsrl, :vkey1, :vkey2, :vkey3, :vkey4))"),
                {{"vpart", part},

@@ -1,0 +1,455 @@
+#include "app/main_window.h"
+
+#include "app/login_window.h"
+#include "app/server_ip_window.h"
+#include "app/splash_window.h"
+#include "app/upgrade_window.h"
+#include "core/database.h"
+#include "core/message_dialogs.h"
+#include "core/schema.h"
+#include "core/staff_login.h"
+#include "core/startup.h"
+#include "core/station.h"
+#include "core/updater.h"
+#include "core/workstation.h"
+#include "printing/printer_setup.h"
+#include "ui/grid.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+const QString kCaption = QStringLiteral("Velmora 물류 전산화 시스템");
+const QString kVersion = QStringLiteral(VELMORA_VERSION);
+} // namespace
+
+Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_options(std::move(options))
+{
+    setWindowTitle(kCaption);
+    // Creation: settings file, then the version behind the caption. A missing or
+    // unreadable file changes nothing here; start-up then asks for the server address.
+    m_settingsRead = readLocalSettings(m_options.settingsPath, m_settings);
+    if (m_settingsRead)
+        setWindowTitle(kCaption + kVersion);
+    else
+        m_settings.db.driver = QStringLiteral("QPSQL"); // what an empty file means
+
+    if (m_options.database) {
+        m_station = std::make_unique<Station>(*m_options.database, dialogs);
+    } else {
+        m_ownDb = std::make_unique<Database>(m_settings.db);
+        m_station = std::make_unique<Station>(*m_ownDb, dialogs);
+    }
+    m_station->LoggedIn = QStringLiteral("N");
+    m_station->ServerAddress = m_settings.serverAddress;
+    m_station->StationMode =
+        m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
+    m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
+
+    UpdateConfig update;
+    update.location = m_settings.updateLocation;
+    update.publicKeyHex = m_settings.updatePublicKey;
+    update.checksumLocation = m_settings.updateCheckUrl;
+    update.programPath = QCoreApplication::applicationFilePath();
+    update.currentVersion = kVersion;
+    m_updater = new Updater(update, this);
+    connect(m_updater, &Updater::noUpdate, this, &Tmainf::UpdateNoUpdate);
+    connect(m_updater, &Updater::upgradeBegins, this, &Tmainf::UpdateBegins);
+    connect(m_updater, &Updater::progress, this, &Tmainf::UpdateProgress);
+    connect(m_updater, &Updater::upgradeEnds, this, &Tmainf::UpdateEnds);
+    connect(m_updater, &Updater::aborted, this, &Tmainf::UpdateAborted);
+
+    buildWindow();
+    m_updater->start();
+}
+
+Tmainf::~Tmainf() = default;
+
+void Tmainf::buildWindow()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    pnltop = new QFrame(central);
+    pnltop->setFrameShape(QFrame::StyledPanel);
+    auto* top = new QHBoxLayout(pnltop);
+    top->setContentsMargins(6, 4, 6, 4);
+    // Buttons that open the other windows ("거래처관리", "품목관리", ...) go here.
+    m_windowButtons = new QHBoxLayout;
+    top->addLayout(m_windowButtons);
+    top->addStretch();
+    top->addWidget(new QLabel(QStringLiteral("요일"), pnltop));
+    cbxweekend = new QComboBox(pnltop);
+    cbxweekend->setMinimumWidth(90);
+    top->addWidget(cbxweekend);
+    btnrefresh = new QPushButton(QStringLiteral("Refresh"), pnltop);
+    top->addWidget(btnrefresh);
+    btnpickingstate = new QPushButton(QStringLiteral("현황판"), pnltop);
+    btnpickingstate->hide(); // shown once a picking board can be opened
+    top->addWidget(btnpickingstate);
+    layout->addWidget(pnltop);
+
+    pnlboard = new QFrame(central);
+    pnlboard->setFrameShape(QFrame::StyledPanel);
+    m_boardLayout = new QVBoxLayout(pnlboard);
+    m_boardLayout->setContentsMargins(0, 0, 0, 0);
+    auto* placeholder = new QLabel(QStringLiteral("주문 현황"), pnlboard);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setStyleSheet(QStringLiteral("QLabel { color: #9a9a9a; font-size: 20px; }"));
+    m_boardPlaceholder = placeholder;
+    m_boardLayout->addWidget(placeholder);
+    layout->addWidget(pnlboard, 1);
+
+    pnlbottom = new QFrame(central);
+    pnlbottom->setFrameShape(QFrame::StyledPanel);
+    auto* bottom = new QHBoxLayout(pnlbottom);
+    bottom->setContentsMargins(6, 4, 6, 4);
+    // The order actions (picking send, cancel, printing, ...) go here.
+    m_orderActions = new QHBoxLayout;
+    bottom->addLayout(m_orderActions);
+    bottom->addStretch();
+    auto* phones = new QGroupBox(QStringLiteral("스마트폰 접속"), pnlbottom);
+    auto* phonesLayout = new QVBoxLayout(phones);
+    phonesLayout->setContentsMargins(4, 4, 4, 4);
+    grdsmartconnect = new Grid(&m_hub->grdsmartconnect(), phones);
+    grdsmartconnect->setFixedSize(380, 96);
+    if (m_hub->grdsmartconnect().FixedRows() == 0) // a list without a header row
+        grdsmartconnect->horizontalHeader()->hide();
+    phones->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    phonesLayout->addWidget(grdsmartconnect);
+    bottom->addWidget(phones);
+    layout->addWidget(pnlbottom);
+
+    setCentralWidget(central);
+    lblstaff = new QLabel(this);
+    statusBar()->addPermanentWidget(lblstaff);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Tmainf::Timer1Timer);
+    connect(btnrefresh, &QPushButton::clicked, this, &Tmainf::btnrefreshClick);
+    connect(btnpickingstate, &QPushButton::clicked, this, &Tmainf::btnpickingstateClick);
+}
+
+void Tmainf::setSplash(std::unique_ptr<Tsplashf> splash)
+{
+    m_splash = std::move(splash);
+}
+
+void Tmainf::setBoardWidget(QWidget* board)
+{
+    if (m_boardPlaceholder) {
+        m_boardPlaceholder->deleteLater();
+        m_boardPlaceholder = nullptr;
+    }
+    board->setParent(pnlboard);
+    m_boardLayout->addWidget(board);
+}
+
+void Tmainf::setBoardListener(OrderBoardListener* board)
+{
+    m_boardRelay.target = board;
+}
+
+void Tmainf::setPickingBoardOpener(std::function<void()> open)
+{
+    m_openPickingBoard = std::move(open);
+    btnpickingstate->setVisible(m_openPickingBoard && m_station->isServer());
+}
+
+void Tmainf::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(0, this, &Tmainf::FormShow);
+    }
+}
+
+void Tmainf::hideSplash()
+{
+    if (m_splash)
+        m_splash->hide();
+}
+
+void Tmainf::stopStartup()
+{
+    hideSplash();
+    close();
+}
+
+bool Tmainf::connectDatabase()
+{
+    Database& db = m_station->db;
+    if (db.isOpen())
+        return true;
+    // The program creates no table: a database file that is not there is no database.
+    if (db.dialect() == Dialect::SQLite &&
+        (db.config().path.isEmpty() || !QFileInfo::exists(db.config().path)))
+        return false;
+    return db.open();
+}
+
+void Tmainf::FormShow()
+{
+    if (m_started || m_finished)
+        return;
+    m_started = true;
+    Station& st = *m_station;
+    MessageDialogs& dialogs = st.dialogs;
+
+    st.QuietClose = QStringLiteral("T");
+    // An embedded database needs no server address; a database server does.
+    if (m_settings.usesServer() && st.ServerAddress.trimmed().isEmpty()) {
+        hideSplash();
+        Tserveripf serverip(m_options.settingsPath, dialogs);
+        serverip.exec();
+        stopStartup();
+        return;
+    }
+
+    if (m_splash)
+        m_splash->setStatusText(QStringLiteral("서버 시스템에 연결 중 입니다."));
+    QCoreApplication::processEvents();
+    if (m_finished) // closed meanwhile (a signal, an update)
+        return;
+
+    bool connected = connectDatabase();
+    if (connected) {
+        st.WorkstationId = m_options.workstationId.isEmpty() ? WorkstationId() : m_options.workstationId;
+        if (st.WorkstationId.isNull()) // no adapter address: rows keyed '' (a null text would bind as NULL)
+            st.WorkstationId = QStringLiteral("");
+        try {
+            st.db.EnsureConnected();
+        } catch (const DbError&) {
+            connected = false;
+        }
+    }
+    if (!connected) {
+        hideSplash();
+        dialogs.ShowMessageDialog(
+            QStringLiteral("연결실패"), 3,
+            QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+        stopStartup();
+        return;
+    }
+
+    const DefaultRowsResult defaults = CreateDefaultRows(st.db, st.WorkstationId);
+    if (!defaults.ok) {
+        hideSplash();
+        dialogs.ShowMessageDialog(QStringLiteral("자동설정"), 3,
+                                  QStringLiteral("데이터 자동추가 설정에 실패하였습니다!\r다시 실행하세요!") +
+                                      defaults.failedStep);
+        stopStartup();
+        return;
+    }
+    st.LabelUse = defaults.labelUse;
+    st.LabelWidth = defaults.labelWidth;
+    st.LabelHeight = defaults.labelHeight;
+
+    PrinterSetupLoad(st);
+
+    cbxweekend->clear();
+    for (const auto& [code, name] : WeekdayFilterRows())
+        cbxweekend->addItem(name, code);
+    cbxweekend->setCurrentIndex(WeekdayFilterRow(QDate::currentDate()));
+
+    ClearGrid(m_hub->grdsmartconnect());
+    Q_EMIT boardFiltersRequested();
+
+    if (LoadShopIdentity(st) == ShopIdentity::Missing) {
+        stopStartup();
+        return;
+    }
+
+    st.StaffLevel.clear();
+    st.StaffSrl.clear();
+    st.StaffName.clear();
+
+    if (st.isServer()) {
+        m_hubListening = m_hub->listen(m_options.ports);
+        btnpickingstate->setVisible(bool(m_openPickingBoard));
+    } else {
+        btnpickingstate->hide();
+        m_hub->close();
+        m_hubListening = false;
+        // The TMS link connects to this address once it is built.
+        st.TmsServerAddress = ReadTmsServerAddress(st);
+    }
+
+    m_splash.reset();
+    btnrefreshClick();
+    st.ActiveMaster = QStringLiteral("1");
+    m_startupCompleted = true;
+    if (st.UpdateState == u"N")
+        armLogin();
+    setEnabled(false);
+    showStaff();
+}
+
+void Tmainf::armLogin()
+{
+    if (m_startupCompleted && !m_finished && m_station->LoggedIn == u"N" && !Timer1->isActive())
+        Timer1->start();
+}
+
+void Tmainf::Timer1Timer()
+{
+    Station& st = *m_station;
+    if (st.LoggedIn != u"N")
+        return;
+    Timer1->stop();
+    {
+        Tloginf login(st);
+        login.exec();
+    }
+    if (m_finished)
+        return;
+    if (st.LoggedIn == u"Y") {
+        setEnabled(true);
+        showStaff();
+    } else {
+        close(); // not logged in: no question, no log row
+    }
+}
+
+void Tmainf::showStaff()
+{
+    const Station& st = *m_station;
+    QString text = st.isServer() ? QStringLiteral("서버") : QStringLiteral("클라이언트");
+    if (st.LoggedIn == u"Y")
+        text += QStringLiteral("  |  직원: ") + st.StaffName;
+    lblstaff->setText(text);
+}
+
+void Tmainf::btnrefreshClick()
+{
+    Q_EMIT refreshRequested();
+}
+
+void Tmainf::btnpickingstateClick()
+{
+    if (!m_openPickingBoard)
+        return;
+    m_station->PickingBoardOpen = QStringLiteral("1");
+    m_openPickingBoard();
+}
+
+bool Tmainf::FormCloseQuery()
+{
+    Station& st = *m_station;
+    if (st.LoggedIn == u"N" || st.QuietClose == u"T")
+        return true;
+    if (!m_closeConfirmed) {
+        const int answer = st.dialogs.ShowMessageDialog(QStringLiteral("종료확인"), 4,
+                                                        QStringLiteral("프로그램을 종료하시겠습니까?"));
+        // A termination signal may have arrived while the question was open.
+        if (answer != 1 && !m_closeConfirmed)
+            return false;
+    }
+    WriteLoginLog(st, QStringLiteral("TMS 로그아웃"));
+    return true;
+}
+
+void Tmainf::FormClose()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Timer1->stop();
+    try {
+        if (m_station->db.isOpen())
+            m_station->db.close();
+    } catch (...) {
+    }
+    // The TMS link timer and the receipt printer's port close here once they exist.
+    try {
+        m_hub->sendGoodbyes();
+    } catch (...) {
+    }
+}
+
+void Tmainf::closeEvent(QCloseEvent* event)
+{
+    if (m_finished) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void Tmainf::TerminateRequested()
+{
+    m_closeConfirmed = true;
+    if (!m_finished)
+        close();
+    // A modal window (the login, a question) runs its own loop: end it too.
+    for (int i = 0; i < 8; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            break;
+    }
+    QCoreApplication::quit();
+}
+
+void Tmainf::UpdateNoUpdate()
+{
+    m_station->UpdateState = QStringLiteral("N");
+    armLogin(); // when the answer came after the start-up
+}
+
+void Tmainf::UpdateBegins()
+{
+    hideSplash();
+    m_station->UpdateState = QStringLiteral("Y");
+    m_upgrade = std::make_unique<Tupgradef>();
+    m_upgrade->show();
+}
+
+void Tmainf::UpdateProgress(int percent)
+{
+    if (m_upgrade)
+        m_upgrade->setProgress(percent);
+}
+
+void Tmainf::UpdateEnds()
+{
+    m_upgrade.reset();
+    // The new program starts once this one has ended (main) and freed its ports.
+    close();
+}
+
+void Tmainf::UpdateAborted()
+{
+    if (m_upgrade)
+        m_upgrade->setProgress(0);
+    // The installed program stays in use: let the staff log in to it.
+    m_upgrade.reset();
+    m_station->UpdateState = QStringLiteral("N");
+    armLogin();
+}
+
+} // namespace velmora

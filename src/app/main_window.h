@@ -1,0 +1,155 @@
+#pragma once
+// The main window: the program's start-up, its shared state (the Station), the device
+// servers of a server station, the login prompt and the orderly end.
+
+#include "board/order_board_listener.h"
+#include "core/settings_file.h"
+#include "link/device_hub.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Database;
+class Grid;
+class MessageDialogs;
+class Tsplashf;
+class Tupgradef;
+class Updater;
+struct Station;
+
+class Tmainf : public QMainWindow
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString settingsPath;
+        // An open database to use instead of the one the settings file names (tests).
+        Database* database = nullptr;
+        // This PC's identity instead of the first adapter's address (tests).
+        QString workstationId;
+        DeviceHub::Ports ports;
+    };
+
+    // Reads the settings file and starts the update check; nothing touches the database
+    // before the window is first shown.
+    Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent = nullptr);
+    ~Tmainf() override;
+
+    Station& station() { return *m_station; }
+    DeviceHub& hub() { return *m_hub; }
+    Updater& updater() { return *m_updater; }
+    const LocalSettings& settings() const { return m_settings; }
+
+    // The splash window shown since the program started; start-up destroys it.
+    void setSplash(std::unique_ptr<Tsplashf> splash);
+    Tsplashf* splash() const { return m_splash.get(); }
+    Tupgradef* upgradeWindow() const { return m_upgrade.get(); }
+
+    // Places for the pieces that come with the order board and the other windows.
+    void setBoardWidget(QWidget* board);                           // mounted in pnlboard (takes it over)
+    void setBoardListener(OrderBoardListener* board);              // device events reach the board
+    QHBoxLayout* windowButtons() const { return m_windowButtons; } // buttons opening windows
+    QHBoxLayout* orderActions() const { return m_orderActions; }   // the bottom bar's actions
+    // Shows "현황판" on a server station; the opener shows the picking board.
+    void setPickingBoardOpener(std::function<void()> open);
+
+    // --- handlers ---
+    void FormShow(); // the start-up proper; runs once, on the first showing
+    void Timer1Timer();
+    bool FormCloseQuery();
+    void FormClose();
+    void btnrefreshClick();
+    void btnpickingstateClick();
+    // SIGTERM / SIGINT: close as if confirmed, so devices are told goodbye.
+    void TerminateRequested();
+    void UpdateNoUpdate();
+    void UpdateBegins();
+    void UpdateProgress(int percent);
+    void UpdateEnds();
+    void UpdateAborted();
+
+    bool startupCompleted() const { return m_startupCompleted; }
+    bool hubListening() const { return m_hubListening; }
+    bool finished() const { return m_finished; }
+
+    // --- controls (children) ---
+    QFrame* pnltop;
+    QPushButton* btnrefresh;
+    QPushButton* btnpickingstate;
+    QComboBox* cbxweekend;
+    QFrame* pnlboard;
+    QFrame* pnlbottom;
+    Grid* grdsmartconnect;
+    QTimer* Timer1;
+    QLabel* lblstaff;
+
+Q_SIGNALS:
+    // The order board fills its filters (groups, state) ...
+    void boardFiltersRequested();
+    // ... and reloads its lists ("Refresh").
+    void refreshRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class BoardRelay : public OrderBoardListener
+    {
+    public:
+        OrderBoardListener* target = nullptr;
+        void MasterRowAdd1(const QString& d, qint64 n) override { forward().MasterRowAdd1(d, n); }
+        void MasterRowAdd2(const QString& d, qint64 n) override { forward().MasterRowAdd2(d, n); }
+        void MasterRowReLoad1(const QString& d, qint64 n) override { forward().MasterRowReLoad1(d, n); }
+        void MasterRowReLoad2(const QString& d, qint64 n) override { forward().MasterRowReLoad2(d, n); }
+        void MasterRowDelete1(const QString& d, qint64 n) override { forward().MasterRowDelete1(d, n); }
+        void MasterRowDelete2(const QString& d, qint64 n) override { forward().MasterRowDelete2(d, n); }
+
+    private:
+        OrderBoardListener& forward() { return target ? *target : m_none; }
+        NullOrderBoard m_none;
+    };
+
+    void buildWindow();
+    bool connectDatabase();
+    void stopStartup();
+    void hideSplash();
+    void showStaff();
+    void armLogin();
+
+    Options m_options;
+    LocalSettings m_settings;
+    bool m_settingsRead = false;
+    std::unique_ptr<Database> m_ownDb;
+    std::unique_ptr<Station> m_station;
+    BoardRelay m_boardRelay;
+    std::unique_ptr<DeviceHub> m_hub; // Qt child as well; goes before the station it uses
+    Updater* m_updater = nullptr;     // child
+    std::unique_ptr<Tsplashf> m_splash;
+    std::unique_ptr<Tupgradef> m_upgrade;
+    std::function<void()> m_openPickingBoard;
+    QHBoxLayout* m_windowButtons = nullptr;
+    QHBoxLayout* m_orderActions = nullptr;
+    QVBoxLayout* m_boardLayout = nullptr;
+    QWidget* m_boardPlaceholder = nullptr;
+    bool m_shown = false;
+    bool m_started = false;
+    bool m_startupCompleted = false;
+    bool m_hubListening = false;
+    bool m_closeConfirmed = false;
+    bool m_finished = false;
+};
+
+} // namespace velmora

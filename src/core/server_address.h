@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// A database server address as typed: a dotted IPv4 address (four numbers 0 to 255) or
+// a host name (letters, digits and hyphens in dot-separated labels).
+bool IsValidServerAddress(const QString& text);
+
+} // namespace velmora
