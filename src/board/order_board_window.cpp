@@ -214,6 +214,19 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
 
 OrderBoard::~OrderBoard() = default;
 
+void OrderBoard::adoptMainControls(QComboBox* weekend, QPushButton* refresh, QLayout* actions)
+{
+    if (weekend) {
+        cbxweekend->hide();
+        cbxweekend = weekend;
+        cbxweekend->setEnabled(rdoweek->isChecked());
+    }
+    if (refresh)
+        btnsearch->hide(); // the main window's button refreshes the board
+    if (actions)
+        actions->addWidget(pnlbottom);
+}
+
 GridModel& OrderBoard::masterModel(int list) { return list == 2 ? *m_master2 : *m_master1; }
 
 void OrderBoard::guarded(const std::function<void()>& action)

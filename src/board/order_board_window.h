@@ -19,6 +19,7 @@ class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -38,6 +39,9 @@ public:
     ~OrderBoard() override;
 
     OrderBoardListener& listener() { return *this; }
+    // Inside the main window: its weekday list and "Refresh" button serve the board, and
+    // the board's actions go into the main window's bottom bar.
+    void adoptMainControls(QComboBox* weekend, QPushButton* refresh, QLayout* actions);
 
     // Row routines (OrderBoardListener): they do not look at the filters.
     void MasterRowAdd1(const QString& regdate, qint64 saleNo) override;
