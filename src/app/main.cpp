@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/splash_window.h"
+#include "board/order_board_window.h"
 #include "core/settings_file.h"
 #include "core/termination_signals.h"
 #include "core/updater.h"
@@ -9,6 +10,7 @@
 #include "ui/message_dialog.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 
 using namespace velmora;
 
@@ -29,6 +31,13 @@ int main(int argc, char** argv)
     options.settingsPath = settingsPathFromArguments(QApplication::arguments());
     Tmainf mainf(options, dialogs);
     mainf.setSplash(std::move(splash));
+
+    auto* board = new OrderBoard(mainf.station());
+    board->adoptMainControls(mainf.cbxweekend, mainf.btnrefresh, mainf.orderActions());
+    mainf.setBoardWidget(board);
+    mainf.setBoardListener(&board->listener());
+    QObject::connect(&mainf, &Tmainf::boardFiltersRequested, board, [board] { board->FormClear(QStringLiteral("1")); });
+    QObject::connect(&mainf, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainf,

@@ -138,9 +138,16 @@ QSqlQuery Database::prepare(const QString& sql, const Params& params)
 
 void Database::bind(QSqlQuery& q, const QString& sql, const Params& params)
 {
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        if (sql.contains(u':' + it.key()))
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!sql.contains(u':' + it.key()))
+            continue;
+        // A null QString would bind as SQL NULL; every text column is NOT NULL, so an
+        // unset text means the empty text.
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
+            SetParam(q, it.key(), QStringLiteral(""));
+        else
             SetParam(q, it.key(), it.value());
+    }
 }
 
 QSqlQuery& Database::cached(const QString& sql, const Params& params)

@@ -1,0 +1,816 @@
+#include "orders/sale_form_window.h"
+
+#include "board/order_board_listener.h"
+#include "core/grid_model.h"
+#include "core/message_dialogs.h"
+#include "core/station.h"
+#include "core/text.h"
+#include "orders/order_entry.h"
+#include "orders/quantity.h"
+#include "ui/grid.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString SumCaption = QStringLiteral("    합계금액 ");
+
+Grid* makeGrid(GridModel* model, bool editable)
+{
+    auto* view = new Grid(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+void applyWidths(GridModel* m, const QList<int>& widths)
+{
+    for (int c = 0; c < widths.size(); ++c)
+        m->setColumnWidth(c, widths.at(c));
+}
+
+qint64 cellInt(const GridModel& m, int col, int row) { return TextToInt64(m.cell(col, row)); }
+QString cellIntText(const GridModel& m, int col, int row) { return IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0")); }
+
+QPushButton* button(const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setAutoDefault(false); // Enter belongs to the edits and grids
+    return b;
+}
+
+} // namespace
+
+Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* parent)
+    : QDialog(parent), m_station(station), m_board(board), m_menu(new GridModel(2, 1, 0, this)),
+      m_menuItem(new GridModel(3, 1, 0, this)), m_goods(new GridModel(GoodsCol::Count, 1, 0, this)),
+      m_sale(new GridModel(SaleCol::Count, 1, 1, this))
+{
+    setWindowTitle(QStringLiteral("주문 입력"));
+    resize(1180, 760);
+
+    m_menu->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("대분류명")});
+    applyWidths(m_menu, {0, 170});
+    m_menuItem->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("소분류번호"), QStringLiteral("소분류명")});
+    applyWidths(m_menuItem, {0, 0, 170});
+    m_goods->setHeaders(GoodsHeaders());
+    applyWidths(m_goods, GoodsWidths());
+    m_goods->setColumnAlignment(GoodsCol::Price, Qt::AlignRight | Qt::AlignVCenter);
+    m_goods->displayText = [this](int col, int row, const QString& text) {
+        if (col == GoodsCol::Price && row >= m_goods->firstDataRow() && !text.isEmpty())
+            return FormatThousands(text);
+        return text;
+    };
+    m_sale->setHeaders(SaleHeaders());
+    applyWidths(m_sale, SaleWidths());
+    for (int c = SaleCol::Price; c <= SaleCol::Pieces; ++c)
+        m_sale->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    m_sale->displayText = [this](int col, int row, const QString& text) {
+        if (col >= SaleCol::Price && col <= SaleCol::Pieces && row >= m_sale->firstDataRow() &&
+            row <= m_sale->lastDataRow() && !text.isEmpty())
+            return FormatThousands(text);
+        return text;
+    };
+    m_sale->cellColor = [this](int col, int row) -> std::optional<QColor> {
+        if (col < SaleCol::Price || col > SaleCol::Pieces || row < m_sale->firstDataRow() ||
+            row > m_sale->lastDataRow())
+            return std::nullopt;
+        const QString flag = m_sale->cell(SaleCol::Loaded, row);
+        if (flag == u"0")
+            return QColor(Qt::yellow);
+        if (flag == u"1")
+            return QColor(Qt::white);
+        return std::nullopt;
+    };
+    m_sale->canEdit = [this](int col, int row) { return grdsaleCanEditCell(col, row); };
+    m_sale->validate = [](int, int, const QString& text) -> std::optional<QString> {
+        return IntTextOr(text.trimmed(), QStringLiteral("0"));
+    };
+    connect(m_sale, &GridModel::cellEdited, this, &Tsaleformf::grdsaleCellValidate);
+
+    // --- top: partner, receivable, order code and state, kind ---
+    auto* top = new QHBoxLayout;
+    txtcompany = new QLineEdit;
+    txtcompany->setReadOnly(true);
+    txtcompany->setMinimumWidth(220);
+    auto* btnsearchmember = button(QStringLiteral("조 회"));
+    lbltotaltab = new QLabel(QStringLiteral("0"));
+    lbltotaltab->setMinimumWidth(100);
+    lbltotaltab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbltotaltab->setFrameShape(QFrame::StyledPanel);
+    lblordercode = new QLabel;
+    lblordercode->setMinimumWidth(120);
+    lblordercode->setFrameShape(QFrame::StyledPanel);
+    lblstate = new QLabel;
+    lblstate->setMinimumWidth(80);
+    lblstate->setStyleSheet(QStringLiteral("font-weight: bold; color: #b00000"));
+    rdoout = new QRadioButton(QStringLiteral("출 고"));
+    rdooutreturn = new QRadioButton(QStringLiteral("반 품"));
+    rdoout->setChecked(true);
+    top->addWidget(new QLabel(QStringLiteral("거래처")));
+    top->addWidget(txtcompany);
+    top->addWidget(btnsearchmember);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("미수잔액")));
+    top->addWidget(lbltotaltab);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("주문번호")));
+    top->addWidget(lblordercode);
+    top->addWidget(lblstate);
+    top->addStretch();
+    top->addWidget(rdoout);
+    top->addWidget(rdooutreturn);
+
+    // --- left: categories; right: goods search and list, then the order ---
+    grdmenu = makeGrid(m_menu, false);
+    grdmenuitem = makeGrid(m_menuItem, false);
+    auto* cats = new QSplitter(Qt::Vertical);
+    cats->addWidget(grdmenu);
+    cats->addWidget(grdmenuitem);
+
+    txtkeywordgoods = new QLineEdit;
+    txtkeywordgoods->setPlaceholderText(QStringLiteral("품명 또는 바코드"));
+    btnssearchgoods = button(QStringLiteral("조 회"));
+    btnadd = button(QStringLiteral("추 가"));
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("품목검색")));
+    search->addWidget(txtkeywordgoods, 1);
+    search->addWidget(btnssearchgoods);
+    search->addWidget(btnadd);
+    grdgoods = makeGrid(m_goods, false);
+    grdgoods->installEventFilter(this);
+    auto* goodsBox = new QWidget;
+    auto* gl = new QVBoxLayout(goodsBox);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->addLayout(search);
+    gl->addWidget(grdgoods);
+
+    grdsale = makeGrid(m_sale, true);
+    btnsaledel = button(QStringLiteral("선택품목삭제"));
+    btnsaleok = button(QStringLiteral("주문저장"));
+    btnsalecancel = button(QStringLiteral("주문취소"));
+    btnclose = button(QStringLiteral("확 인"));
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(btnsaledel);
+    actions->addStretch();
+    actions->addWidget(btnsaleok);
+    actions->addWidget(btnsalecancel);
+    actions->addWidget(btnclose);
+    auto* saleBox = new QWidget;
+    auto* sl = new QVBoxLayout(saleBox);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(grdsale);
+    sl->addLayout(actions);
+
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(goodsBox);
+    right->addWidget(saleBox);
+    auto* middle = new QSplitter(Qt::Horizontal);
+    middle->addWidget(cats);
+    middle->addWidget(right);
+    middle->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(middle, 1);
+
+    // --- item panel ---
+    pnlfixadd = new QFrame(this);
+    pnlfixadd->setFrameShape(QFrame::Box);
+    pnlfixadd->setAutoFillBackground(true);
+    auto* fl = new QGridLayout(pnlfixadd);
+    lblfixtitle = new QLabel;
+    lblfixtitle->setStyleSheet(QStringLiteral("font-weight: bold"));
+    fl->addWidget(lblfixtitle, 0, 0, 1, 4);
+    txtfixprice = new QLineEdit;
+    txtfixbox = new QLineEdit;
+    txtfixball = new QLineEdit;
+    txtfixea = new QLineEdit;
+    const QList<std::pair<QString, QLineEdit*>> boxes{{QStringLiteral("단 가"), txtfixprice},
+                                                      {QStringLiteral("박스수량"), txtfixbox},
+                                                      {QStringLiteral("볼 수량"), txtfixball},
+                                                      {QStringLiteral("낱개수량"), txtfixea}};
+    for (int i = 0; i < boxes.size(); ++i) {
+        fl->addWidget(new QLabel(boxes.at(i).first), 1 + i, 0);
+        fl->addWidget(boxes.at(i).second, 1 + i, 1, 1, 3);
+        boxes.at(i).second->setAlignment(Qt::AlignRight);
+    }
+    btnfixadd = button(QStringLiteral("입 력"));
+    btnfixcancel = button(QStringLiteral("취 소"));
+    fl->addWidget(btnfixadd, 5, 2);
+    fl->addWidget(btnfixcancel, 5, 3);
+    pnlfixadd->resize(300, 190);
+    pnlfixadd->hide();
+
+    // --- events ---
+    connect(grdmenu, &Grid::cellClicked, this, &Tsaleformf::grdmenuClickCell);
+    connect(grdmenuitem, &Grid::cellClicked, this, &Tsaleformf::grdmenuitemClickCell);
+    connect(grdgoods, &Grid::cellDoubleClicked, this, &Tsaleformf::grdgoodsDblClickCell);
+    connect(btnssearchgoods, &QPushButton::clicked, this, &Tsaleformf::btnssearchgoodsClick);
+    connect(txtkeywordgoods, &QLineEdit::returnPressed, this, &Tsaleformf::btnssearchgoodsClick);
+    connect(btnadd, &QPushButton::clicked, this, &Tsaleformf::btnaddClick);
+    connect(btnfixadd, &QPushButton::clicked, this, &Tsaleformf::btnfixaddClick);
+    connect(btnfixcancel, &QPushButton::clicked, this, &Tsaleformf::btnfixcancelClick);
+    connect(txtfixea, &QLineEdit::returnPressed, btnfixadd, qOverload<>(&QWidget::setFocus));
+    connect(rdoout, &QRadioButton::clicked, this, &Tsaleformf::rdooutClick);
+    connect(rdooutreturn, &QRadioButton::clicked, this, &Tsaleformf::rdooutClick);
+    connect(btnsaledel, &QPushButton::clicked, this, &Tsaleformf::btnsaledelClick);
+    connect(btnsaleok, &QPushButton::clicked, this, &Tsaleformf::btnsaleokClick);
+    connect(btnsalecancel, &QPushButton::clicked, this, &Tsaleformf::btnsalecancelClick);
+    connect(btnclose, &QPushButton::clicked, this, &Tsaleformf::btncloseClick);
+
+    SaleSumGrid();
+}
+
+Tsaleformf::~Tsaleformf() = default;
+
+void Tsaleformf::setPartner(qint64 memberSrl, const QString& company, const QString& orderCode)
+{
+    m_memberSrl = memberSrl;
+    txtcompany->setText(company);
+    m_orderCode = orderCode;
+}
+
+void Tsaleformf::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tsaleformf::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        txtkeywordgoods->setFocus();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Tsaleformf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grdgoods && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            grdgoodsKeyDown(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tsaleformf::requestClose()
+{
+    m_closeRequested = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, &QDialog::accept);
+}
+
+qint64 Tsaleformf::kind() const { return rdooutreturn->isChecked() ? 1 : 0; }
+
+// ---------------------------------------------------------------- showing and clearing
+
+void Tsaleformf::FormShow()
+{
+    m_orderStatus = QStringLiteral("0");
+    FormClear(QStringLiteral("0"));
+    if (m_memberSrl > 0)
+        MemberQry(m_memberSrl, m_orderCode.trimmed().isEmpty() ? QStringLiteral("0") : m_orderCode);
+    txtkeywordgoods->setFocus();
+}
+
+void Tsaleformf::FormClear(const QString& mode)
+{
+    if (mode == u"1")
+        return;
+    if (mode == u"2") {
+        m_memberSrl = 0;
+        m_factoryType.clear();
+        m_discountCheck.clear();
+        m_userLevel.clear();
+        lbltotaltab->setText(QStringLiteral("0"));
+        lblordercode->clear();
+        txtcompany->clear();
+        rdoout->setChecked(true);
+        ClearGrid(*m_sale);
+        SaleSumGrid();
+        for (int r = m_goods->firstDataRow(); r <= m_goods->lastDataRow(); ++r)
+            m_goods->setCell(GoodsCol::Price, r, QStringLiteral("0"));
+        txtcompany->setFocus();
+        return;
+    }
+    lbltotaltab->setText(QStringLiteral("0"));
+    ClearGrid(*m_menu);
+    try {
+        std::vector<QStringList> rows = MenuRows(m_station.db);
+        if (!rows.empty())
+            m_menu->setDataRows(std::move(rows));
+    } catch (const DbError&) {
+        // the list stays empty
+    }
+    grdmenu->setCurrentCell(1, m_menu->firstDataRow());
+    grdmenuClickCell(1, m_menu->firstDataRow());
+}
+
+// ---------------------------------------------------------------- categories and goods
+
+void Tsaleformf::grdmenuClickCell(int, int row)
+{
+    if (row < m_menu->firstDataRow() || cellInt(*m_menu, 0, row) == 0)
+        return;
+    ClearGrid(*m_menuItem);
+    try {
+        std::vector<QStringList> rows = MenuItemRows(m_station.db, cellInt(*m_menu, 0, row));
+        if (!rows.empty())
+            m_menuItem->setDataRows(std::move(rows));
+    } catch (const DbError&) {
+        return;
+    }
+    grdmenuitem->setCurrentCell(2, m_menuItem->firstDataRow());
+    grdmenuitemClickCell(2, m_menuItem->firstDataRow());
+}
+
+void Tsaleformf::grdmenuitemClickCell(int, int row)
+{
+    if (row < m_menuItem->firstDataRow() || cellInt(*m_menuItem, 0, row) == 0)
+        return;
+    m_menuSrl = cellIntText(*m_menuItem, 0, row);
+    m_menuItemSrl = cellIntText(*m_menuItem, 1, row);
+    GoodsQry(m_menuSrl, m_menuItemSrl, QStringLiteral("0"));
+}
+
+void Tsaleformf::btnssearchgoodsClick()
+{
+    if (!txtkeywordgoods->text().trimmed().isEmpty())
+        GoodsQry(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"));
+    else
+        GoodsQry(m_menuSrl, m_menuItemSrl, QStringLiteral("0"));
+    txtkeywordgoods->clear();
+    grdgoods->setFocus();
+}
+
+void Tsaleformf::GoodsQry(const QString& menuSrl, const QString& menuItemSrl, const QString& mode)
+{
+    ClearGrid(*m_goods);
+    m_goods->setCheckColumn(GoodsCol::Check, false);
+    const bool bySubcategory = mode == u"0";
+    if (bySubcategory && (TextToInt64(menuSrl) == 0 || TextToInt64(menuItemSrl) == 0))
+        return;
+    const QString keyword = txtkeywordgoods->text().trimmed();
+    if (mode == u"1" && keyword.isEmpty())
+        return;
+    const PartnerPricing pricing{m_memberSrl, m_factoryType, m_userLevel};
+    try {
+        std::vector<QStringList> rows =
+            GoodsRows(m_station.db, m_memberSrl > 0 ? &pricing : nullptr,
+                      bySubcategory ? GoodsQueryMode::Subcategory : GoodsQueryMode::Keyword, TextToInt64(menuSrl),
+                      TextToInt64(menuItemSrl), keyword);
+        if (rows.empty())
+            return;
+        m_goods->setDataRows(std::move(rows));
+    } catch (const DbError&) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목 조회"), 3,
+                                            QStringLiteral("품목을 조회할 수 없습니다!\r잠시 후 다시 조회하세요!"));
+        return;
+    }
+    // fresh rows come unchecked
+    m_goods->setCheckColumn(GoodsCol::Check, cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0);
+}
+
+// ---------------------------------------------------------------- partner and stored order
+
+void Tsaleformf::MemberQry(qint64 memberSrl, const QString& orderCode)
+{
+    std::optional<EntryPartner> partner;
+    try {
+        partner = EntryPartnerRead(m_station.db, memberSrl);
+    } catch (const DbError&) {
+        FormClear(QStringLiteral("2"));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 주문 조회"), 3,
+                                            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+        return;
+    }
+    if (!partner) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 확인"), 1, QStringLiteral("삭제된 거래처 입니다."));
+        requestClose();
+        return;
+    }
+    m_memberSrl = partner->memberSrl;
+    m_factoryType = partner->factoryType;
+    m_userLevel = partner->userLevel;
+    m_discountCheck = partner->discountCheck;
+    txtcompany->setText(partner->company);
+    lbltotaltab->setText(FormatThousands(partner->totalTab));
+    MemberSelect(m_memberSrl, orderCode.trimmed().isEmpty() ? QStringLiteral("0") : orderCode);
+}
+
+void Tsaleformf::MemberSelect(qint64 memberSrl, const QString& orderCode)
+{
+    if (memberSrl == 0)
+        return;
+    GoodsQry(m_menuSrl, m_menuItemSrl, QStringLiteral("0")); // this partner's prices
+    try {
+        const std::optional<OpenOrderRef> order = FindOpenOrder(m_station.db, memberSrl, kind(), orderCode);
+        if (!order) {
+            m_orderStatus = QStringLiteral("0");
+            lblstate->setText(QStringLiteral("신규주문"));
+            lblordercode->clear();
+            return;
+        }
+        if (order->deliveryState == 0) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 주문"), 1,
+                                                QStringLiteral("거래처 주문대기 자료가 있습니다."));
+            lblstate->setText(QStringLiteral("주문대기"));
+        } else {
+            lblstate->setText(QStringLiteral("주문수정"));
+        }
+        m_orderStatus = QStringLiteral("1");
+        if (!order->regdate.isEmpty() && !order->regtime.isEmpty() && order->saleNo != 0) {
+            lblordercode->setText(OrderCodeText(order->regdate, order->saleNo));
+            ClearGrid(*m_sale);
+            std::vector<QStringList> rows = SaleLineRows(m_station.db, order->regdate, order->saleNo);
+            if (!rows.empty())
+                m_sale->setDataRows(std::move(rows));
+            SaleSumGrid();
+        }
+    } catch (const DbError&) {
+        FormClear(QStringLiteral("2"));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 주문 조회"), 3,
+                                            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+    }
+}
+
+void Tsaleformf::rdooutClick()
+{
+    if (m_orderStatus == u"1")
+        return;
+    if (m_memberSrl != 0)
+        MemberSelect(m_memberSrl, QStringLiteral("0"));
+}
+
+// ---------------------------------------------------------------- adding goods
+
+int Tsaleformf::goodsRow() const
+{
+    const int row = grdgoods->currentGridRow();
+    return row < 0 ? m_goods->firstDataRow() : row;
+}
+
+void Tsaleformf::setGoodsRow(int row)
+{
+    if (row >= m_goods->firstDataRow() && row <= m_goods->lastDataRow())
+        grdgoods->setCurrentCell(GoodsCol::GoodsName, row);
+}
+
+int Tsaleformf::saleRow() const
+{
+    const int row = grdsale->currentGridRow();
+    if (row < 0)
+        return m_sale->firstDataRow();
+    return std::clamp(row, m_sale->firstDataRow(), m_sale->lastDataRow());
+}
+
+void Tsaleformf::setSaleRow(int row)
+{
+    if (row >= m_sale->firstDataRow() && row <= m_sale->lastDataRow())
+        grdsale->setCurrentCell(SaleCol::Pieces, row);
+}
+
+int Tsaleformf::saleRowOf(const QString& goodsSrl) const
+{
+    return m_sale->findRow({{SaleCol::GoodsSrl, goodsSrl}});
+}
+
+int Tsaleformf::appendSaleRow()
+{
+    const int first = m_sale->firstDataRow();
+    if (m_sale->dataRowCount() == 1 && cellInt(*m_sale, SaleCol::GoodsSrl, first) == 0)
+        return first; // the empty line row of an empty order
+    return m_sale->appendRow();
+}
+
+void Tsaleformf::grdgoodsDblClickCell(int, int row)
+{
+    if (row < m_goods->firstDataRow())
+        return;
+    setGoodsRow(row);
+    btnaddClick();
+}
+
+void Tsaleformf::grdgoodsKeyDown(int key)
+{
+    const int row = goodsRow();
+    if (key == Qt::Key_Space) {
+        if (m_goods->isCheckColumn(GoodsCol::Check))
+            m_goods->setChecked(GoodsCol::Check, row, !m_goods->isChecked(GoodsCol::Check, row));
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && cellInt(*m_goods, GoodsCol::GoodsSrl, row) != 0) {
+        btnaddClick();
+    }
+}
+
+void Tsaleformf::btnaddClick()
+{
+    GridModel& g = *m_goods;
+    QList<int> checked;
+    if (g.isCheckColumn(GoodsCol::Check))
+        for (int r = g.firstDataRow(); r <= g.lastDataRow(); ++r)
+            if (g.isChecked(GoodsCol::Check, r))
+                checked.append(r);
+
+    if (checked.size() >= 2) {
+        for (int r : checked) {
+            const QString srl = g.cell(GoodsCol::GoodsSrl, r).trimmed();
+            if (saleRowOf(srl) < 0) {
+                const QString price = IntTextOr(g.cell(GoodsCol::Price, r).trimmed(), QStringLiteral("0"));
+                QStringList line(SaleCol::Count);
+                line[SaleCol::GoodsSrl] = srl;
+                line[SaleCol::GoodsName] = g.cell(GoodsCol::GoodsName, r).trimmed();
+                line[SaleCol::StandardSize] = g.cell(GoodsCol::StandardSize, r).trimmed();
+                line[SaleCol::Price] = price;
+                line[SaleCol::Cases] = line[SaleCol::Packs] = line[SaleCol::Pieces] = QStringLiteral("0");
+                line[SaleCol::BallInEa] = g.cell(GoodsCol::BallInEa, r);
+                line[SaleCol::BoxInEa] = g.cell(GoodsCol::BoxInEa, r);
+                line[SaleCol::EaBarcode] = g.cell(GoodsCol::EaBarcode, r);
+                line[SaleCol::Unit] = g.cell(GoodsCol::Unit, r);
+                line[SaleCol::Loaded] = QStringLiteral("0");
+                line[SaleCol::DeliveryUnit] = g.cell(GoodsCol::DeliveryUnit, r);
+                line[SaleCol::DeliveryEa] = g.cell(GoodsCol::DeliveryEa, r);
+                line[SaleCol::StandardPrice] = price;
+                m_sale->setRowCells(appendSaleRow(), line);
+            }
+            g.setChecked(GoodsCol::Check, r, false);
+        }
+        SaleSumGrid();
+        txtkeywordgoods->setFocus();
+        return;
+    }
+
+    const int r = goodsRow();
+    if (cellInt(g, GoodsCol::GoodsSrl, r) == 0)
+        return;
+    FixPanelClear();
+    m_fix = {g.cell(GoodsCol::GoodsSrl, r).trimmed(),
+             g.cell(GoodsCol::GoodsName, r).trimmed(),
+             g.cell(GoodsCol::StandardSize, r).trimmed(),
+             g.cell(GoodsCol::BallInEa, r).trimmed(),
+             g.cell(GoodsCol::BoxInEa, r).trimmed(),
+             g.cell(GoodsCol::EaBarcode, r).trimmed(),
+             g.cell(GoodsCol::Unit, r).trimmed(),
+             g.cell(GoodsCol::DeliveryUnit, r).trimmed(),
+             g.cell(GoodsCol::DeliveryEa, r).trimmed(),
+             IntTextOr(g.cell(GoodsCol::Price, r).trimmed(), QStringLiteral("0"))};
+    lblfixtitle->setText(m_fix.goodsName);
+    txtfixprice->setText(m_fix.standardPrice);
+    txtfixbox->setText(QStringLiteral("0"));
+    txtfixball->setText(QStringLiteral("0"));
+    txtfixea->setText(QStringLiteral("0"));
+    txtfixbox->setReadOnly(TextToInt64(m_fix.boxInEa) == 0);
+    txtfixball->setReadOnly(TextToInt64(m_fix.ballInEa) == 0);
+    pnlfixadd->move((width() - pnlfixadd->width()) / 2, (height() - pnlfixadd->height()) / 2);
+    pnlfixadd->raise();
+    pnlfixadd->show();
+    txtfixprice->setFocus();
+    txtfixprice->selectAll();
+}
+
+void Tsaleformf::FixPanelClear()
+{
+    m_fix = {};
+    lblfixtitle->clear();
+    for (QLineEdit* e : {txtfixprice, txtfixbox, txtfixball, txtfixea}) {
+        e->clear();
+        e->setReadOnly(false);
+    }
+}
+
+void Tsaleformf::btnfixaddClick()
+{
+    auto typed = [](const QLineEdit* e) { return IntTextOr(e->text().trimmed(), QStringLiteral("0")); };
+    if (TextToInt64(m_fix.goodsSrl) == 0) {
+        FixPanelClear();
+        pnlfixadd->hide();
+        return;
+    }
+    const int existing = saleRowOf(m_fix.goodsSrl);
+    if (existing >= 0) {
+        m_sale->setCell(SaleCol::Price, existing, typed(txtfixprice));
+        // Each quantity goes to its own column, without carrying over.
+        const QList<std::pair<int, QLineEdit*>> adds{
+            {SaleCol::Cases, txtfixbox}, {SaleCol::Packs, txtfixball}, {SaleCol::Pieces, txtfixea}};
+        for (const auto& [col, edit] : adds)
+            m_sale->setCell(col, existing,
+                            QString::number(cellInt(*m_sale, col, existing) + TextToInt64(typed(edit))));
+        if (m_goods->isCheckColumn(GoodsCol::Check))
+            m_goods->setChecked(GoodsCol::Check, goodsRow(), false);
+    } else {
+        QStringList line(SaleCol::Count);
+        line[SaleCol::GoodsSrl] = m_fix.goodsSrl;
+        line[SaleCol::GoodsName] = m_fix.goodsName;
+        line[SaleCol::StandardSize] = m_fix.standardSize;
+        line[SaleCol::Price] = typed(txtfixprice);
+        line[SaleCol::Cases] = typed(txtfixbox);
+        line[SaleCol::Packs] = typed(txtfixball);
+        line[SaleCol::Pieces] = typed(txtfixea);
+        line[SaleCol::BallInEa] = m_fix.ballInEa;
+        line[SaleCol::BoxInEa] = m_fix.boxInEa;
+        line[SaleCol::EaBarcode] = m_fix.eaBarcode;
+        line[SaleCol::Unit] = m_fix.unit;
+        line[SaleCol::Loaded] = QStringLiteral("0");
+        line[SaleCol::DeliveryUnit] = m_fix.deliveryUnit;
+        line[SaleCol::DeliveryEa] = m_fix.deliveryEa;
+        line[SaleCol::StandardPrice] = m_fix.standardPrice;
+        m_sale->setRowCells(appendSaleRow(), line);
+        if (m_goods->isCheckColumn(GoodsCol::Check))
+            for (int r = m_goods->firstDataRow(); r <= m_goods->lastDataRow(); ++r)
+                m_goods->setChecked(GoodsCol::Check, r, false);
+    }
+    FixPanelClear();
+    pnlfixadd->hide();
+    SaleSumGrid();
+    txtkeywordgoods->setFocus();
+}
+
+void Tsaleformf::btnfixcancelClick() { pnlfixadd->hide(); }
+
+// ---------------------------------------------------------------- order lines
+
+bool Tsaleformf::grdsaleCanEditCell(int col, int row) const
+{
+    if (row < m_sale->firstDataRow() || row > m_sale->lastDataRow() ||
+        cellInt(*m_sale, SaleCol::GoodsSrl, row) == 0)
+        return false;
+    switch (col) {
+    case SaleCol::Price:
+    case SaleCol::Pieces: return true;
+    case SaleCol::Cases: return cellInt(*m_sale, SaleCol::BoxInEa, row) > 0;
+    case SaleCol::Packs: return cellInt(*m_sale, SaleCol::BallInEa, row) > 0;
+    default: return false;
+    }
+}
+
+void Tsaleformf::grdsaleCellValidate(int col, int row)
+{
+    if (m_validating)
+        return;
+    m_validating = true;
+    const qint64 box = cellInt(*m_sale, SaleCol::BoxInEa, row);
+    const qint64 ball = cellInt(*m_sale, SaleCol::BallInEa, row);
+    const QuantitySplit line{cellInt(*m_sale, SaleCol::Cases, row), cellInt(*m_sale, SaleCol::Packs, row),
+                             cellInt(*m_sale, SaleCol::Pieces, row)};
+    std::optional<QuantitySplit> carried;
+    if (col == SaleCol::Pieces)
+        carried = CarryPieces(line, line.pieces, box, ball);
+    else if (col == SaleCol::Packs)
+        carried = CarryPacks(line, line.packs, box, ball);
+    if (carried) {
+        m_sale->setCell(SaleCol::Cases, row, QString::number(carried->cases));
+        m_sale->setCell(SaleCol::Packs, row, QString::number(carried->packs));
+        m_sale->setCell(SaleCol::Pieces, row, QString::number(carried->pieces));
+    }
+    m_validating = false;
+    SaleSumGrid();
+}
+
+bool Tsaleformf::typeIntoSale(int col, int row, const QString& text)
+{
+    if (!grdsaleCanEditCell(col, row))
+        return false;
+    m_validating = true; // the model may announce the change itself
+    m_sale->setCell(col, row, IntTextOr(text.trimmed(), QStringLiteral("0")));
+    m_validating = false;
+    grdsaleCellValidate(col, row);
+    return true;
+}
+
+void Tsaleformf::SaleSumGrid()
+{
+    qint64 total = 0;
+    for (const SaleLine& line : orderFromGrid().lines)
+        total += line.amount();
+    const int footer = m_sale->RowCount() - 1;
+    m_sale->setCell(SaleCol::GoodsName, footer, SumCaption);
+    m_sale->setCell(SaleCol::StandardSize, footer, FormatThousands(total));
+}
+
+void Tsaleformf::btnsaledelClick()
+{
+    const int row = saleRow();
+    if (cellInt(*m_sale, SaleCol::GoodsSrl, row) == 0)
+        return;
+    RemoveGridRow(*m_sale, row);
+    SaleSumGrid();
+}
+
+// ---------------------------------------------------------------- save, cancel, close
+
+SaleOrder Tsaleformf::orderFromGrid() const
+{
+    SaleOrder order;
+    order.memberSrl = m_memberSrl;
+    order.discountCheck = m_discountCheck;
+    order.factoryType = m_factoryType;
+    order.saleType = kind();
+    order.orderCode = lblordercode->text().trimmed();
+    const GridModel& s = *m_sale;
+    for (int r = s.firstDataRow(); r <= s.lastDataRow(); ++r) {
+        SaleLine l;
+        l.goodsSrl = cellInt(s, SaleCol::GoodsSrl, r);
+        l.goodsName = s.cell(SaleCol::GoodsName, r).trimmed();
+        l.standardSize = s.cell(SaleCol::StandardSize, r).trimmed();
+        l.price = cellInt(s, SaleCol::Price, r);
+        l.cases = cellInt(s, SaleCol::Cases, r);
+        l.packs = cellInt(s, SaleCol::Packs, r);
+        l.pieces = cellInt(s, SaleCol::Pieces, r);
+        l.ballInEa = cellInt(s, SaleCol::BallInEa, r);
+        l.boxInEa = cellInt(s, SaleCol::BoxInEa, r);
+        l.eaBarcode = s.cell(SaleCol::EaBarcode, r).trimmed();
+        l.unit = s.cell(SaleCol::Unit, r).trimmed();
+        l.deliveryUnit = s.cell(SaleCol::DeliveryUnit, r).trimmed();
+        l.deliveryEa = TextToInt64(IntTextOr(s.cell(SaleCol::DeliveryEa, r).trimmed(), QStringLiteral("1")));
+        l.standardPrice = cellInt(s, SaleCol::StandardPrice, r);
+        order.lines.append(l);
+    }
+    return order;
+}
+
+void Tsaleformf::btnsaleokClick()
+{
+    if (lblstate->text() == u"주문대기" &&
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("주문입력"), 4,
+            QStringLiteral("<<주문확정이 되지 않는 거래처 주문내역>>\r주문확정으로 처리하시겠습니까?")) != 1)
+        return;
+    SaveResult result;
+    try {
+        result = SaveSaleOrder(m_station, m_board, orderFromGrid());
+    } catch (const DbError&) {
+        return; // rolled back; the window keeps its contents
+    }
+    switch (result.outcome) {
+    case SaveOutcome::AlreadyProcessed:
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 1, QStringLiteral("이미 처리된 주문입니다."));
+        break;
+    case SaveOutcome::AddedOutbound:
+        // From now on the window holds the stored order: saving again changes it instead
+        // of storing a second order.
+        lblordercode->setText(OrderCodeText(result.regdate, result.saleNo));
+        lblstate->setText(QStringLiteral("주문수정"));
+        m_orderStatus = QStringLiteral("1");
+        break;
+    case SaveOutcome::StoredReturn:
+        // The return is booked; its lines leave the window so it cannot be booked twice.
+        ClearGrid(*m_sale);
+        SaleSumGrid();
+        break;
+    case SaveOutcome::Changed:
+        lblstate->setText(QStringLiteral("주문수정"));
+        break;
+    case SaveOutcome::Invalid: break;
+    }
+}
+
+void Tsaleformf::btnsalecancelClick()
+{
+    const QString code = lblordercode->text().trimmed();
+    if (code.isEmpty()) {
+        requestClose();
+        return;
+    }
+    if (m_station.dialogs.ShowMessageDialog(QStringLiteral("주문취소"), 4,
+                                            QStringLiteral("주문취소하면 복구할 수 없습니다.\r취소하시겠습니까?")) != 1)
+        return;
+    try {
+        if (CancelSaleOrder(m_station, m_board, code) == SaleCancelResult::Cancelled)
+            requestClose();
+        else
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("주문취소"), 1, QStringLiteral("이미 처리된 주문입니다."));
+    } catch (const DbError&) {
+        // rolled back; the window stays open
+    }
+}
+
+void Tsaleformf::btncloseClick()
+{
+    if (cellInt(*m_sale, SaleCol::GoodsSrl, m_sale->firstDataRow()) > 0)
+        btnsaleokClick();
+    requestClose();
+}
+
+} // namespace velmora

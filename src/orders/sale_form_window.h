@@ -1,0 +1,117 @@
+#pragma once
+// Tsaleformf, "주문 입력": composing or changing the open order of one partner.
+
+#include "orders/order_save.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+struct Station;
+class Grid;
+class GridModel;
+class OrderBoardListener;
+
+class Tsaleformf : public QDialog
+{
+    Q_OBJECT
+public:
+    Tsaleformf(Station& station, OrderBoardListener& board, QWidget* parent = nullptr);
+    ~Tsaleformf() override;
+
+    // What the opener gives before showing: the partner, its name, and for a change the
+    // order code (regdate followed by the number).
+    void setPartner(qint64 memberSrl, const QString& company, const QString& orderCode = {});
+    qint64 partnerSrl() const { return m_memberSrl; }
+    QString orderCode() const { return m_orderCode; }
+    // True once the window asked to close (saved, cancelled, deleted partner).
+    bool closeRequested() const { return m_closeRequested; }
+
+    void FormShow();
+    void FormClear(const QString& mode);
+    void FixPanelClear();
+    void SaleSumGrid();
+    void GoodsQry(const QString& menuSrl, const QString& menuItemSrl, const QString& mode);
+    void MemberQry(qint64 memberSrl, const QString& orderCode);
+    void MemberSelect(qint64 memberSrl, const QString& orderCode);
+
+    // Handlers; grid rows count the header row as 0.
+    void grdmenuClickCell(int col, int row);
+    void grdmenuitemClickCell(int col, int row);
+    void btnssearchgoodsClick();
+    void grdgoodsDblClickCell(int col, int row);
+    void grdgoodsKeyDown(int key);
+    void btnaddClick();
+    void btnfixaddClick();
+    void btnfixcancelClick();
+    bool grdsaleCanEditCell(int col, int row) const;
+    void grdsaleCellValidate(int col, int row);
+    // Typing a value into a cell of the order grid, as the grid's editor does.
+    bool typeIntoSale(int col, int row, const QString& text);
+    void rdooutClick();
+    void btnsaledelClick();
+    void btnsaleokClick();
+    void btnsalecancelClick();
+    void btncloseClick();
+
+    // Current rows of the goods and order grids (1 when nothing is selected).
+    int goodsRow() const;
+    void setGoodsRow(int row);
+    int saleRow() const;
+    void setSaleRow(int row);
+
+    GridModel& menuModel() { return *m_menu; }
+    GridModel& menuItemModel() { return *m_menuItem; }
+    GridModel& goodsModel() { return *m_goods; }
+    GridModel& saleModel() { return *m_sale; }
+
+    QLineEdit *txtcompany, *txtkeywordgoods;
+    QLabel *lbltotaltab, *lblordercode, *lblstate;
+    QRadioButton *rdoout, *rdooutreturn;
+    Grid *grdmenu, *grdmenuitem, *grdgoods, *grdsale;
+    QPushButton *btnssearchgoods, *btnadd, *btnsaledel, *btnsaleok, *btnsalecancel, *btnclose;
+    QFrame* pnlfixadd;
+    QLabel* lblfixtitle;
+    QLineEdit *txtfixprice, *txtfixbox, *txtfixball, *txtfixea;
+    QPushButton *btnfixadd, *btnfixcancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The goods item the item panel is about, with the values it carries unseen.
+    struct FixCarry
+    {
+        QString goodsSrl, goodsName, standardSize, ballInEa, boxInEa, eaBarcode, unit, deliveryUnit, deliveryEa,
+            standardPrice;
+    };
+
+    int saleRowOf(const QString& goodsSrl) const;
+    int appendSaleRow();
+    SaleOrder orderFromGrid() const;
+    void requestClose();
+    qint64 kind() const;
+
+    Station& m_station;
+    OrderBoardListener& m_board;
+    GridModel *m_menu, *m_menuItem, *m_goods, *m_sale;
+    qint64 m_memberSrl = 0;
+    QString m_factoryType, m_discountCheck, m_userLevel;
+    QString m_orderCode;   // given by the opener
+    QString m_orderStatus = QStringLiteral("0");
+    QString m_menuSrl = QStringLiteral("0"), m_menuItemSrl = QStringLiteral("0");
+    FixCarry m_fix;
+    bool m_shown = false;
+    bool m_closeRequested = false;
+    bool m_validating = false;
+};
+
+} // namespace velmora
