@@ -12,6 +12,8 @@
 #include "core/station.h"
 #include "core/updater.h"
 #include "core/workstation.h"
+#include "link/pda_protocol.h"
+#include "link/smart_order_protocol.h"
 #include "printing/printer_setup.h"
 #include "ui/grid.h"
 
@@ -61,6 +63,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_station->StationMode =
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
     m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
+    m_hub->setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
+    m_hub->setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
 
     UpdateConfig update;
     update.location = m_settings.updateLocation;

@@ -92,12 +92,18 @@ void Database::EnsureConnected()
 {
     bool alive = isOpen();
     if (alive && m_dialect == Dialect::PostgreSQL) {
-        // The driver does not notice a restarted server until a statement fails.
+        // The driver does not notice a restarted server until a statement fails, so ask it;
+        // a link that answered a moment ago is taken as alive, which spares busy device
+        // traffic a round trip per request.
+        if (!m_suspect && m_lastOk.isValid() && m_lastOk.elapsed() < 250)
+            return;
         QSqlQuery ping(handle());
         alive = ping.exec(QStringLiteral("SELECT 1"));
     }
-    if (alive)
+    if (alive) {
+        touch();
         return;
+    }
     if (m_inTransaction) {
         m_inTransaction = false;
         close();
@@ -109,8 +115,15 @@ void Database::EnsureConnected()
         throw DbError(error);
 }
 
+void Database::touch()
+{
+    m_suspect = false;
+    m_lastOk.start();
+}
+
 void Database::fail(const QString& what, const QSqlError& error, const QString& sql)
 {
+    m_suspect = true;
     QString text = what + QStringLiteral(": ") + error.text();
     if (!sql.isEmpty())
         text += QStringLiteral(" [") + sql.simplified().left(200) + u']';
@@ -138,16 +151,9 @@ QSqlQuery Database::prepare(const QString& sql, const Params& params)
 
 void Database::bind(QSqlQuery& q, const QString& sql, const Params& params)
 {
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        if (!sql.contains(u':' + it.key()))
-            continue;
-        // A null QString would bind as SQL NULL; every text column is NOT NULL, so an
-        // unset text means the empty text.
-        if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
-            SetParam(q, it.key(), QStringLiteral(""));
-        else
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (sql.contains(u':' + it.key()))
             SetParam(q, it.key(), it.value());
-    }
 }
 
 QSqlQuery& Database::cached(const QString& sql, const Params& params)
@@ -189,11 +195,13 @@ QSqlQuery Database::select(const QString& sql, const Params& params)
     if (params.isEmpty()) {
         if (!execDirect(q, sql))
             fail(QStringLiteral("query failed"), q.lastError(), sql);
+        touch();
         return q;
     }
     q = prepare(sql, params);
     if (!q.exec())
         fail(QStringLiteral("query failed"), q.lastError(), sql);
+    touch();
     return q;
 }
 
@@ -209,11 +217,13 @@ QString Database::QueryValue(const QString& sql, const Params& params, const QSt
         if (!q->exec())
             fail(QStringLiteral("query failed"), q->lastError(), sql);
     }
+    touch();
     if (status)
         status->clear();
     QString value = preset;
+    // A NULL (an aggregate over no rows) reads as empty on every driver.
     if (q->next())
-        value = q->value(0).toString().trimmed();
+        value = q->value(0).isNull() ? QString() : q->value(0).toString().trimmed();
     else if (status)
         *status = QStringLiteral("0");
     q->finish();
@@ -231,6 +241,7 @@ int Database::ExecCommand(const QString& sql, const Params& params)
     QSqlQuery& q = cached(sql, params);
     if (!q.exec())
         fail(QStringLiteral("command failed"), q.lastError(), sql);
+    touch();
     const int n = q.numRowsAffected();
     q.finish();
     return n;

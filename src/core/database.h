@@ -3,6 +3,7 @@
 // parameters, transactions that join, the server clock and key allocation.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -112,6 +113,7 @@ private:
     QSqlQuery& cached(const QString& sql, const Params& params);
     static void bind(QSqlQuery& q, const QString& sql, const Params& params);
     bool execDirect(QSqlQuery& q, const QString& sql);
+    void touch();
     [[noreturn]] void fail(const QString& what, const QSqlError& error, const QString& sql = {});
 
     DbConfig m_config;
@@ -121,6 +123,9 @@ private:
     quint64 m_txSerial = 0;
     QDateTime m_pinned;
     QHash<QString, QSqlQuery> m_cache;
+    QElapsedTimer m_lastOk; // last statement the server answered
+    bool m_suspect = false; // a statement failed since
+
 };
 
 // Joins an open transaction or begins one; rolls back in its destructor unless committed.

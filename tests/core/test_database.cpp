@@ -170,6 +170,7 @@ private Q_SLOTS:
             auto killer = t.secondConnection();
             killer->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"), {{"vpid", pid}});
             QVERIFY(!db.handle().exec(QStringLiteral("SELECT 1")).isActive());
+            QTest::qWait(300); // a link that answered a moment ago is not asked again
             db.EnsureConnected();
             QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}), QStringLiteral("0"));
         }
