@@ -14,10 +14,7 @@ scripts/deps.sh
 
 build=build-run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(velmora_dbt velmora-admin)
-if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^velmora-devsim:'; then
-    targets+=(velmora-devsim)
-fi
+targets=(velmora_dbt velmora-admin velmora-devsim)
 cmake --build "$build" -j "${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]}"
 admin=$root/$build/velmora-admin
 
