@@ -15,7 +15,7 @@ start)
     as_pg "$bin/pg_ctl" -D "$dir" -l "$dir/server.log" -w \
         -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" start >/dev/null
     as_pg "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -qtA -c \
-        "DO \$\$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname='dba') THEN CREATE ROLE dba LOGIN PASSWORD 'velmora-test'; END IF; END\$\$;" >/dev/null
+        "DO \$\$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname='dba') THEN CREATE ROLE dba LOGIN CREATEDB PASSWORD 'velmora-test'; END IF; END\$\$;" >/dev/null
     as_pg "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -qtA -c "SELECT 1 FROM pg_database WHERE datname='velmora_test'" | grep -q 1 ||
         as_pg "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -qtA -c "CREATE DATABASE velmora_test OWNER dba" >/dev/null
     ;;
