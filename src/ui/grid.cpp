@@ -23,6 +23,13 @@ void Grid::setUp()
     setSelectionMode(SingleSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // The column widths of the lists are set for a 12-pixel grid font; at the desktop's
+    // larger default a date no longer fits its column.
+    QFont small = font();
+    small.setPixelSize(12);
+    setFont(small);
+    horizontalHeader()->setFont(small);
+    setTextElideMode(Qt::ElideNone); // a string grid clips, it does not shorten with "…"
 
     // Fixed row heights keep the first layout of a long list cheap: no per-row sizing.
     QHeaderView* rows = verticalHeader();
