@@ -1,7 +1,8 @@
-// Device wire text from any bytes: CP949 decoding, request framing in arbitrary reads,
+// Device wire text from any bytes: code page 949 decoding, request framing in arbitrary reads,
 // part and field splitting, the login gate and the error reply code must neither crash
 // nor break the framing rules.
 
+#include "core/code_page.h"
 #include "link/framing.h"
 #include "link/protocol.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned cut = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
-    QStringDecoder decoder("CP949");
+    QStringDecoder decoder(velmora::kWireCodePage);
     const QString text = decoder.decode(bytes);
 
     const QStringList whole = SplitItems(QStringLiteral("$"), text);
@@ -69,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     GateOnlyProtocol protocol;
     ConnectionRecord anonymous;
-    ConnectionRecord loggedIn{QStringLiteral("12"), QStringLiteral("5")};
-    QStringEncoder encoder("CP949");
+    ConnectionRecord loggedIn{QStringLiteral("12"), QStringLiteral("5"), {}};
+    QStringEncoder encoder(velmora::kWireCodePage);
     for (const QString& requestText : whole) {
         checkItem(requestText);
         const Request r = parseRequest(requestText);

@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace velmora {
 
@@ -290,6 +291,17 @@ void Tmainf::FormShow()
 
     if (st.isServer()) {
         m_hubListening = m_hub->listen(m_options.ports);
+        if (!m_hubListening) {
+            // The other ports serve on; the user must know which devices cannot reach us.
+            QStringList lines;
+            for (const quint16 port : m_hub->failedPorts())
+                lines << QStringLiteral("장치 포트 %1을 열 수 없습니다.").arg(port);
+            std::fprintf(stderr, "velmora: device port: %s\n", qPrintable(m_hub->errorString()));
+            hideSplash();
+            dialogs.ShowMessageDialog(QStringLiteral("장치 포트"), 1,
+                                      lines.join(u'\r') +
+                                          QStringLiteral("\r다른 프로그램이 포트를 쓰고 있는지 확인하세요."));
+        }
         btnpickingstate->setVisible(bool(m_openPickingBoard));
     } else {
         btnpickingstate->hide();
@@ -379,6 +391,8 @@ void Tmainf::FormClose()
         return;
     m_finished = true;
     Timer1->stop();
+    // Nothing a device sends from here on is handled: the database is about to close.
+    m_hub->stopServing();
     try {
         if (m_station->db.isOpen())
             m_station->db.close();

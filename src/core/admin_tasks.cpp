@@ -2,6 +2,7 @@
 
 #include "core/password.h"
 #include "core/schema.h"
+#include "core/staff_password.h"
 
 #include <QSet>
 #include <algorithm>
@@ -35,19 +36,6 @@ QList<LevelRow> standardLevels()
     out.append({2, QStringLiteral("관리자"), 3});
     out.append({3, QStringLiteral("직원"), 3});
     return out;
-}
-
-// The officeman_srl of another staff member who logs in with this password, or 0.
-qint64 staffUsingPassword(Database& db, const QString& password, qint64 exceptSrl)
-{
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT officeman_srl, man_password FROM "officeman"
-                                             ORDER BY officeman_srl)"));
-    while (q.next()) {
-        const qint64 srl = q.value(0).toLongLong();
-        if (srl != exceptSrl && checkPassword(q.value(1).toString(), password).match)
-            return srl;
-    }
-    return 0;
 }
 
 void requirePassword(const QString& password)
@@ -198,20 +186,21 @@ StaffAdded addStaff(Database& db, const StaffInfo& staff)
                 .arg(added.level)
                 .arg(known.isEmpty() ? QStringLiteral("(없음)") : known.join(QStringLiteral(", "))));
     }
-    if (const qint64 other = staffUsingPassword(db, staff.password, 0))
+    if (const qint64 other = StaffUsingPassword(db, staff.password, 0))
         throw AdminError(
             QStringLiteral("직원 %1번이 이미 같은 비밀번호를 씁니다. 직원은 비밀번호만으로 로그인하므로 "
                            "다른 비밀번호를 쓰세요.")
                 .arg(other));
     added.srl = db.NextSerial(QStringLiteral("officeman"), QStringLiteral("officeman_srl"));
     db.ExecCommand(
-        QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_tel, man_hp,
-                                        man_level, man_position)
-                                    VALUES (:vofficemansrl, :vmanname, :vmanpassword, :vmantel, :vmanhp,
+        QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_password_digest,
+                                        man_tel, man_hp, man_level, man_position)
+                                    VALUES (:vofficemansrl, :vmanname, :vmanpassword, :vmandigest, :vmantel, :vmanhp,
                                         :vmanlevel, :vmanposition))"),
         {{"vofficemansrl", added.srl},
          {"vmanname", name},
          {"vmanpassword", hashPassword(staff.password)},
+         {"vmandigest", StaffPasswordDigest(db, staff.password)},
          {"vmantel", staff.tel.trimmed()},
          {"vmanhp", staff.hp.trimmed()},
          {"vmanlevel", added.level},
@@ -230,14 +219,12 @@ void setStaffPassword(Database& db, qint64 officemanSrl, const QString& password
         {{"vofficemansrl", officemanSrl}}, {}, &status);
     if (!status.isEmpty())
         throw AdminError(QStringLiteral("직원 %1번이 없습니다.").arg(officemanSrl));
-    if (const qint64 other = staffUsingPassword(db, password, officemanSrl))
+    if (const qint64 other = StaffUsingPassword(db, password, officemanSrl))
         throw AdminError(
             QStringLiteral("직원 %1번이 이미 같은 비밀번호를 씁니다. 직원은 비밀번호만으로 로그인하므로 "
                            "다른 비밀번호를 쓰세요.")
                 .arg(other));
-    db.ExecCommand(QStringLiteral(R"(UPDATE "officeman" SET man_password = :vmanpassword
-                                    WHERE officeman_srl = :vofficemansrl)"),
-                   {{"vmanpassword", hashPassword(password)}, {"vofficemansrl", officemanSrl}});
+    StoreStaffPassword(db, officemanSrl, password);
     tx.commit();
 }
 
@@ -246,8 +233,8 @@ PasswordUpgrade upgradePasswords(Database& db)
     PasswordUpgrade r;
     Transaction tx(db);
     // Reads first, hashes on every core, then writes: hashing is the slow part.
-    auto upgrade = [&](const QString& table, const QString& key, const QString& column, int& hashed,
-                       int& already) {
+    auto upgrade = [&](const QString& table, const QString& key, const QString& column,
+                       const QString& digestColumn, int& hashed, int& already) {
         QList<qint64> keys;
         QStringList clear;
         QSqlQuery q =
@@ -265,16 +252,22 @@ PasswordUpgrade upgradePasswords(Database& db)
         }
         q.finish();
         const QStringList hashes = hashPasswords(clear);
-        const QString sql = QStringLiteral(R"(UPDATE "%1" SET %2 = :vhash WHERE %3 = :vkey AND %2 = :vclear)")
-                                .arg(table, column, key);
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            hashed +=
-                db.ExecCommand(sql, {{"vhash", hashes[i]}, {"vkey", keys[i]}, {"vclear", clear[i]}}) > 0;
+        const QString digestSet =
+            digestColumn.isEmpty() ? QString() : QStringLiteral(", %1 = :vdigest").arg(digestColumn);
+        const QString sql =
+            QStringLiteral(R"(UPDATE "%1" SET %2 = :vhash%4 WHERE %3 = :vkey AND %2 = :vclear)")
+                .arg(table, column, key, digestSet);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            Params p{{"vhash", hashes[i]}, {"vkey", keys[i]}, {"vclear", clear[i]}};
+            if (!digestColumn.isEmpty())
+                p.insert(QStringLiteral("vdigest"), StaffPasswordDigest(db, clear[i]));
+            hashed += db.ExecCommand(sql, p) > 0;
+        }
     };
     upgrade(QStringLiteral("officeman"), QStringLiteral("officeman_srl"), QStringLiteral("man_password"),
-            r.staffHashed, r.staffAlready);
+            QStringLiteral("man_password_digest"), r.staffHashed, r.staffAlready);
     upgrade(QStringLiteral("member"), QStringLiteral("member_srl"), QStringLiteral("user_password"),
-            r.partnersHashed, r.partnersAlready);
+            QString(), r.partnersHashed, r.partnersAlready);
     tx.commit();
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/admin_tasks.h"
 #include "core/password.h"
+#include "core/staff_password.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -1420,12 +1421,13 @@ DemoResult loadDemoData(Database& db, const DemoSize& size, bool force)
         Inserter staff(db, "officeman",
                        {"officeman_srl", "man_name", "man_password", "man_tel", "man_hp", "man_level",
                         "man_position", "man_zipcode", "man_sido", "man_gugun", "man_dong", "man_ri",
-                        "man_bunji", "man_apt"});
+                        "man_bunji", "man_apt", "man_password_digest"});
         for (qint64 i = 0; i < kStaffCount; ++i) {
             const StaffDef& s = kStaff[i];
             staff.add({i + 1, u8(s.name), staffHashes[i], u8(s.tel), u8(s.hp), s.level, u8(s.position),
                        QStringLiteral("445390"), QStringLiteral("경기"), QStringLiteral("화성시"),
-                       QStringLiteral("병점동"), QString(), QStringLiteral("%1-1").arg(100 + i), QString()});
+                       QStringLiteral("병점동"), QString(), QStringLiteral("%1-1").arg(100 + i), QString(),
+                       StaffPasswordDigest(db, u8(s.password))});
             r.staffLogins.append({i + 1, u8(s.name), u8(s.password), s.level});
         }
         staff.finish();

@@ -7,8 +7,8 @@ namespace velmora {
 
 namespace {
 
-// Staff log in by password alone, so a login verifies every stored hash in turn:
-// parameters are chosen so that fifty of them stay well under a second.
+// Light parameters: partners are hashed by the thousand on import and in demo data, and a
+// staff login runs one check on the thread that serves the devices.
 constexpr unsigned long long kOpsLimit = 2;
 constexpr size_t kMemLimit = 1024 * 1024;
 
@@ -32,7 +32,10 @@ QString hashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
-bool isPasswordHash(const QString& stored) { return stored.startsWith(QStringLiteral("$argon2")); }
+bool isPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QStringLiteral("$argon2"));
+}
 
 PasswordCheck checkPassword(const QString& stored, const QString& password)
 {
@@ -45,9 +48,31 @@ PasswordCheck checkPassword(const QString& stored, const QString& password)
     ensureSodium();
     const QByteArray s = stored.toLatin1();
     const QByteArray pw = password.toUtf8();
-    r.match = crypto_pwhash_str_verify(s.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    r.match = crypto_pwhash_str_verify(s.constData(), pw.constData(),
+                                       static_cast<unsigned long long>(pw.size())) == 0;
     r.needsRehash = r.match && crypto_pwhash_str_needs_rehash(s.constData(), kOpsLimit, kMemLimit) != 0;
     return r;
+}
+
+QString keyedPasswordDigest(const QByteArray& key, const QString& password)
+{
+    ensureSodium();
+    if (key.size() != crypto_generichash_KEYBYTES)
+        throw std::invalid_argument("password digest key must be 32 bytes");
+    const QByteArray pw = password.toUtf8();
+    unsigned char out[crypto_generichash_BYTES];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(pw.constData()),
+                       static_cast<unsigned long long>(pw.size()),
+                       reinterpret_cast<const unsigned char*>(key.constData()), size_t(key.size()));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), sizeof out).toHex());
+}
+
+QByteArray newDigestKey()
+{
+    ensureSodium();
+    QByteArray key(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    return key;
 }
 
 } // namespace velmora

@@ -35,6 +35,9 @@ DeviceHub::DeviceHub(Station& station, OrderBoardListener& board, QObject* paren
     m_servers[size_t(Kind::Picking)] = new DeviceServer(station, board, {}, this);
     m_servers[size_t(Kind::Smp)] = new DeviceServer(station, board, smp, this);
     m_servers[size_t(Kind::Smpo)] = new DeviceServer(station, board, {}, this);
+    for (DeviceServer* server : m_servers)
+        server->setPeerSender(
+            [this](DeviceKind kind, const QString& text) { this->server(kind).sendToAll(text); });
 }
 
 DeviceHub::~DeviceHub() = default;
@@ -54,10 +57,12 @@ bool DeviceHub::listen(const Ports& ports)
 {
     const std::array<quint16, 4> numbers{ports.pda, ports.picking, ports.smp, ports.smpo};
     m_error.clear();
+    m_failedPorts.clear();
     bool ok = true;
     for (size_t i = 0; i < m_servers.size(); ++i) {
         if (!m_servers[i]->listen(numbers[i])) {
             ok = false;
+            m_failedPorts.append(numbers[i]);
             if (!m_error.isEmpty())
                 m_error += u'\n';
             m_error += QStringLiteral("port %1: %2").arg(numbers[i]).arg(m_servers[i]->errorString());
@@ -85,15 +90,24 @@ void DeviceHub::setProtocol(Kind kind, std::unique_ptr<Protocol> protocol)
     server(kind).setProtocol(std::move(protocol));
 }
 
-void DeviceHub::sendGoodbyes()
+void DeviceHub::stopServing()
 {
+    for (DeviceServer* s : m_servers)
+        s->stopServing();
+}
+
+void DeviceHub::sendGoodbyes(int msecs)
+{
+    stopServing();
     const std::pair<Kind, QString> goodbyes[] = {{Kind::Smp, QStringLiteral("SMPS9999^OK$")},
                                                  {Kind::Smpo, QStringLiteral("SMPS9999^OK$")},
                                                  {Kind::Pda, QStringLiteral("OUTPS8888^OK$")}};
-    for (const auto& [kind, text] : goodbyes) {
+    for (const auto& [kind, text] : goodbyes)
         server(kind).sendToAll(text);
-        server(kind).flush(200);
-    }
+    // One deadline for all: a peer that does not read must not hold the others' goodbyes.
+    const QDeadlineTimer deadline(msecs);
+    for (const auto& [kind, text] : goodbyes)
+        server(kind).flush(deadline);
 }
 
 } // namespace velmora

@@ -16,7 +16,7 @@ class DeviceHub : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Pda, Picking, Smp, Smpo };
+    using Kind = DeviceKind;
 
     DeviceHub(Station& station, OrderBoardListener& board, QObject* parent = nullptr);
     ~DeviceHub() override;
@@ -26,15 +26,20 @@ public:
         quint16 pda = 5201, picking = 5301, smp = 5401, smpo = 5501;
     };
     // Opens all four ports (0 = any free port). False when one could not be opened
-    // (errorString() tells which); the others keep listening.
+    // (errorString() and failedPorts() tell which); the others keep listening.
     bool listen(const Ports& ports);
+    QList<quint16> failedPorts() const { return m_failedPorts; }
     bool isListening() const;
     QString errorString() const { return m_error; }
     // Stops listening and drops every connection.
     void close();
+    // Stops accepting connections and handling requests; the open connections stay for
+    // the goodbyes.
+    void stopServing();
     // "SMPS9999^OK$" to the phones and the ordering apps, "OUTPS8888^OK$" to the PDAs,
-    // pushed onto the wire at once because the program ends right after.
-    void sendGoodbyes();
+    // pushed onto the wire at once because the program ends right after; waits at most
+    // `msecs` in all for slow readers. Stops serving first.
+    void sendGoodbyes(int msecs = 2000);
 
     GridModel& grdpdaconnect() { return *m_pdaList; }
     GridModel& grdsmartconnect() { return *m_smartList; }
@@ -53,6 +58,7 @@ private:
     GridModel* m_smartList;
     std::array<DeviceServer*, 4> m_servers{};
     QString m_error;
+    QList<quint16> m_failedPorts;
 };
 
 } // namespace velmora

@@ -1,23 +1,85 @@
 #include "link/device_server.h"
 
+#include "core/code_page.h"
 #include "core/database.h"
 #include "core/grid_model.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "link/framing.h"
 
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace velmora {
+
+namespace {
+
+// Tells a connection the peer reset from one it closed in order. Qt reports both as
+// "remote host closed" and closes its descriptor at once; a second descriptor of the same
+// socket outlives that and still shows the TCP state: CLOSE after a reset, CLOSE_WAIT
+// after an orderly close. Where the platform cannot tell, every close counts as orderly.
+class ResetProbe
+{
+public:
+    explicit ResetProbe(qintptr descriptor)
+    {
+#ifdef Q_OS_LINUX
+        m_fd = ::dup(int(descriptor));
+#else
+        Q_UNUSED(descriptor);
+#endif
+    }
+    ~ResetProbe()
+    {
+        release();
+    }
+    ResetProbe(const ResetProbe&) = delete;
+    ResetProbe& operator=(const ResetProbe&) = delete;
+
+    bool wasReset() const
+    {
+#ifdef Q_OS_LINUX
+        if (m_fd < 0)
+            return false;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        return ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
+#else
+        return false;
+#endif
+    }
+    // The socket closes for good only when this descriptor goes too.
+    void release()
+    {
+#ifdef Q_OS_LINUX
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+#endif
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
 
 // The record of one accepted connection and what its reading needs between reads.
 class DeviceConnection : public QObject
 {
 public:
     explicit DeviceConnection(QTcpSocket* s, QObject* parent)
-        : QObject(parent), socket(s), descriptor(s->socketDescriptor()), decoder("CP949")
+        : QObject(parent), socket(s), descriptor(s->socketDescriptor()), probe(descriptor),
+          decoder(kWireCodePage)
     {
         socket->setParent(this);
         quiet.setSingleShot(true);
@@ -26,6 +88,7 @@ public:
 
     QTcpSocket* socket;
     qintptr descriptor;
+    ResetProbe probe;
     ConnectionRecord record;
     QStringDecoder decoder;
     RequestFramer framer;
@@ -48,6 +111,7 @@ public:
     ConnectionRecord& connection() override { return m_c.record; }
     void reply(const QString& text) override { m_server.sendToKey(m_c.record.key, text); }
     void sendToAll(const QString& text) override { m_server.sendToAll(text); }
+    void sendToServer(DeviceKind kind, const QString& text) override { m_server.sendToPeers(kind, text); }
     void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) override
     {
         m_server.registerLogin(m_c.record.key, mobile, staffSrl, staffName);
@@ -75,7 +139,8 @@ qint64 numberOr(const QString& text, qint64 fallback)
 } // namespace
 
 DeviceServer::DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent)
-    : QObject(parent), m_station(station), m_board(board), m_options(std::move(options)), m_encoder("CP949")
+    : QObject(parent), m_station(station), m_board(board), m_options(std::move(options)),
+      m_encoder(kWireCodePage)
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &DeviceServer::acceptPending);
 }
@@ -115,9 +180,31 @@ void DeviceServer::close()
     }
 }
 
+void DeviceServer::stopServing()
+{
+    m_serving = false;
+    m_listener.close();
+    for (DeviceConnection* c : std::as_const(m_connections)) {
+        c->quiet.stop();
+        c->queue.clear();
+    }
+}
+
+void DeviceServer::sendToPeers(DeviceKind kind, const QString& text)
+{
+    if (m_peerSender)
+        m_peerSender(kind, text);
+}
+
 void DeviceServer::acceptPending()
 {
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+        if (m_connections.size() >= kMaxConnections || !m_serving) {
+            // One peer opening connections in a loop must not use up the hub.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* c = new DeviceConnection(socket, this);
         m_connections.append(c);
         connect(socket, &QTcpSocket::readyRead, c, [this, c] { received(c); });
@@ -137,7 +224,19 @@ void DeviceServer::received(DeviceConnection* c)
     if (c->closed)
         return;
     const QByteArray bytes = c->socket->readAll();
-    c->queue += c->framer.feed(c->decoder.decode(bytes));
+    if (!m_serving)
+        return;
+    const QStringList done = c->framer.feed(c->decoder.decode(bytes));
+    for (const QString& request : done) {
+        if (request.size() > kMaxUnfinished) {
+            // The requests before the oversized one are still served.
+            drain(c);
+            if (!c->closed)
+                drop(c);
+            return;
+        }
+        c->queue.append(request);
+    }
     if (c->framer.tailSize() > kMaxUnfinished) {
         // Whatever completed before the runaway text is still served.
         drain(c);
@@ -154,7 +253,7 @@ void DeviceServer::received(DeviceConnection* c)
 
 void DeviceServer::quietTimeout(DeviceConnection* c)
 {
-    if (c->closed || !c->framer.hasTail())
+    if (c->closed || !m_serving || !c->framer.hasTail())
         return;
     c->queue.append(c->framer.takeTail());
     drain(c);
@@ -164,8 +263,17 @@ void DeviceServer::peerClosed(DeviceConnection* c)
 {
     if (c->closed)
         return;
+    if (c->probe.wasReset()) {
+        // A reset is a socket error: the list row goes, no logout row is written.
+        drop(c);
+        return;
+    }
     c->closed = true;
     c->quiet.stop();
+    if (!m_serving) {
+        release(c);
+        return;
+    }
     // The sender may have left its last request without "$"; it is still carried out.
     if (c->socket->bytesAvailable() > 0)
         c->queue += c->framer.feed(c->decoder.decode(c->socket->readAll()));
@@ -207,6 +315,7 @@ void DeviceServer::release(DeviceConnection* c)
     if (c->released)
         return;
     c->released = true;
+    c->probe.release();
     m_connections.removeOne(c);
     if (!c->busy)
         c->deleteLater();
@@ -221,7 +330,7 @@ void DeviceServer::drain(DeviceConnection* c)
     bool first = true;
     // Requests of a peer that has just closed are still carried out (they may hold an
     // order); a connection we dropped has no queue left.
-    while (!c->queue.isEmpty()) {
+    while (!c->queue.isEmpty() && m_serving) {
         const QString text = c->queue.takeFirst();
         runRequest(c, text, first);
         first = false;
@@ -304,14 +413,20 @@ void DeviceServer::sendToKey(const QString& key, const QString& text)
             write(c, bytes);
 }
 
-void DeviceServer::flush(int msecs)
+void DeviceServer::flush(QDeadlineTimer deadline)
 {
-    for (DeviceConnection* c : std::as_const(m_connections)) {
-        if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState)
+    // A copy: a connection that fails while we wait leaves m_connections.
+    QList<QPointer<DeviceConnection>> all;
+    for (DeviceConnection* c : std::as_const(m_connections))
+        all.append(c);
+    for (const QPointer<DeviceConnection>& c : all) {
+        if (!c || c->closed || c->socket->state() != QAbstractSocket::ConnectedState)
             continue;
         c->socket->flush();
-        if (c->socket->bytesToWrite() > 0)
-            c->socket->waitForBytesWritten(msecs);
+        while (c && !c->closed && c->socket->bytesToWrite() > 0 && !deadline.hasExpired())
+            if (!c->socket->waitForBytesWritten(int(std::min<qint64>(deadline.remainingTime(), 100))))
+                if (c && c->socket->state() != QAbstractSocket::ConnectedState)
+                    break;
     }
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // One listening TCP port for devices: accepts connections, keeps a record per connection,
-// cuts the received CP949 text into requests and runs each through its protocol under a
+// cuts the received code page 949 text into requests and runs each through its protocol under a
 // failure guard; sends replies to the requester and broadcasts to all.
 
 #include "link/protocol.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -34,8 +36,10 @@ public:
 
     // Text without "$" that waits longer than this is handled as a request of its own.
     static constexpr int kQuietMs = 500;
-    // A connection whose unfinished request grows past this many characters is closed.
+    // A connection whose request (finished or not) grows past this many characters is closed.
     static constexpr qsizetype kMaxUnfinished = qsizetype(1) << 20;
+    // Connections beyond this many are closed as soon as they are accepted.
+    static constexpr int kMaxConnections = 256;
     // A connection that stops reading is closed once this much output waits for it.
     static constexpr qint64 kMaxUnsent = qint64(16) << 20;
 
@@ -53,16 +57,27 @@ public:
     QString errorString() const { return m_listener.errorString(); }
     // Stops listening and drops every connection, writing no log rows.
     void close();
+    // Stops listening and handling requests (what arrives is discarded); connections
+    // stay open so that a last text can still be sent.
+    void stopServing();
+    bool isServing() const { return m_serving; }
+    // How sendToServer() of a request reaches the other servers of the hub.
+    void setPeerSender(std::function<void(DeviceKind, const QString&)> sender)
+    {
+        m_peerSender = std::move(sender);
+    }
 
     // Sends to every open connection.
     void sendToAll(const QString& text);
+    // Sends to every connection of another server of the hub.
+    void sendToPeers(DeviceKind kind, const QString& text);
     // Sends to every connection whose key equals `key`.
     void sendToKey(const QString& key, const QString& text);
     // Puts a logged-in device on the connection list (no-op without a list).
     void registerLogin(const QString& key, const QString& mobile, const QString& staffSrl,
                        const QString& staffName);
-    // Pushes queued output onto the wire, waiting at most `msecs` per connection.
-    void flush(int msecs = 200);
+    // Pushes queued output onto the wire, waiting until `deadline` at most in all.
+    void flush(QDeadlineTimer deadline);
 
     int connectionCount() const { return int(m_connections.size()); }
     GridModel* connectionList() const { return m_options.connectionList; }
@@ -98,6 +113,8 @@ private:
     QTcpServer m_listener;
     QList<DeviceConnection*> m_connections; // children of this server
     QStringEncoder m_encoder;
+    bool m_serving = true;
+    std::function<void(DeviceKind, const QString&)> m_peerSender;
 };
 
 } // namespace velmora

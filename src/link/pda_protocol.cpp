@@ -2,7 +2,7 @@
 
 #include "board/order_board_listener.h"
 #include "core/database.h"
-#include "core/password.h"
+#include "core/staff_password.h"
 #include "core/text.h"
 #include "link/device_order.h"
 #include "orders/price_rule.h"
@@ -58,44 +58,21 @@ OrderCode orderCodeOf(const QString& text)
 
 // ---- login and lookups ----
 
-struct Staff
-{
-    qint64 srl = 0;
-    QString name, hp;
-};
-
-std::optional<Staff> findStaff(Database& db, const QString& password)
-{
-    if (password.isEmpty())
-        return std::nullopt;
-    const QString columns =
-        QStringLiteral("SELECT officeman_srl, man_name, man_hp, man_password FROM \"officeman\" ");
-    auto firstMatch = [&](QSqlQuery& q) -> std::optional<Staff> {
-        while (q.next())
-            if (checkPassword(q.value(3).toString(), password).match)
-                return Staff{q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString()};
-        return std::nullopt;
-    };
-    QSqlQuery clear =
-        db.select(columns + QStringLiteral("WHERE man_password = :vpassword ORDER BY officeman_srl"),
-                  {{"vpassword", password}});
-    if (auto staff = firstMatch(clear))
-        return staff;
-    // Hashed passwords cannot be looked up by value; each one is checked in turn.
-    QSqlQuery hashed = db.select(
-        columns + QStringLiteral(R"(WHERE man_password LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
-        {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
-    return firstMatch(hashed);
-}
-
 void login(const Request& r, int part, RequestContext& ctx)
 {
     Database& db = ctx.db();
-    const std::optional<Staff> staff = findStaff(db, r.field(part, 0).trimmed());
-    if (!staff) {
+    LoginThrottle& throttle = ctx.connection().logins;
+    if (!throttle.allow(part - 1)) {
         ctx.reply(QStringLiteral("OUTS0001^NO$"));
         return;
     }
+    const std::optional<StaffMatch> staff = FindStaffByPassword(db, r.field(part, 0).trimmed());
+    if (!staff) {
+        throttle.failed();
+        ctx.reply(QStringLiteral("OUTS0001^NO$"));
+        return;
+    }
+    throttle.succeeded();
     const QString rack = IntTextOr(
         db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
                       {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),

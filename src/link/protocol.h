@@ -2,6 +2,7 @@
 // What the device servers and the protocol handlers share: a parsed request, the
 // connection record, and the services a handler may call while it answers.
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,9 @@ class Database;
 struct Station;
 class OrderBoardListener;
 class GridModel;
+
+// The four device servers of a hub.
+enum class DeviceKind { Pda, Picking, Smp, Smpo };
 
 // One request: the text between two "$", cut into parts ("^") and fields ("|").
 // parts[0] is the header part; its field 0, trimmed, is the request code.
@@ -26,12 +30,42 @@ struct Request
     int bodyCount() const { return parts.isEmpty() ? 0 : int(parts.size()) - 1; }
 };
 
+// Login attempts of one connection. Each attempt costs a database look-up and maybe a slow
+// hash check on the thread that serves every device, so a request checks only its first
+// few, and a connection that keeps failing is refused for a while without any check.
+class LoginThrottle
+{
+public:
+    static constexpr int kPerRequest = 3;
+    static constexpr int kFailuresBeforePause = 5;
+    static constexpr qint64 kPauseMs = 30'000;
+
+    // Whether the attempt numbered `attemptInRequest` (from 0) may be checked.
+    bool allow(int attemptInRequest) const
+    {
+        return attemptInRequest < kPerRequest && (m_pause.isForever() || m_pause.hasExpired());
+    }
+    void failed()
+    {
+        if (++m_failures >= kFailuresBeforePause) {
+            m_failures = 0;
+            m_pause.setRemainingTime(kPauseMs);
+        }
+    }
+    void succeeded() { m_failures = 0; }
+
+private:
+    int m_failures = 0;
+    QDeadlineTimer m_pause{QDeadlineTimer::Forever}; // forever: no pause running
+};
+
 // Per accepted connection: the key (decimal socket handle, set by the first request) and
 // the identity a successful login set (staff number or partner telephone).
 struct ConnectionRecord
 {
     QString key;
     QString identity;
+    LoginThrottle logins;
 };
 
 // Services of the server that runs a request.
@@ -44,6 +78,9 @@ public:
     virtual void reply(const QString& text) = 0;
     // Sends to every open connection of this server.
     virtual void sendToAll(const QString& text) = 0;
+    // Sends to every open connection of another server of the hub (a phone's picked line
+    // reaches the picking system); nothing when this server stands alone.
+    virtual void sendToServer(DeviceKind kind, const QString& text) = 0;
     // Adds the logged-in device to this server's connection list (PDA and phone servers).
     virtual void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) = 0;
     virtual Database& db() = 0;

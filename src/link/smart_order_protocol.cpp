@@ -24,6 +24,11 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
         ctx.reply(QStringLiteral("SMPOS0001^NO$"));
         return;
     }
+    LoginThrottle& throttle = ctx.connection().logins;
+    if (!throttle.allow(0)) {
+        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+        return;
+    }
     const QString shopTel = ctx.station().ShopTel;
     Transaction tx(db);
     // Held to the end, so the look-up and a sign-up are one step for every workstation.
@@ -70,9 +75,11 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
     q.finish();
     const PasswordCheck check = checkPassword(stored, password);
     if (!check.match) {
+        throttle.failed();
         ctx.reply(QStringLiteral("SMPOS0001^NO$"));
         return;
     }
+    throttle.succeeded();
     if (check.needsRehash)
         db.ExecCommand(
             QStringLiteral(
@@ -218,7 +225,11 @@ void takeOrder(const Request& r, RequestContext& ctx)
             startNewOrder(db, order);
     }
     partner.pricing.factoryType = order.factoryType;
-    const QHash<qint64, qint64> prices = PartnerPrices(db, partner.pricing, goodsKeys);
+    QSet<qint64> unpriced;
+    const QHash<qint64, qint64> prices = PartnerPrices(db, partner.pricing, goodsKeys, &unpriced);
+    // A goods item without its price row cannot be sold at all, not given away at 0.
+    if (!unpriced.isEmpty())
+        throw DbError(QStringLiteral("order line for a goods item without a price row"));
 
     const QHash<qint64, QVariantList> goods =
         goodsRows(db,
@@ -315,6 +326,13 @@ bool SmartOrderProtocol::isOpenRequest(const QString& code) const
 int SmartOrderProtocol::identityField(const QString& code) const
 {
     return code == u"SMPOL0002" || code == u"SMPOL0003" ? 1 : -1;
+}
+
+bool SmartOrderProtocol::identityMatches(const QString& headerField, const QString& identity) const
+{
+    // The telephone is the partner's key as stored: "010-1234-5678" is another partner
+    // than "01012345678", however alike their digits.
+    return headerField.trimmed() == identity;
 }
 
 void SmartOrderProtocol::handle(const Request& request, RequestContext& context)

@@ -15,6 +15,7 @@ public:
     QString replyPrefix() const override { return QStringLiteral("SMPOS"); }
     bool isOpenRequest(const QString& code) const override;
     int identityField(const QString& code) const override;
+    bool identityMatches(const QString& headerField, const QString& identity) const override;
     void handle(const Request& request, RequestContext& context) override;
 };
 

@@ -154,7 +154,7 @@ QHash<qint64, qint64> PartnerPricesWhere(Database& db, const PartnerPricing& par
 }
 
 QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
-                                    const QList<qint64>& goodsSrls)
+                                    const QList<qint64>& goodsSrls, QSet<qint64>* unpriced)
 {
     QHash<qint64, PricedRow> rows;
     const QSet<qint64> wanted(goodsSrls.cbegin(), goodsSrls.cend());
@@ -182,8 +182,12 @@ QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
     }
     QHash<qint64, qint64> prices;
     prices.reserve(wanted.size());
-    for (qint64 goods : wanted)
-        prices.insert(goods, rows.value(goods).price);
+    for (qint64 goods : wanted) {
+        const auto row = rows.constFind(goods);
+        prices.insert(goods, row == rows.cend() ? 0 : row->price);
+        if (unpriced && row == rows.cend())
+            unpriced->insert(goods);
+    }
     return prices;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 namespace velmora {
 
@@ -26,9 +27,10 @@ qint64 applyDiscount(qint64 price, qint64 discountPercent);
 
 // Unit price of one goods item for the partner (0 without a price row).
 qint64 PartnerPrice(Database& db, const PartnerPricing& partner, qint64 goodsSrl);
-// Unit prices of many goods items with a fixed number of statements.
+// Unit prices of many goods items with a fixed number of statements; a goods item without
+// a price row (or unknown) prices 0 and, when `unpriced` is given, is added to it.
 QHash<qint64, qint64> PartnerPrices(Database& db, const PartnerPricing& partner,
-                                    const QList<qint64>& goodsSrls);
+                                    const QList<qint64>& goodsSrls, QSet<qint64>* unpriced = nullptr);
 // Unit prices of the goods that `goodsCondition` (on "goods" as g, with its own bound
 // `params`) selects, in one statement; goods without a price row are left out (price 0).
 QHash<qint64, qint64> PartnerPricesWhere(Database& db, const PartnerPricing& partner,

@@ -55,6 +55,7 @@ public:
     ConnectionRecord& connection() override { return record; }
     void reply(const QString& text) override { replies << text; }
     void sendToAll(const QString& text) override { broadcasts << text; }
+    void sendToServer(DeviceKind kind, const QString& text) override { peerSends.append({kind, text}); }
     void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) override
     {
         logins.append({mobile, staffSrl, staffName});
@@ -72,8 +73,9 @@ public:
     }
 
     ScriptedDialogs dialogs;
-    ConnectionRecord record{QStringLiteral("17"), {}};
+    ConnectionRecord record{QStringLiteral("17"), {}, {}};
     QStringList replies, broadcasts;
+    QList<std::pair<DeviceKind, QString>> peerSends;
     QList<LoginCall> logins;
     RecordingBoard boardCalls;
 

@@ -2,6 +2,7 @@
 // A live device hub on loopback with a small test protocol, and a CP949 test client.
 
 #include "board/order_board_listener.h"
+#include "core/code_page.h"
 #include "core/database.h"
 #include "core/grid_model.h"
 #include "core/station.h"
@@ -100,7 +101,7 @@ public:
         socket.write(bytes);
         socket.flush();
     }
-    void send(const QString& text) { sendRaw(QStringEncoder("CP949").encode(text)); }
+    void send(const QString& text) { sendRaw(QStringEncoder(kWireCodePage).encode(text)); }
 
     // Replies received so far, each with its "$".
     QStringList replies()
@@ -134,7 +135,7 @@ public:
     QTcpSocket socket;
 
 private:
-    QStringDecoder m_decoder{"CP949"};
+    QStringDecoder m_decoder{kWireCodePage};
     QString m_text;
     QStringList m_replies;
 };

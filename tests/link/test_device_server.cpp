@@ -41,7 +41,7 @@ private Q_SLOTS:
     {
         HubFixture f;
         auto pda = f.client(Kind::Pda);
-        QByteArray bytes = QStringEncoder("CP949").encode(QStringLiteral("OUTPS0099|5^홍길동$"));
+        QByteArray bytes = QStringEncoder(kWireCodePage).encode(QStringLiteral("OUTPS0099|5^홍길동$"));
         // cut inside the first Korean character
         const qsizetype cut = bytes.indexOf('^') + 2;
         pda->sendRaw(bytes.left(cut));

@@ -110,8 +110,8 @@ private Q_SLOTS:
         } protocol;
         QCOMPARE(protocol.identityMatches(field, identity), matches);
         const Request r = velmora::parseRequest(QStringLiteral("CODE|") + field + QStringLiteral("^x"));
-        QCOMPARE(passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), identity}), matches);
-        QVERIFY(!passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), QString()}));
+        QCOMPARE(passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), identity, {}}), matches);
+        QVERIFY(!passesLoginGate(protocol, r, ConnectionRecord{QStringLiteral("1"), QString(), {}}));
     }
 
     void errorReplyCode_data()

@@ -2,6 +2,8 @@
 // One simulated device: a TCP connection that walks a script of requests, waiting for
 // each reply (CP949 text ended by "$") before the next.
 
+#include "core/code_page.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringDecoder>
@@ -94,8 +96,8 @@ private:
     QList<Step> m_steps;
     LoadStats* m_stats;
     QTcpSocket m_socket;
-    QStringEncoder m_encoder{"CP949"};
-    QStringDecoder m_decoder{"CP949"};
+    QStringEncoder m_encoder{kWireCodePage};
+    QStringDecoder m_decoder{kWireCodePage};
     QString m_buffer;
     QTimer m_timer; // reply timeout, sleeps, settling
     QElapsedTimer m_clock;

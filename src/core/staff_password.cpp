@@ -1,0 +1,168 @@
+#include "core/staff_password.h"
+
+#include "core/database.h"
+#include "core/password.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kDigestKeyName = QStringLiteral("staff_password_digest_key");
+
+QByteArray digestKey(Database& db)
+{
+    const QString select = QStringLiteral(R"(SELECT secret_value FROM "Tsecret" WHERE secret_name = :vname)");
+    QByteArray key = QByteArray::fromHex(db.QueryValue(select, {{"vname", kDigestKeyName}}).toLatin1());
+    if (key.size() == 32)
+        return key;
+    Transaction tx(db);
+    db.lockKey(QStringLiteral("Tsecret"));
+    key = QByteArray::fromHex(db.QueryValue(select, {{"vname", kDigestKeyName}}).toLatin1());
+    if (key.size() != 32) {
+        key = newDigestKey();
+        db.ExecCommand(QStringLiteral(R"(DELETE FROM "Tsecret" WHERE secret_name = :vname)"),
+                       {{"vname", kDigestKeyName}});
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "Tsecret" (secret_name, secret_value) VALUES (:vname, :vvalue))"),
+            {{"vname", kDigestKeyName}, {"vvalue", QString::fromLatin1(key.toHex())}});
+    }
+    tx.commit();
+    return key;
+}
+
+struct Row
+{
+    StaffMatch staff;
+    QString stored;
+    QString digest;
+};
+
+const QString kColumns = QStringLiteral(
+    R"(SELECT officeman_srl, man_name, man_level, man_hp, man_password, man_password_digest FROM "officeman" )");
+
+Row rowOf(const QSqlQuery& q)
+{
+    Row r;
+    r.staff.srl = q.value(0).toLongLong();
+    r.staff.name = q.value(1).toString().trimmed();
+    r.staff.level = q.value(2).toString();
+    r.staff.hp = q.value(3).toString();
+    r.stored = q.value(4).toString();
+    r.digest = q.value(5).toString();
+    return r;
+}
+
+void restore(Database& db, const Row& row, const QString& password)
+{
+    try {
+        Transaction tx(db);
+        // Only when nobody changed the password meanwhile.
+        db.ExecCommand(
+            QStringLiteral(R"(UPDATE "officeman" SET man_password = :vhash, man_password_digest = :vdigest
+                                         WHERE officeman_srl = :vsrl AND man_password = :vold)"),
+            {{"vhash", hashPassword(password)},
+             {"vdigest", StaffPasswordDigest(db, password)},
+             {"vsrl", row.staff.srl},
+             {"vold", row.stored}});
+        tx.commit();
+    } catch (const std::exception&) {
+        // The login stands; the next one tries again.
+    }
+}
+
+} // namespace
+
+QString StaffPasswordDigest(Database& db, const QString& password)
+{
+    return keyedPasswordDigest(digestKey(db), password);
+}
+
+std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    const QString digest = StaffPasswordDigest(db, password);
+    {
+        // Equal digests mean equal passwords: the first row is the one, checked once.
+        QSqlQuery q = db.select(
+            kColumns + QStringLiteral("WHERE man_password_digest = :vdigest ORDER BY officeman_srl"),
+            {{"vdigest", digest}});
+        if (q.next()) {
+            const Row row = rowOf(q);
+            q.finish();
+            const PasswordCheck check = checkPassword(row.stored, password);
+            if (check.match) {
+                if (check.needsRehash)
+                    restore(db, row, password);
+                return row.staff;
+            }
+        }
+    }
+    // Rows from before digests: clear text is found by value; a hash without its digest
+    // is checked in turn, once, and gets its digest at that login.
+    std::optional<Row> found;
+    {
+        // (The hash text itself is no password.)
+        QSqlQuery q = db.select(
+            kColumns + QStringLiteral(R"(WHERE man_password = :vpassword
+                                      AND man_password NOT LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
+            {{"vpassword", password}, {"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+        if (q.next())
+            found = rowOf(q);
+    }
+    if (!found) {
+        QSqlQuery q = db.select(
+            kColumns +
+                QStringLiteral(R"(WHERE man_password_digest = '' AND man_password LIKE :vprefix ESCAPE '\'
+                                        ORDER BY officeman_srl)"),
+            {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+        while (q.next()) {
+            Row row = rowOf(q);
+            if (checkPassword(row.stored, password).match) {
+                found = std::move(row);
+                break;
+            }
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    restore(db, *found, password);
+    return found->staff;
+}
+
+void StoreStaffPassword(Database& db, qint64 srl, const QString& password)
+{
+    Transaction tx(db);
+    db.ExecCommand(
+        QStringLiteral(R"(UPDATE "officeman" SET man_password = :vhash, man_password_digest = :vdigest
+                                     WHERE officeman_srl = :vsrl)"),
+        {{"vhash", hashPassword(password)}, {"vdigest", StaffPasswordDigest(db, password)}, {"vsrl", srl}});
+    tx.commit();
+}
+
+qint64 StaffUsingPassword(Database& db, const QString& password, qint64 exceptSrl)
+{
+    QSqlQuery q = db.select(QStringLiteral(R"(SELECT officeman_srl FROM "officeman"
+                          WHERE officeman_srl <> :vexcept AND (man_password_digest = :vdigest
+                              OR (man_password = :vpassword AND man_password NOT LIKE :vprefix ESCAPE '\'))
+                          ORDER BY officeman_srl)"),
+                            {{"vexcept", exceptSrl},
+                             {"vdigest", StaffPasswordDigest(db, password)},
+                             {"vpassword", password},
+                             {"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+    if (q.next())
+        return q.value(0).toLongLong();
+    q.finish();
+    // Hashes from before digests are checked in turn.
+    QSqlQuery legacy =
+        db.select(QStringLiteral(R"(SELECT officeman_srl, man_password FROM "officeman"
+                          WHERE officeman_srl <> :vexcept AND man_password_digest = '' AND man_password LIKE :vprefix ESCAPE '\'
+                          ORDER BY officeman_srl)"),
+                  {{"vexcept", exceptSrl}, {"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+    while (legacy.next())
+        if (checkPassword(legacy.value(1).toString(), password).match)
+            return legacy.value(0).toLongLong();
+    return 0;
+}
+
+} // namespace velmora

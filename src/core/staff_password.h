@@ -1,0 +1,35 @@
+#pragma once
+// Staff passwords in the database: staff log in by password alone, so the one shared
+// look-up finds the row by a keyed digest (one indexed query) and checks at most one
+// salted hash. The login window, the PDA and the picking phones all log in through it.
+
+#include <QString>
+#include <optional>
+
+namespace velmora {
+
+class Database;
+
+struct StaffMatch
+{
+    qint64 srl = 0;
+    QString name; // trimmed
+    QString level;
+    QString hp;
+};
+
+// The staff member whose password this is (already trimmed by the caller), or none. A row
+// still holding clear text, weaker hash parameters or no digest is stored anew on the way
+// (in a transaction of its own; a failure there leaves the login standing).
+std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& password);
+
+// The digest stored beside the hash; the database's key is made on first use.
+QString StaffPasswordDigest(Database& db, const QString& password);
+
+// Stores the password of officeman `srl` as salted hash plus digest; joins an open transaction.
+void StoreStaffPassword(Database& db, qint64 srl, const QString& password);
+
+// The officeman_srl of another staff member who logs in with this password, or 0.
+qint64 StaffUsingPassword(Database& db, const QString& password, qint64 exceptSrl);
+
+} // namespace velmora
