@@ -57,6 +57,12 @@ if [ ! -f "$db" ]; then
     fi
     mv "$part" "$db"
     rm -f "$part-shm"
+else
+    # A database made by an older version is brought up to the current schema.
+    work=$(mktemp -d)
+    printf '[DATABASE]\nDriver=QSQLITE\nPath=%s\n' "$(ini_quote "$db")" >"$work/admin.ini"
+    "$admin" --config "$work/admin.ini" init >/dev/null || { rm -rf "$work"; exit 1; }
+    rm -rf "$work"
 fi
 
 if [ ! -f "$config" ]; then

@@ -1,5 +1,6 @@
 #include "core/password.h"
 
+#include <atomic>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -11,6 +12,8 @@ namespace {
 // staff login runs one check on the thread that serves the devices.
 constexpr unsigned long long kOpsLimit = 2;
 constexpr size_t kMemLimit = 1024 * 1024;
+
+std::atomic<quint64> g_slowChecks{0};
 
 void ensureSodium()
 {
@@ -46,12 +49,18 @@ PasswordCheck checkPassword(const QString& stored, const QString& password)
         return r;
     }
     ensureSodium();
+    ++g_slowChecks;
     const QByteArray s = stored.toLatin1();
     const QByteArray pw = password.toUtf8();
     r.match = crypto_pwhash_str_verify(s.constData(), pw.constData(),
                                        static_cast<unsigned long long>(pw.size())) == 0;
     r.needsRehash = r.match && crypto_pwhash_str_needs_rehash(s.constData(), kOpsLimit, kMemLimit) != 0;
     return r;
+}
+
+quint64 slowPasswordChecks()
+{
+    return g_slowChecks.load();
 }
 
 QString keyedPasswordDigest(const QByteArray& key, const QString& password)

@@ -17,6 +17,10 @@ bool isPasswordHash(const QString& stored);
 // Compares a typed password with a stored value, hashed or (from older rows) clear text.
 PasswordCheck checkPassword(const QString& stored, const QString& password);
 
+// How many salted hashes checkPassword has verified so far in this process (the slow part
+// of a login; benchmarks and tests count them).
+quint64 slowPasswordChecks();
+
 // Keyed BLAKE2b digest of a password (hex, 64 characters): finds a password's row by an
 // indexed look-up, which a salted hash cannot. `key` must be 32 bytes.
 QString keyedPasswordDigest(const QByteArray& key, const QString& password);

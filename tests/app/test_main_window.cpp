@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,13 +54,13 @@ struct MainFixture
             {{"vsrl", srl}, {"vpass", hashPassword(password)}});
     }
     void exec(const char* sql) { t.db().ExecCommand(QString::fromUtf8(sql)); }
-    std::unique_ptr<Tmainf> make(bool injectDatabase = true)
+    std::unique_ptr<Tmainf> make(bool injectDatabase = true, DeviceHub::Ports ports = {0, 0, 0, 0})
     {
         Tmainf::Options o;
         o.settingsPath = settingsPath;
         o.database = injectDatabase ? &t.db() : nullptr;
         o.workstationId = kPc;
-        o.ports = {0, 0, 0, 0};
+        o.ports = ports;
         return std::make_unique<Tmainf>(o, dialogs);
     }
     // Starts up with a shop row and logs staff member 5 in.
@@ -180,6 +181,24 @@ private Q_SLOTS:
             QVERIFY(opened);
             QCOMPARE(m->station().PickingBoardOpen, QStringLiteral("1"));
         }
+    }
+
+    void busyDevicePortIsReportedAndTheOthersServe()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, 0));
+        MainFixture f;
+        f.writeSettings(QStringLiteral("S"));
+        f.addShop();
+        auto m = f.make(true, {taken.serverPort(), 0, 0, 0});
+        m->FormShow();
+        QVERIFY(m->startupCompleted());
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("장치 포트"));
+        QVERIFY(f.dialogs.shown[0].text.startsWith(
+            QStringLiteral("장치 포트 %1을 열 수 없습니다.").arg(taken.serverPort())));
+        QVERIFY(m->hub().server(DeviceHub::Kind::Smpo).isListening());
+        QVERIFY(!m->hub().server(DeviceHub::Kind::Pda).isListening());
     }
 
     void missingShopRowEndsQuietly()

@@ -22,15 +22,18 @@ namespace velmora::test {
 
 // Speaks a protocol shaped like the device protocols, with codes <request prefix>NNNN:
 // 0000 link test (one "OK" per body part), 0001 login (body: staff number, mobile, name),
-// 0007 gated lookup, 0020 always fails, 0050 two rows in one transaction (body field 0
-// "FAIL" throws between them), 0099 echo of the parsed parts (open).
+// 0007 gated lookup, 0020 always fails, 0030 tells the picking server body field 0, 0050 two rows in one
+// transaction (body field 0 "FAIL" throws between them), 0099 echo of the parsed parts (open).
 class LinkTestProtocol : public Protocol
 {
 public:
-    LinkTestProtocol(QString requestPrefix, QString replyPrefix, int identityField = 1)
-        : m_req(std::move(requestPrefix)), m_rep(std::move(replyPrefix)), m_identityField(identityField)
+    LinkTestProtocol(QString requestPrefix, QString replyPrefix, int identityField = 1, bool loginGate = true)
+        : m_req(std::move(requestPrefix)), m_rep(std::move(replyPrefix)), m_identityField(identityField),
+          m_gate(loginGate)
     {
     }
+
+    bool hasLoginGate() const override { return m_gate; }
 
     QString replyPrefix() const override { return m_rep; }
     bool isOpenRequest(const QString& code) const override
@@ -54,6 +57,9 @@ public:
             ctx.reply(m_rep + QStringLiteral("0007^OK$"));
         } else if (number == u"0020") {
             throw DbError(QStringLiteral("lookup failed"));
+        } else if (number == u"0030") {
+            ctx.sendToServer(DeviceKind::Picking, QStringLiteral("STS0013^") + r.field(1, 0) + u'$');
+            ctx.reply(m_rep + QStringLiteral("0030^OK$"));
         } else if (number == u"0050") {
             Database& db = ctx.db();
             Transaction tx(db);
@@ -85,6 +91,7 @@ public:
 private:
     QString m_req, m_rep;
     int m_identityField;
+    bool m_gate;
 };
 
 // A device on the other end of a loopback connection; text in CP949.
@@ -142,7 +149,7 @@ private:
 
 // A migrated database, a station and a listening hub on free ports. The PDA server speaks
 // OUTPS/OUTS, the phone server SMPL/SMPS (identity in header field 4), the order app
-// SMPOL/SMPOS; the picking server has no protocol.
+// SMPOL/SMPOS; the picking server has no protocol unless a test sets one.
 struct HubFixture
 {
     HubFixture() : station(t.db(), dialogs), hub(station, board)

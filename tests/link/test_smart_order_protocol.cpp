@@ -38,6 +38,7 @@ void orderFixture(Database& db)
                   .boxIn = 40,
                   .prices = levelPrices(2000)});
     addGoods(db, {.srl = 3, .name = QStringLiteral("너구리"), .prices = levelPrices(3000)});
+    addGoods(db, {.srl = 4, .name = QStringLiteral("가격없음")}); // no price row
 }
 
 } // namespace
@@ -292,6 +293,8 @@ private Q_SLOTS:
         QTest::newRow("goods number that is no number")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2x|0|0|1$");
         QTest::newRow("unregistered telephone") << QStringLiteral("SMPOL0003|0100000000^1|0|0|1$");
+        QTest::newRow("goods without a price row")
+            << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^4|0|0|1$");
         QTest::newRow("quantity out of range")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|99999999999$");
     }

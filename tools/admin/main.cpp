@@ -4,6 +4,7 @@
 
 #include "core/admin_tasks.h"
 #include "core/demo_data.h"
+#include "core/server_address.h"
 #include "core/settings_file.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,9 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
   upgrade-passwords                     평문으로 저장된 직원/거래처 비밀번호를 해시로 바꿈
   demo [--goods N] [--partners M] [--force]
                                         데모 자료 넣기
+  configure --server ADDR [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U] [--port P]
+            [--path FILE]               이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
+                                        표준 입력에서 읽음; 빈 줄은 저장된 비밀번호를 그대로 둠)
 
 --password - 는 비밀번호를 표준 입력에서 읽습니다 (셸 기록에 남지 않게).
 설정 파일은 프로그램과 같습니다 (기본: $XDG_CONFIG_HOME/velmora/wexa_cver.ini).
@@ -283,6 +287,56 @@ int runDemo(Database& db, const QCommandLineParser& args)
     return 0;
 }
 
+// Writes a workstation's settings file. The database password comes from standard input
+// only (a command line is visible to other users and kept in shell history), and the file
+// is made readable by its owner alone because it holds that password.
+int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
+{
+    if (args.isSet(QStringLiteral("password")))
+        throw Failure{QStringLiteral("데이터베이스 비밀번호는 명령줄이 아니라 표준 입력으로 주세요.")};
+    const QString driver = args.isSet(QStringLiteral("driver"))
+                               ? args.value(QStringLiteral("driver")).trimmed()
+                               : QStringLiteral("QPSQL");
+    if (driver != u"QPSQL" && driver != u"QSQLITE")
+        throw Failure{QStringLiteral("--driver는 QPSQL 또는 QSQLITE여야 합니다: %1").arg(driver)};
+    const QString mode = args.isSet(QStringLiteral("mode"))
+                             ? args.value(QStringLiteral("mode")).trimmed().toUpper()
+                             : QStringLiteral("C");
+    if (mode != u"S" && mode != u"C")
+        throw Failure{QStringLiteral("--mode는 S(서버) 또는 C(클라이언트)여야 합니다: %1").arg(mode)};
+    QList<std::pair<QString, QString>> values{{QStringLiteral("Type/S_C"), mode},
+                                              {QStringLiteral("DATABASE/Driver"), driver}};
+    if (driver == u"QPSQL") {
+        const QString server = required(args, QStringLiteral("server")).trimmed();
+        if (!IsValidServerAddress(server))
+            throw Failure{QStringLiteral("서버 주소가 올바르지 않습니다: %1").arg(server)};
+        values.append({QStringLiteral("SERVER_IP/IP"), server});
+        if (args.isSet(QStringLiteral("name")))
+            values.append(
+                {QStringLiteral("DATABASE/Name"), required(args, QStringLiteral("name")).trimmed()});
+        if (args.isSet(QStringLiteral("user")))
+            values.append(
+                {QStringLiteral("DATABASE/User"), required(args, QStringLiteral("user")).trimmed()});
+        if (args.isSet(QStringLiteral("port")))
+            values.append({QStringLiteral("DATABASE/Port"),
+                           QString::number(number(args, QStringLiteral("port"), 1, 65535))});
+        const QString secret = readPasswordFromStdin();
+        if (!secret.isEmpty())
+            values.append({QStringLiteral("DATABASE/Password"), secret});
+    } else {
+        values.append({QStringLiteral("DATABASE/Path"), required(args, QStringLiteral("path")).trimmed()});
+    }
+    createSettingsFileIfMissing(settingsPath);
+    QFile::setPermissions(settingsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const auto& [key, value] : values) {
+        const qsizetype slash = key.indexOf(u'/');
+        if (!writeSetting(settingsPath, key.left(slash), key.mid(slash + 1), value))
+            throw Failure{QStringLiteral("설정 파일을 쓸 수 없습니다: %1").arg(settingsPath)};
+    }
+    out() << QStringLiteral("설정 파일을 썼습니다: %1").arg(settingsPath) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -295,8 +349,9 @@ int main(int argc, char** argv)
     args.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
     args.addOption(help);
-    for (const char* name : {"config", "name", "tel", "ceo", "bizno", "fax", "zipcode", "address", "password",
-                             "level", "hp", "position", "srl", "goods", "partners"})
+    for (const char* name : {"config",   "name",     "tel",   "ceo",    "bizno",    "fax",  "zipcode",
+                             "address",  "password", "level", "hp",     "position", "srl",  "goods",
+                             "partners", "server",   "mode",  "driver", "user",     "port", "path"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
 
@@ -313,9 +368,9 @@ int main(int argc, char** argv)
         if (words.isEmpty())
             throw Failure{QStringLiteral("명령이 없습니다."), true};
         const QString command = words.first();
-        static const QStringList known{QStringLiteral("init"), QStringLiteral("shop"),
+        static const QStringList known{QStringLiteral("init"),  QStringLiteral("shop"),
                                        QStringLiteral("staff"), QStringLiteral("upgrade-passwords"),
-                                       QStringLiteral("demo")};
+                                       QStringLiteral("demo"),  QStringLiteral("configure")};
         if (!known.contains(command))
             throw Failure{QStringLiteral("알 수 없는 명령입니다: %1").arg(command), true};
         if (words.size() > (command == u"staff" ? 2 : 1))
@@ -324,6 +379,8 @@ int main(int argc, char** argv)
                           true};
 
         settingsPath = settingsPathFromArguments(app.arguments());
+        if (command == u"configure")
+            return runConfigure(settingsPath, args);
         db = openDatabase(settingsPath, command == u"init");
         if (command == u"init")
             return runInit(*db);

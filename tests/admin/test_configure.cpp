@@ -1,0 +1,96 @@
+// velmora-admin configure: a new client PC's settings file, with the database password
+// taken from standard input only.
+
+#include "core/settings_file.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+class TestConfigure : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        int code;
+        QString out, err;
+    };
+    Run run(const QString& ini, const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/velmora-admin"),
+                QStringList{QStringLiteral("--config"), ini, QStringLiteral("configure")} + args);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void writesAClientOfAPostgresCentre()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("sub/wexa_cver.ini"));
+        Run r = run(ini,
+                    {QStringLiteral("--server"), QStringLiteral("10.0.0.5"), QStringLiteral("--name"),
+                     QStringLiteral("wexa"), QStringLiteral("--user"), QStringLiteral("office"),
+                     QStringLiteral("--port"), QStringLiteral("5433")},
+                    "s3cret; with=signs\n");
+        QCOMPARE(r.code, 0);
+        QVERIFY(!r.out.contains(QStringLiteral("s3cret")));
+        LocalSettings s;
+        QVERIFY(readLocalSettings(ini, s));
+        QCOMPARE(s.serverAddress, QStringLiteral("10.0.0.5"));
+        QCOMPARE(s.stationMode, QStringLiteral("C"));
+        QCOMPARE(s.db.driver, QStringLiteral("QPSQL"));
+        QCOMPARE(s.db.name, QStringLiteral("wexa"));
+        QCOMPARE(s.db.user, QStringLiteral("office"));
+        QCOMPARE(s.db.port, 5433);
+        QCOMPARE(s.db.password, QStringLiteral("s3cret; with=signs"));
+        QCOMPARE(QFileInfo(ini).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+
+        // Run again as a server with an empty password line: the stored one stays.
+        r = run(ini,
+                {QStringLiteral("--server"), QStringLiteral("db.centre"), QStringLiteral("--mode"),
+                 QStringLiteral("s")},
+                "\n");
+        QCOMPARE(r.code, 0);
+        QVERIFY(readLocalSettings(ini, s));
+        QCOMPARE(s.serverAddress, QStringLiteral("db.centre"));
+        QCOMPARE(s.stationMode, QStringLiteral("S"));
+        QCOMPARE(s.db.password, QStringLiteral("s3cret; with=signs"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("password on the command line")
+            << QStringList{QStringLiteral("--server"), QStringLiteral("10.0.0.5"),
+                           QStringLiteral("--password"), QStringLiteral("x")};
+        QTest::newRow("no server") << QStringList{};
+        QTest::newRow("bad server") << QStringList{QStringLiteral("--server"), QStringLiteral("10.0.0.256")};
+        QTest::newRow("bad mode") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
+                                                 QStringLiteral("--mode"), QStringLiteral("X")};
+        QTest::newRow("bad port") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
+                                                 QStringLiteral("--port"), QStringLiteral("70000")};
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("wexa_cver.ini"));
+        const Run r = run(ini, args, "pw\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY(!QFileInfo::exists(ini));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigure)
+#include "test_configure.moc"
