@@ -5,6 +5,7 @@
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "orders/order_entry.h"
 #include "partners/partner_groups.h"
 #include "ui/grid.h"
 

@@ -147,15 +147,6 @@ std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group)
     return rows;
 }
 
-std::vector<QStringList> MenuRows(Database& db)
-{
-    std::vector<QStringList> rows;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT menu_srl, title FROM "menu" ORDER BY orderlist, menu_srl)"));
-    while (q.next())
-        rows.push_back({text(q, 0), text(q, 1)});
-    return rows;
-}
-
 std::vector<QStringList> DiscountItemRows(Database& db, qint64 menu, qint64 member)
 {
     std::vector<QStringList> rows;

@@ -63,8 +63,6 @@ void SaveLevelNames(Database& db, const QList<LevelEdit>& edits);
 
 // (number, company, telephone, level name) of a group's partners.
 std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group);
-// (number, title) of the categories.
-std::vector<QStringList> MenuRows(Database& db);
 // The category's subcategories with the partner's rates ("0" when it has none).
 std::vector<QStringList> DiscountItemRows(Database& db, qint64 menu, qint64 member);
 
