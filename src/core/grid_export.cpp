@@ -3,9 +3,9 @@
 #include "core/grid_model.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <csv.h>
@@ -66,7 +66,8 @@ QByteArray CsvOfAllCells(const GridModel& grid)
             const QByteArray raw = grid.cell(col, row).toUtf8();
             // Every quote doubles and two enclose the field.
             quoted.resize(2 * raw.size() + 2);
-            const size_t n = csv_write(quoted.data(), size_t(quoted.size()), raw.constData(), size_t(raw.size()));
+            const size_t n =
+                csv_write(quoted.data(), size_t(quoted.size()), raw.constData(), size_t(raw.size()));
             out.append(quoted.constData(), qsizetype(n));
         }
         out.append("\r\n");
@@ -124,12 +125,13 @@ bool ExportXlsx(const GridModel& grid, const QString& path, QString* error)
         if (grid.columnWidth(col) == 0)
             continue;
         const bool numeric = grid.columnAlignment(col) & Qt::AlignRight;
-        worksheet_set_column(sheet, lxw_col_t(outCol), lxw_col_t(outCol), std::max(4.0, grid.columnWidth(col) / 7.0),
-                             nullptr);
+        worksheet_set_column(sheet, lxw_col_t(outCol), lxw_col_t(outCol),
+                             std::max(4.0, grid.columnWidth(col) / 7.0), nullptr);
         for (int row = 0; row < grid.RowCount(); ++row) {
             const bool header = row < grid.FixedRows();
-            const QString text = header ? grid.cell(col, row)
-                                        : grid.data(grid.index(grid.viewRow(row), col), Qt::DisplayRole).toString();
+            const QString text =
+                header ? grid.cell(col, row)
+                       : grid.data(grid.index(grid.viewRow(row), col), Qt::DisplayRole).toString();
             const auto value = numeric && !header ? numberOf(text) : std::nullopt;
             if (value)
                 worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(outCol), *value, money);

@@ -31,14 +31,17 @@ QStringList SettlementHeaders();
 QList<int> SettlementWidths();
 
 // Suppliers (kind "1") keep the purchase ledger, everyone else the sales ledger.
-inline bool isSupplierKind(const QString& kind) { return kind.trimmed() == u"1"; }
+inline bool isSupplierKind(const QString& kind)
+{
+    return kind.trimmed() == u"1";
+}
 
 struct LedgerFilter
 {
     qint64 memberSrl = 0;
-    QString kind;      // "1": supplier
-    int dataType = 6;  // below 6: only rows of that kind
-    QDate from, to;    // compared on regdate, both included
+    QString kind;     // "1": supplier
+    int dataType = 6; // below 6: only rows of that kind
+    QDate from, to;   // compared on regdate, both included
 };
 
 std::vector<QStringList> LedgerRows(Database& db, const LedgerFilter& filter);

@@ -122,8 +122,9 @@ Tcompanysalef::Tcompanysalef(Station& station, QWidget* parent)
     connect(txtkeyword, &QLineEdit::returnPressed, this, &Tcompanysalef::txtkeywordEnter);
     connect(grdmaster, &Grid::cellClicked, this, &Tcompanysalef::grdmasterClickCell);
     connect(grdmaster, &Grid::rowChanged, this, [this](int, int row) { grdmasterClickCell(3, row); });
-    connect(btnexcel, &QPushButton::clicked, this,
-            [this] { ExportGridFile(grdmaster, m_station.dialogs, txtkeyword->text() + QStringLiteral(" 주문내역"), true); });
+    connect(btnexcel, &QPushButton::clicked, this, [this] {
+        ExportGridFile(grdmaster, m_station.dialogs, txtkeyword->text() + QStringLiteral(" 주문내역"), true);
+    });
     connect(btnclose, &QPushButton::clicked, this, &Tcompanysalef::btncloseClick);
 }
 
@@ -185,8 +186,8 @@ void Tcompanysalef::GridReLoad(int dataType)
     ClearGrid(*m_detail);
     try {
         m_station.db.EnsureConnected();
-        m_master->setDataRows(
-            HistoryRows(m_station.db, m_kind == u"1", m_memberSrl, dtpdate1->date(), dtpdate2->date(), dataType));
+        m_master->setDataRows(HistoryRows(m_station.db, m_kind == u"1", m_memberSrl, dtpdate1->date(),
+                                          dtpdate2->date(), dataType));
     } catch (const DbError&) {
     }
 }
@@ -211,7 +212,8 @@ void Tcompanysalef::txtkeywordEnter()
         return;
     }
     if (hits.isEmpty()) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 조회"), 1, QStringLiteral("조회하신 거래처가 없습니다."));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 조회"), 1,
+                                            QStringLiteral("조회하신 거래처가 없습니다."));
         return;
     }
     if (hits.size() == 1) {
@@ -239,7 +241,8 @@ void Tcompanysalef::grdmasterClickCell(int, int row)
     if (!m_master->isDataRow(row))
         return;
     const QString regdate = m_master->cell(HistoryCol::Regdate, row).trimmed();
-    const qint64 saleNo = IntTextOr(m_master->cell(HistoryCol::SaleNo, row), QStringLiteral("0")).toLongLong();
+    const qint64 saleNo =
+        IntTextOr(m_master->cell(HistoryCol::SaleNo, row), QStringLiteral("0")).toLongLong();
     if (regdate.isEmpty() || saleNo == 0 || m_master->cell(HistoryCol::DataType, row) == u"2")
         return;
     try {

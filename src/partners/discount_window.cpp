@@ -27,8 +27,9 @@ qint64 numberIn(const GridModel& m, int col, int row)
 } // namespace
 
 Tdiscountf::Tdiscountf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_group(new GridModel(2, 1, 0, this)), m_member(new GridModel(5, 1, 0, this)),
-      m_menu(new GridModel(2, 1, 0, this)), m_item(new GridModel(DiscountItemCol::Count, 1, 0, this))
+    : QDialog(parent), m_station(station), m_group(new GridModel(2, 1, 0, this)),
+      m_member(new GridModel(5, 1, 0, this)), m_menu(new GridModel(2, 1, 0, this)),
+      m_item(new GridModel(DiscountItemCol::Count, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("할인율관리"));
     resize(1150, 620);
@@ -45,8 +46,8 @@ Tdiscountf::Tdiscountf(Station& station, QWidget* parent)
     m_menu->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("대분류명")});
     m_menu->setColumnWidth(0, 0);
     m_menu->setColumnWidth(1, 255);
-    m_item->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("소분류코드"), QStringLiteral("소분류명"),
-                        QStringLiteral("할인율")});
+    m_item->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("소분류코드"),
+                        QStringLiteral("소분류명"), QStringLiteral("할인율")});
     const QList<int> iw{0, 0, 195, 60};
     for (int c = 0; c < iw.size(); ++c)
         m_item->setColumnWidth(c, iw.at(c));
@@ -180,13 +181,15 @@ void Tdiscountf::btnok1Click()
     const QString caption = QStringLiteral("할인율 등록");
     if (numberIn(*m_member, MemberSrl, 1) == 0) {
         m_station.dialogs.ShowMessageDialog(
-            caption, 3, QStringLiteral("할인율 적용할 거래처가 없습니다!\r거래처를 선택 또는 조회하신 뒤 작업하세요!"));
+            caption, 3,
+            QStringLiteral("할인율 적용할 거래처가 없습니다!\r거래처를 선택 또는 조회하신 뒤 작업하세요!"));
         return;
     }
     if (numberIn(*m_item, DiscountItemCol::MenuSrl, 1) == 0) {
         m_station.dialogs.ShowMessageDialog(
             caption, 3,
-            QStringLiteral("할인율 적용할 소분류가 없습니다!\r다른 대분류를 선택하시거나 대분류에 소분류를 먼저 등록하세요!"));
+            QStringLiteral("할인율 적용할 소분류가 없습니다!\r다른 대분류를 선택하시거나 대분류에 소분류를 "
+                           "먼저 등록하세요!"));
         return;
     }
     QList<qint64> members;
@@ -199,13 +202,15 @@ void Tdiscountf::btnok1Click()
     }
     QList<DiscountEdit> edits;
     for (int r = m_item->firstDataRow(); r <= m_item->lastDataRow(); ++r)
-        edits.append({numberIn(*m_item, DiscountItemCol::ItemSrl, r), m_item->cell(DiscountItemCol::Rate, r)});
+        edits.append(
+            {numberIn(*m_item, DiscountItemCol::ItemSrl, r), m_item->cell(DiscountItemCol::Rate, r)});
     const qint64 menu = numberIn(*m_item, DiscountItemCol::MenuSrl, 1);
     try {
         m_station.db.EnsureConnected();
         const int bad = SaveDiscounts(m_station.db, members, menu, edits);
         if (bad >= 0) {
-            m_station.dialogs.ShowMessageDialog(caption, 3, QStringLiteral("할인율은 0부터 100 사이의 정수로 입력하세요."));
+            m_station.dialogs.ShowMessageDialog(
+                caption, 3, QStringLiteral("할인율은 0부터 100 사이의 정수로 입력하세요."));
             grdmenuitem->setCurrentCell(DiscountItemCol::Rate, m_item->firstDataRow() + bad);
             return;
         }

@@ -22,8 +22,8 @@ Tlevelformf::Tlevelformf(Station& station, int mode, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("등급 관리"));
     resize(340, 480);
-    m_level->setHeaders({QStringLiteral("등급번호"), QStringLiteral("등급 분류 이름"), QStringLiteral("회원타입"),
-                         QStringLiteral("수정구분")});
+    m_level->setHeaders({QStringLiteral("등급번호"), QStringLiteral("등급 분류 이름"),
+                         QStringLiteral("회원타입"), QStringLiteral("수정구분")});
     m_level->setColumnWidth(Srl, 80);
     m_level->setColumnWidth(Name, 200);
     m_level->setColumnWidth(Kind, 0);
@@ -63,7 +63,8 @@ void Tlevelformf::GridReLoad()
     ClearGrid(*m_level);
     try {
         m_station.db.EnsureConnected();
-        auto rows = LevelRows(m_station.db, m_mode, IntTextOr(m_station.StaffLevel, QStringLiteral("0")).toLongLong());
+        auto rows = LevelRows(m_station.db, m_mode,
+                              IntTextOr(m_station.StaffLevel, QStringLiteral("0")).toLongLong());
         for (QStringList& r : rows)
             r << QStringLiteral("0");
         m_level->setDataRows(std::move(rows));
@@ -85,7 +86,8 @@ void Tlevelformf::btnokClick()
     for (int r = m_level->firstDataRow(); r <= m_level->lastDataRow(); ++r)
         if (m_level->cell(Changed, r) == u"1")
             edits.append({IntTextOr(m_level->cell(Srl, r), QStringLiteral("0")).toLongLong(),
-                          IntTextOr(m_level->cell(Kind, r), QStringLiteral("0")).toLongLong(), m_level->cell(Name, r)});
+                          IntTextOr(m_level->cell(Kind, r), QStringLiteral("0")).toLongLong(),
+                          m_level->cell(Name, r)});
     try {
         m_station.db.EnsureConnected();
         SaveLevelNames(m_station.db, edits);

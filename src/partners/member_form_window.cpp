@@ -216,8 +216,8 @@ bool Tmemberformf::eventFilter(QObject* watched, QEvent* event)
 void Tmemberformf::FormClear()
 {
     rdoout->setChecked(true);
-    for (QLineEdit* e : {txtid, txtpass, txtname, txtcompany, txtincome1, txttel1, txthp1, txtzipcode, txtsido,
-                         txtgugun, txtdong, txtri, txtbunji, txtapt})
+    for (QLineEdit* e : {txtid, txtpass, txtname, txtcompany, txtincome1, txttel1, txthp1, txtzipcode,
+                         txtsido, txtgugun, txtdong, txtri, txtbunji, txtapt})
         e->clear();
     for (QCheckBox* c : chkweek)
         c->setChecked(false);
@@ -229,8 +229,9 @@ void Tmemberformf::FormClear()
         FillChoices(cbxmanager, ManagerChoices(m_station.db), true);
     } catch (const DbError&) {
     }
-    FillChoices(cbxallow, {{QStringLiteral("Y"), QStringLiteral("승인")}, {QStringLiteral("N"), QStringLiteral("거부")}},
-                true);
+    FillChoices(
+        cbxallow,
+        {{QStringLiteral("Y"), QStringLiteral("승인")}, {QStringLiteral("N"), QStringLiteral("거부")}}, true);
 }
 
 void Tmemberformf::FormShow()
@@ -323,7 +324,8 @@ bool Tmemberformf::validate()
     // On a change an empty password keeps the stored one.
     const QString pass = txtpass->text().trimmed();
     if ((m_memberSrl == 0 || !pass.isEmpty()) && pass.size() < 4)
-        return stop(QStringLiteral("비밀번호 확인"), QStringLiteral("비밀번호는 최소 4자리는 입력되어야 합니다!"));
+        return stop(QStringLiteral("비밀번호 확인"),
+                    QStringLiteral("비밀번호는 최소 4자리는 입력되어야 합니다!"));
     if (txtname->text().trimmed().isEmpty())
         return stop(QStringLiteral("이름 확인"), QStringLiteral("이름을 입력하세요!"));
     if (txtcompany->text().trimmed().isEmpty())
@@ -363,16 +365,17 @@ void Tmemberformf::btnokClick()
     rec.allow = ChosenValue(cbxallow);
     try {
         m_station.db.EnsureConnected();
-        const PartnerSaveResult res = m_memberSrl == 0 ? InsertPartner(m_station.db, rec) : UpdatePartner(m_station.db, rec);
+        const PartnerSaveResult res =
+            m_memberSrl == 0 ? InsertPartner(m_station.db, rec) : UpdatePartner(m_station.db, rec);
         switch (res.outcome) {
         case PartnerSaveOutcome::IdTaken:
             m_station.dialogs.ShowMessageDialog(kIdCaption, 3, kIdTaken);
             return;
         case PartnerSaveOutcome::TelTaken:
-            m_station.dialogs.ShowMessageDialog(QStringLiteral("전화번호 확인"), 3,
-                                                QStringLiteral("[이름:") + res.otherName + QStringLiteral("][상호:") +
-                                                    res.otherCompany +
-                                                    QStringLiteral("] 로 이미 등록된 전화번호 입니다!\r회원 조회를 하신 뒤 입력하세요!"));
+            m_station.dialogs.ShowMessageDialog(
+                QStringLiteral("전화번호 확인"), 3,
+                QStringLiteral("[이름:") + res.otherName + QStringLiteral("][상호:") + res.otherCompany +
+                    QStringLiteral("] 로 이미 등록된 전화번호 입니다!\r회원 조회를 하신 뒤 입력하세요!"));
             return;
         case PartnerSaveOutcome::Missing:
             return;
@@ -413,7 +416,8 @@ void Tmemberformf::btndelClick()
             guardMessage(g);
             return;
         }
-        if (m_station.dialogs.ShowMessageDialog(caption, 4, QStringLiteral("삭제하시면 복구할 수 없습니다.")) != 1)
+        if (m_station.dialogs.ShowMessageDialog(caption, 4,
+                                                QStringLiteral("삭제하시면 복구할 수 없습니다.")) != 1)
             return;
         // An order or a delivery may have arrived while the question was open.
         const PartnerDeleteGuard again = DeletePartner(m_station.db, m_memberSrl);

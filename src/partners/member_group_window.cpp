@@ -154,7 +154,8 @@ void Tmembergroupf::btnsearchClick()
     ClearGrid(*m_member);
     try {
         m_station.db.EnsureConnected();
-        fillMembers(SearchGroupMembers(m_station.db, IntTextOr(ChosenValue(cbxlevel), QStringLiteral("0")).toLongLong(),
+        fillMembers(SearchGroupMembers(m_station.db,
+                                       IntTextOr(ChosenValue(cbxlevel), QStringLiteral("0")).toLongLong(),
                                        txtkeyword->text()));
     } catch (const DbError&) {
     }
@@ -234,7 +235,8 @@ void Tmembergroupf::btngroupdelClick()
     const qint64 group = IntTextOr(m_group->cell(0, row), QStringLiteral("0")).toLongLong();
     if (m_station.dialogs.ShowMessageDialog(
             QStringLiteral("거래처 그룹 삭제"), 4,
-            QStringLiteral("그룹을 삭제하시면 해당 그룹에 소속된 거래처는\r그룹 미설정 그룹으로 자동 전환됩니다!\r그룹을 "
+            QStringLiteral("그룹을 삭제하시면 해당 그룹에 소속된 거래처는\r그룹 미설정 그룹으로 자동 "
+                           "전환됩니다!\r그룹을 "
                            "삭제하시겠습니까?")) != 1)
         return;
     try {
@@ -258,7 +260,8 @@ void Tmembergroupf::btnchangeokClick()
     QList<qint64> members;
     for (int r = m_member->firstDataRow(); r <= m_member->lastDataRow(); ++r)
         if (m_member->isChecked(GroupMemberCol::Check, r)) {
-            const qint64 srl = IntTextOr(m_member->cell(GroupMemberCol::Srl, r), QStringLiteral("0")).toLongLong();
+            const qint64 srl =
+                IntTextOr(m_member->cell(GroupMemberCol::Srl, r), QStringLiteral("0")).toLongLong();
             if (srl > 0)
                 members.append(srl);
         }

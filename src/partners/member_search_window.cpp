@@ -25,7 +25,8 @@ Tmembersearchf::Tmembersearchf(Station& station, const QString& keyword, QWidget
     const QList<int> widths = SearchWidths();
     for (int c = 0; c < widths.size(); ++c)
         m_member->setColumnWidth(c, widths.at(c));
-    for (int c : {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType), int(MemberCol::Regdate)})
+    for (int c :
+         {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType), int(MemberCol::Regdate)})
         m_member->setColumnAlignment(c, Qt::AlignCenter);
     for (int c : {int(MemberCol::TotalTab), int(MemberCol::LastPayPrice), int(MemberCol::TotalDiscount)})
         m_member->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

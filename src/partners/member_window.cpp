@@ -41,7 +41,8 @@ QComboBox* filterBox(QWidget* parent, int width)
 } // namespace
 
 Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
-    : QDialog(parent), m_station(station), m_board(board), m_member(new GridModel(MemberCol::Count, 1, 0, this))
+    : QDialog(parent), m_station(station), m_board(board),
+      m_member(new GridModel(MemberCol::Count, 1, 0, this))
 {
     execDialog = [](QDialog& d) { return d.exec(); };
     setWindowTitle(QStringLiteral("거래처관리"));
@@ -51,8 +52,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     const QList<int> widths = MemberWidths();
     for (int c = 0; c < widths.size(); ++c)
         m_member->setColumnWidth(c, widths.at(c));
-    for (int c : {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType), int(MemberCol::Regdate),
-                  int(MemberCol::DiscountCheck), int(MemberCol::RegType)})
+    for (int c : {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType),
+                  int(MemberCol::Regdate), int(MemberCol::DiscountCheck), int(MemberCol::RegType)})
         m_member->setColumnAlignment(c, Qt::AlignCenter);
     for (int c = MemberCol::Sunday; c <= MemberCol::Sunday + 6; ++c)
         m_member->setColumnAlignment(c, Qt::AlignCenter);
@@ -97,7 +98,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btndiscount = new QPushButton(QStringLiteral("할인율관리"), top);
     btnorder = new QPushButton(QStringLiteral("주문 입력"), top);
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
-    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnclose})
+    for (QPushButton* b :
+         {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnclose})
         bar->addWidget(b);
     layout->addWidget(top);
 
@@ -174,9 +176,11 @@ void Tmemberf::FormShow()
                           {QStringLiteral("1"), QStringLiteral("입고처")},
                           {QStringLiteral("2"), QStringLiteral("출고처")}});
     cbxkind->setCurrentIndex(2);
-    FillChoices(cbxallow, {{QString(), QString()}, {QStringLiteral("Y"), QStringLiteral("승인")},
+    FillChoices(cbxallow, {{QString(), QString()},
+                           {QStringLiteral("Y"), QStringLiteral("승인")},
                            {QStringLiteral("N"), QStringLiteral("거부")}});
-    FillChoices(cbxfactory, {{QString(), QString()}, {QStringLiteral("N"), QStringLiteral("미적용")},
+    FillChoices(cbxfactory, {{QString(), QString()},
+                             {QStringLiteral("N"), QStringLiteral("미적용")},
                              {QStringLiteral("Y"), QStringLiteral("적용")}});
     txtkeyword->clear();
     btnsearchClick();
@@ -301,7 +305,7 @@ void Tmemberf::btnpaymentClick()
     if (srl == 0)
         return;
     const QString kind = m_member->cell(MemberCol::UserType, row).trimmed() == u"1" ? QStringLiteral("1")
-                                                                                     : QStringLiteral("2");
+                                                                                    : QStringLiteral("2");
     editOutcome = EditOutcome::None;
     Tpaymentformf form(m_station, srl, kind, this);
     form.collectionsSaved = [this] { editOutcome = EditOutcome::CollectionsSaved; };

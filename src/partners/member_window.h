@@ -59,8 +59,8 @@ public:
 
     QComboBox *cbxlevel, *cbxkind, *cbxallow, *cbxfactory;
     QLineEdit* txtkeyword;
-    QPushButton *btnsearch, *btninsert, *btnupdate, *btnpayment, *btnlevel, *btngroup, *btndiscount, *btnorder,
-        *btnclose;
+    QPushButton *btnsearch, *btninsert, *btnupdate, *btnpayment, *btnlevel, *btngroup, *btndiscount,
+        *btnorder, *btnclose;
     Grid* grdmember;
     QFrame* pnlpopup;
     QLabel* lblpopuptitle;

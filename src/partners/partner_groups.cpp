@@ -9,9 +9,13 @@ namespace velmora {
 
 namespace {
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).toString().trimmed(); }
+QString text(const QSqlQuery& q, int i)
+{
+    return q.value(i).toString().trimmed();
+}
 
-const char* const kGroupMemberSelect = R"(SELECT m.member_srl, m.user_company, m.user_tel, m.user_hp, m.user_name,
+const char* const kGroupMemberSelect =
+    R"(SELECT m.member_srl, m.user_company, m.user_tel, m.user_hp, m.user_name,
        m.user_income, m.user_group, COALESCE(g.group_name, ''), COALESCE(l.name, ''), m.total_tab, m.user_sido,
        m.user_gugun, m.user_dong, m.user_ri, m.user_bunji, m.user_apt
   FROM "member" m
@@ -43,8 +47,8 @@ std::vector<QStringList> groupMembers(Database& db, const QString& where, const 
 std::vector<QStringList> GroupRows(Database& db)
 {
     std::vector<QStringList> rows;
-    QSqlQuery q = db.select(
-        QStringLiteral(R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY member_group_srl)"));
+    QSqlQuery q = db.select(QStringLiteral(
+        R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY member_group_srl)"));
     while (q.next())
         rows.push_back({text(q, 0), text(q, 1)});
     return rows;
@@ -79,12 +83,14 @@ void SaveGroups(Database& db, const QList<GroupEdit>& edits)
         const qint64 srl = IntTextOr(e.srl, QStringLiteral("0")).toLongLong();
         if (srl != 0) {
             db.ExecCommand(
-                QStringLiteral(R"(UPDATE "member_group" SET group_name = :vname WHERE member_group_srl = :vgroup)"),
+                QStringLiteral(
+                    R"(UPDATE "member_group" SET group_name = :vname WHERE member_group_srl = :vgroup)"),
                 {{"vname", e.name.trimmed()}, {"vgroup", srl}});
         } else {
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name, group_type)
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name, group_type)
                                              VALUES (:vgroup, :vname, 0))"),
-                           {{"vgroup", next}, {"vname", e.name.trimmed()}});
+                {{"vgroup", next}, {"vname", e.name.trimmed()}});
             ++next;
         }
     }
@@ -108,8 +114,9 @@ void MoveToGroup(Database& db, const QList<qint64>& members, qint64 group)
 {
     Transaction tx(db);
     for (qint64 m : members)
-        db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_group = :vgroup WHERE member_srl = :vmembersrl)"),
-                       {{"vgroup", group}, {"vmembersrl", m}});
+        db.ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET user_group = :vgroup WHERE member_srl = :vmembersrl)"),
+            {{"vgroup", group}, {"vmembersrl", m}});
     tx.commit();
 }
 
@@ -137,11 +144,12 @@ void SaveLevelNames(Database& db, const QList<LevelEdit>& edits)
 std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group)
 {
     std::vector<QStringList> rows;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT m.member_srl, m.user_company, m.user_tel, COALESCE(l.name, '')
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT m.member_srl, m.user_company, m.user_tel, COALESCE(l.name, '')
           FROM "member" m
           LEFT JOIN "member_level" l ON l.member_level_srl = m.user_level AND l.user_type = m.user_type
          WHERE m.user_group = :vgroup ORDER BY m.user_level, m.user_company, m.member_srl)"),
-                            {{"vgroup", group}});
+                  {{"vgroup", group}});
     while (q.next())
         rows.push_back({QString(), text(q, 0), text(q, 1), text(q, 2), text(q, 3)});
     return rows;
@@ -179,17 +187,18 @@ int SaveDiscounts(Database& db, const QList<qint64>& members, qint64 menu, const
             return i;
     Transaction tx(db);
     for (qint64 member : members) {
-        db.ExecCommand(
-            QStringLiteral(R"(DELETE FROM "menu_item_discount" WHERE member_srl = :vmembersrl
+        db.ExecCommand(QStringLiteral(R"(DELETE FROM "menu_item_discount" WHERE member_srl = :vmembersrl
                 AND (menu_srl = :vmenu OR menu_item_srl IN (SELECT menu_item_srl FROM "menu_item" WHERE menu_srl = :vmenu)))"),
-            {{"vmembersrl", member}, {"vmenu", menu}});
+                       {{"vmembersrl", member}, {"vmenu", menu}});
         for (const DiscountEdit& e : edits)
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
                                              VALUES (:vmenu, :vitem, :vmembersrl, :vrate))"),
-                           {{"vmenu", menu},
-                            {"vitem", e.itemSrl},
-                            {"vmembersrl", member},
-                            {"vrate", QString::number(*DiscountRate(e.rate))}});
+                {{"vmenu", menu},
+                 {"vitem", e.itemSrl},
+                 {"vmembersrl", member},
+                 {"vrate", QString::number(*DiscountRate(e.rate))}});
     }
     tx.commit();
     return -1;

@@ -8,7 +8,10 @@ namespace velmora {
 
 namespace {
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).toString().trimmed(); }
+QString text(const QSqlQuery& q, int i)
+{
+    return q.value(i).toString().trimmed();
+}
 
 } // namespace
 
@@ -39,29 +42,55 @@ QStringList ZipHeaders()
             QStringLiteral("끝번지")};
 }
 
-QList<int> ZipWidths() { return {20, 70, 60, 120, 100, 100, 140, 70, 70}; }
+QList<int> ZipWidths()
+{
+    return {20, 70, 60, 120, 100, 100, 140, 70, 70};
+}
 
 QStringList HistoryHeaders()
 {
-    return {QStringLiteral("전표번호(sale_no)"), QStringLiteral("일 자"),     QStringLiteral("시 간"),
-            QStringLiteral("내 용"),             QStringLiteral("구분"),      QStringLiteral("전미수금액"),
-            QStringLiteral("거래금액"),          QStringLiteral("결제금액"),  QStringLiteral("할인금액"),
-            QStringLiteral("미수금액"),          QStringLiteral("비고사항"),  QStringLiteral("일자(regdate)"),
-            QStringLiteral("입금구분코드"),      QStringLiteral("거래구분코드")};
+    return {QStringLiteral("전표번호(sale_no)"),
+            QStringLiteral("일 자"),
+            QStringLiteral("시 간"),
+            QStringLiteral("내 용"),
+            QStringLiteral("구분"),
+            QStringLiteral("전미수금액"),
+            QStringLiteral("거래금액"),
+            QStringLiteral("결제금액"),
+            QStringLiteral("할인금액"),
+            QStringLiteral("미수금액"),
+            QStringLiteral("비고사항"),
+            QStringLiteral("일자(regdate)"),
+            QStringLiteral("입금구분코드"),
+            QStringLiteral("거래구분코드")};
 }
 
-QList<int> HistoryWidths() { return {0, 80, 65, 145, 50, 90, 90, 90, 90, 90, 200, 0, 0, 0}; }
+QList<int> HistoryWidths()
+{
+    return {0, 80, 65, 145, 50, 90, 90, 90, 90, 90, 200, 0, 0, 0};
+}
 
 QStringList HistoryLineHeaders()
 {
-    return {QStringLiteral("전표번호(sale_no)"), QStringLiteral("품목번호"), QStringLiteral("품 명"),
-            QStringLiteral("규 격"),             QStringLiteral("단 위"),    QStringLiteral("기준단가"),
-            QStringLiteral("단 가"),             QStringLiteral("박 스"),    QStringLiteral("볼"),
-            QStringLiteral("낱 개"),             QStringLiteral("박스입량"), QStringLiteral("볼입량"),
+    return {QStringLiteral("전표번호(sale_no)"),
+            QStringLiteral("품목번호"),
+            QStringLiteral("품 명"),
+            QStringLiteral("규 격"),
+            QStringLiteral("단 위"),
+            QStringLiteral("기준단가"),
+            QStringLiteral("단 가"),
+            QStringLiteral("박 스"),
+            QStringLiteral("볼"),
+            QStringLiteral("낱 개"),
+            QStringLiteral("박스입량"),
+            QStringLiteral("볼입량"),
             QStringLiteral("일자(regdate)")};
 }
 
-QList<int> HistoryLineWidths() { return {0, 0, 160, 100, 80, 60, 50, 45, 45, 45, 0, 0, 0}; }
+QList<int> HistoryLineWidths()
+{
+    return {0, 0, 160, 100, 80, 60, 50, 45, 45, 45, 0, 0, 0};
+}
 
 std::vector<QStringList> MemberSearchRows(Database& db, const QString& keyword)
 {
@@ -76,7 +105,8 @@ std::vector<QStringList> MemberSearchRows(Database& db, const QString& keyword)
  WHERE m.user_type = 2)");
     Params p;
     if (!keyword.trimmed().isEmpty()) {
-        sql += QStringLiteral(R"( AND (m.user_company LIKE :vkeyword ESCAPE '\' OR m.user_name LIKE :vkeyword ESCAPE '\'
+        sql += QStringLiteral(
+            R"( AND (m.user_company LIKE :vkeyword ESCAPE '\' OR m.user_name LIKE :vkeyword ESCAPE '\'
                                   OR m.user_tel LIKE :vkeyword ESCAPE '\' OR m.user_hp LIKE :vkeyword ESCAPE '\'))");
         p.insert(QStringLiteral("vkeyword"), Database::likePattern(keyword.trimmed()));
     }
@@ -122,17 +152,19 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
                                      const QDate& to, int dataType)
 {
     const QString sql =
-        supplier ? QStringLiteral(R"(SELECT s.buy_no, s.save_regdate, s.save_regtime, o.buy_name, s.datatype,
+        supplier
+            ? QStringLiteral(R"(SELECT s.buy_no, s.save_regdate, s.save_regtime, o.buy_name, s.datatype,
             COALESCE(o.buy_type, 0), s.total_tab, s.buy_price, s.pay_price, s.discount_price, s.end_total_tab, s.note1,
             s.regdate, o.buy_no
           FROM "buy_settlement" s
           LEFT JOIN "buy_master" o ON o.regdate = s.regdate AND o.buy_no = s.buy_no)")
-                 : QStringLiteral(R"(SELECT s.sale_no, s.save_regdate, s.save_regtime, o.sale_name, s.datatype,
+            : QStringLiteral(R"(SELECT s.sale_no, s.save_regdate, s.save_regtime, o.sale_name, s.datatype,
             COALESCE(o.sale_type, 0), s.total_tab, s.sale_price, s.pay_price, s.discount_price, s.end_total_tab,
             s.note1, s.regdate, o.sale_no
           FROM "sale_settlement" s
           LEFT JOIN "sale_master" o ON o.regdate = s.regdate AND o.sale_no = s.sale_no)");
-    QString where = QStringLiteral(" WHERE s.member_srl = :vmembersrl AND s.save_regdate BETWEEN :vdate1 AND :vdate2");
+    QString where =
+        QStringLiteral(" WHERE s.member_srl = :vmembersrl AND s.save_regdate BETWEEN :vdate1 AND :vdate2");
     Params p{{"vmembersrl", memberSrl},
              {"vdate1", from.toString(QStringLiteral("yyyyMMdd"))},
              {"vdate2", to.toString(QStringLiteral("yyyyMMdd"))}};
@@ -141,7 +173,8 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
         p.insert(QStringLiteral("vdatatype"), dataType);
     }
     std::vector<QStringList> rows;
-    QSqlQuery q = db.select(sql + where + QStringLiteral(" ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl"), p);
+    QSqlQuery q = db.select(
+        sql + where + QStringLiteral(" ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl"), p);
     while (q.next()) {
         const bool matched = !q.value(13).isNull();
         const qint64 dt = q.value(4).toLongLong();
@@ -155,8 +188,8 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
             kind = supplier ? QStringLiteral("입고") : QStringLiteral("출고");
         rows.push_back({text(q, 0), FormatDateText(text(q, 1), QStringLiteral("-")),
                         FormatTimeText(text(q, 2), QStringLiteral(":")),
-                        matched ? text(q, 3) : QStringLiteral("입금"), kind, text(q, 6), text(q, 7), text(q, 8),
-                        text(q, 9), text(q, 10), text(q, 11), text(q, 12), QString::number(dt),
+                        matched ? text(q, 3) : QStringLiteral("입금"), kind, text(q, 6), text(q, 7),
+                        text(q, 8), text(q, 9), text(q, 10), text(q, 11), text(q, 12), QString::number(dt),
                         QString::number(saleType)});
     }
     return rows;
@@ -164,19 +197,21 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
 
 std::vector<QStringList> HistoryLines(Database& db, bool supplier, const QString& regdate, qint64 saleNo)
 {
-    const QString sql = supplier ? QStringLiteral(R"(SELECT buy_no, goods_srl, goods_name, standard_size, unit,
+    const QString sql = supplier
+                            ? QStringLiteral(R"(SELECT buy_no, goods_srl, goods_name, standard_size, unit,
             standard_price, delivery_price, delivery_quantity, box_in_ea, ball_in_ea, regdate FROM "buy_detail"
             WHERE regdate = :vregdate AND buy_no = :vsaleno ORDER BY detail_no, goods_name)")
-                                 : QStringLiteral(R"(SELECT sale_no, goods_srl, goods_name, standard_size, unit,
+                            : QStringLiteral(R"(SELECT sale_no, goods_srl, goods_name, standard_size, unit,
             standard_price, delivery_price, delivery_quantity, box_in_ea, ball_in_ea, regdate FROM "sale_detail"
             WHERE regdate = :vregdate AND sale_no = :vsaleno ORDER BY detail_no, goods_name)");
     std::vector<QStringList> rows;
     QSqlQuery q = db.select(sql, {{"vregdate", regdate}, {"vsaleno", saleNo}});
     while (q.next()) {
-        const QuantitySplit s = SplitQuantity(q.value(7).toLongLong(), q.value(8).toLongLong(), q.value(9).toLongLong());
+        const QuantitySplit s =
+            SplitQuantity(q.value(7).toLongLong(), q.value(8).toLongLong(), q.value(9).toLongLong());
         rows.push_back({text(q, 0), text(q, 1), text(q, 2), text(q, 3), text(q, 4), text(q, 5), text(q, 6),
-                        QString::number(s.cases), QString::number(s.packs), QString::number(s.pieces), text(q, 8),
-                        text(q, 9), text(q, 10)});
+                        QString::number(s.cases), QString::number(s.packs), QString::number(s.pieces),
+                        text(q, 8), text(q, 9), text(q, 10)});
     }
     return rows;
 }
@@ -194,8 +229,9 @@ QList<PartnerHit> FindPartnersByCompany(Database& db, const QString& t)
 
 qint64 PartnerKind(Database& db, qint64 memberSrl)
 {
-    return IntTextOr(db.QueryValue(QStringLiteral(R"(SELECT user_type FROM "member" WHERE member_srl = :vmembersrl)"),
-                                   {{"vmembersrl", memberSrl}}),
+    return IntTextOr(db.QueryValue(
+                         QStringLiteral(R"(SELECT user_type FROM "member" WHERE member_srl = :vmembersrl)"),
+                         {{"vmembersrl", memberSrl}}),
                      QStringLiteral("0"))
         .toLongLong();
 }

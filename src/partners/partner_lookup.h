@@ -16,7 +16,18 @@ enum : int { Srl = 0, Company = 1, LevelCode = 21, DiscountCheck = 22, Count = 2
 }
 
 namespace ZipCol {
-enum : int { Blank = 0, Zipcode = 1, Sido = 2, Gugun = 3, Dong = 4, Ri = 5, Bldg = 6, StBunji = 7, EdBunji = 8, Count = 9 };
+enum : int {
+    Blank = 0,
+    Zipcode = 1,
+    Sido = 2,
+    Gugun = 3,
+    Dong = 4,
+    Ri = 5,
+    Bldg = 6,
+    StBunji = 7,
+    EdBunji = 8,
+    Count = 9
+};
 }
 
 namespace HistoryCol {

@@ -10,7 +10,8 @@ namespace velmora {
 namespace {
 
 // The list's row query; the caller adds conditions and the order.
-const char* const kMemberSelect = R"(SELECT m.member_srl, m.user_company, m.user_tel, m.user_hp, m.user_income,
+const char* const kMemberSelect =
+    R"(SELECT m.member_srl, m.user_company, m.user_tel, m.user_hp, m.user_income,
        m.total_tab, m.last_pay_price, m.total_discount, COALESCE(l.name, ''), m.user_name, m.factory_type,
        m.sunday_week, m.monday_week, m.tuesday_week, m.wednesday_week, m.thursday_week, m.friday_week,
        m.saturday_week, COALESCE(o.man_name, ''), m.user_sido, m.user_gugun, m.user_dong, m.user_ri,
@@ -20,7 +21,10 @@ const char* const kMemberSelect = R"(SELECT m.member_srl, m.user_company, m.user
   LEFT JOIN "officeman" o ON o.officeman_srl = m.manager
  WHERE m.user_type > 0)";
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).toString().trimmed(); }
+QString text(const QSqlQuery& q, int i)
+{
+    return q.value(i).toString().trimmed();
+}
 
 // A stored or chosen number; 0 when it is none or out of range.
 qint64 number(const QString& s)
@@ -72,13 +76,16 @@ std::optional<std::pair<QString, QString>> telHolder(Database& db, const QString
 Params recordParams(const PartnerRecord& r)
 {
     static const char* const days[7] = {"vsun", "vmon", "vtue", "vwed", "vthu", "vfri", "vsat"};
-    Params p{{"vname", r.name.trimmed()},     {"vtel", r.tel.trimmed()},         {"vhp", r.hp.trimmed()},
-             {"vcompany", r.company.trimmed()}, {"vincome", r.income.trimmed()}, {"vzipcode", r.zipcode.trimmed()},
-             {"vsido", r.sido.trimmed()},     {"vgugun", r.gugun.trimmed()},     {"vdong", r.dong.trimmed()},
-             {"vri", r.ri.trimmed()},         {"vbunji", r.bunji.trimmed()},     {"vapt", r.apt.trimmed()},
-             {"vallow", r.allow.trimmed()},   {"vlevel", number(r.level)},  {"vgroup", number(r.group)},
-             {"vfactory", r.factory ? QStringLiteral("Y") : QStringLiteral("N")},
-             {"vmanager", number(r.manager)}};
+    Params p{
+        {"vname", r.name.trimmed()},     {"vtel", r.tel.trimmed()},
+        {"vhp", r.hp.trimmed()},         {"vcompany", r.company.trimmed()},
+        {"vincome", r.income.trimmed()}, {"vzipcode", r.zipcode.trimmed()},
+        {"vsido", r.sido.trimmed()},     {"vgugun", r.gugun.trimmed()},
+        {"vdong", r.dong.trimmed()},     {"vri", r.ri.trimmed()},
+        {"vbunji", r.bunji.trimmed()},   {"vapt", r.apt.trimmed()},
+        {"vallow", r.allow.trimmed()},   {"vlevel", number(r.level)},
+        {"vgroup", number(r.group)},     {"vfactory", r.factory ? QStringLiteral("Y") : QStringLiteral("N")},
+        {"vmanager", number(r.manager)}};
     for (int i = 0; i < 7; ++i)
         p.insert(QString::fromLatin1(days[i]), r.weekdays[size_t(i)] ? 1 : 0);
     return p;
@@ -88,19 +95,20 @@ Params recordParams(const PartnerRecord& r)
 
 QStringList MemberHeaders()
 {
-    return {QStringLiteral("번호"),     QStringLiteral("상 호"),     QStringLiteral("전화번호"),
-            QStringLiteral("핸드폰"),   QStringLiteral("사업자번호"), QStringLiteral("미수금액"),
-            QStringLiteral("최종결제금액"), QStringLiteral("할인금액"), QStringLiteral("등급"),
-            QStringLiteral("이 름"),    QStringLiteral("최종단가"),   QStringLiteral("일"),
-            QStringLiteral("월"),       QStringLiteral("화"),         QStringLiteral("수"),
-            QStringLiteral("목"),       QStringLiteral("금"),         QStringLiteral("토"),
-            QStringLiteral("담당자"),   QStringLiteral("주소"),       QStringLiteral("등록일"),
-            QStringLiteral("할 인"),    QStringLiteral("가입구분"),   QStringLiteral("거래처구분")};
+    return {QStringLiteral("번호"),         QStringLiteral("상 호"),      QStringLiteral("전화번호"),
+            QStringLiteral("핸드폰"),       QStringLiteral("사업자번호"), QStringLiteral("미수금액"),
+            QStringLiteral("최종결제금액"), QStringLiteral("할인금액"),   QStringLiteral("등급"),
+            QStringLiteral("이 름"),        QStringLiteral("최종단가"),   QStringLiteral("일"),
+            QStringLiteral("월"),           QStringLiteral("화"),         QStringLiteral("수"),
+            QStringLiteral("목"),           QStringLiteral("금"),         QStringLiteral("토"),
+            QStringLiteral("담당자"),       QStringLiteral("주소"),       QStringLiteral("등록일"),
+            QStringLiteral("할 인"),        QStringLiteral("가입구분"),   QStringLiteral("거래처구분")};
 }
 
 QList<int> MemberWidths()
 {
-    return {50, 160, 100, 100, 90, 70, 70, 70, 120, 80, 60, 20, 20, 20, 20, 20, 20, 20, 70, 300, 70, 50, 70, 0};
+    return {50, 160, 100, 100, 90, 70, 70, 70,  120, 80, 60, 20,
+            20, 20,  20,  20,  20, 20, 70, 300, 70,  50, 70, 0};
 }
 
 QList<Choice> LevelChoices(Database& db, qint64 userType)
@@ -114,14 +122,16 @@ QList<Choice> LevelChoices(Database& db, qint64 userType)
 
 QList<Choice> GroupChoices(Database& db)
 {
-    return choices(db, QStringLiteral(
-                           R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY member_group_srl)"));
+    return choices(
+        db, QStringLiteral(
+                R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY member_group_srl)"));
 }
 
 QList<Choice> ManagerChoices(Database& db)
 {
-    return choices(db, QStringLiteral(
-                           R"(SELECT officeman_srl, man_name FROM "officeman" ORDER BY officeman_srl, man_name)"));
+    return choices(
+        db, QStringLiteral(
+                R"(SELECT officeman_srl, man_name FROM "officeman" ORDER BY officeman_srl, man_name)"));
 }
 
 std::vector<QStringList> MemberRows(Database& db, const MemberFilter& f)
@@ -146,7 +156,8 @@ std::vector<QStringList> MemberRows(Database& db, const MemberFilter& f)
     }
     const QString keyword = f.keyword.trimmed();
     if (!keyword.isEmpty()) {
-        sql += QStringLiteral(R"( AND (m.user_company LIKE :vkeyword ESCAPE '\' OR m.user_name LIKE :vkeyword ESCAPE '\'
+        sql += QStringLiteral(
+            R"( AND (m.user_company LIKE :vkeyword ESCAPE '\' OR m.user_name LIKE :vkeyword ESCAPE '\'
                                   OR m.user_tel LIKE :vkeyword ESCAPE '\' OR m.user_hp LIKE :vkeyword ESCAPE '\'))");
         p.insert(QStringLiteral("vkeyword"), Database::likePattern(keyword));
     }
@@ -160,8 +171,9 @@ std::vector<QStringList> MemberRows(Database& db, const MemberFilter& f)
 
 std::optional<QStringList> MemberRowOf(Database& db, qint64 memberSrl)
 {
-    QSqlQuery q = db.select(QString::fromUtf8(kMemberSelect) + QStringLiteral(" AND m.member_srl = :vmembersrl"),
-                            {{"vmembersrl", memberSrl}});
+    QSqlQuery q =
+        db.select(QString::fromUtf8(kMemberSelect) + QStringLiteral(" AND m.member_srl = :vmembersrl"),
+                  {{"vmembersrl", memberSrl}});
     if (!q.next())
         return std::nullopt;
     return memberRow(q);
@@ -216,8 +228,9 @@ std::optional<PartnerRecord> LoadPartner(Database& db, qint64 memberSrl)
 
 bool IdTaken(Database& db, const QString& userId)
 {
-    return db.select(QStringLiteral(R"(SELECT member_srl FROM "member" WHERE user_id = :vid)"),
-                     {{"vid", userId.trimmed()}})
+    return db
+        .select(QStringLiteral(R"(SELECT member_srl FROM "member" WHERE user_id = :vid)"),
+                {{"vid", userId.trimmed()}})
         .next();
 }
 
@@ -286,10 +299,11 @@ PartnerDeleteGuard CheckPartnerDelete(Database& db, qint64 memberSrl)
     const Params p{{"vmembersrl", memberSrl}};
     if (number(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp"
                                                    WHERE member_srl = :vmembersrl)"),
-                                  p, QStringLiteral("0"))) > 0)
+                             p, QStringLiteral("0"))) > 0)
         return PartnerDeleteGuard::OpenOrders;
-    if (number(db.QueryValue(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = :vmembersrl)"),
-                                  p, QStringLiteral("0"))) > 0)
+    if (number(
+            db.QueryValue(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = :vmembersrl)"),
+                          p, QStringLiteral("0"))) > 0)
         return PartnerDeleteGuard::Receivable;
     return PartnerDeleteGuard::Allowed;
 }

@@ -250,7 +250,8 @@ void Tpaymentformf::btnpaymentClick()
     case CollectionOutcome::NoPartner:
         return;
     case CollectionOutcome::Negative:
-        m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("입금액과 할인액은 0보다 작을 수 없습니다."));
+        m_station.dialogs.ShowMessageDialog(caption, 1,
+                                            QStringLiteral("입금액과 할인액은 0보다 작을 수 없습니다."));
         txtpayprice->setFocus();
         return;
     case CollectionOutcome::ExceedsBalance:
@@ -290,7 +291,8 @@ void Tpaymentformf::btnexcel1Click()
         return;
     }
     lastExportPath = path;
-    m_station.dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 1, QStringLiteral("변환 작업이 완료 되었습니다."));
+    m_station.dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 1,
+                                        QStringLiteral("변환 작업이 완료 되었습니다."));
 }
 
 } // namespace velmora

@@ -7,7 +7,8 @@ void FillChoices(QComboBox* box, const QList<Choice>& choices, bool showValue)
     const QSignalBlocker quiet(box);
     box->clear();
     for (const Choice& c : choices)
-        box->addItem(showValue && !c.value.isEmpty() ? c.value + QStringLiteral("  ") + c.name : c.name, c.value);
+        box->addItem(showValue && !c.value.isEmpty() ? c.value + QStringLiteral("  ") + c.name : c.name,
+                     c.value);
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 

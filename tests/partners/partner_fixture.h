@@ -25,7 +25,8 @@ struct PartnerFixture
         station.StaffLevel = QStringLiteral("1");
         db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES
             (71, '일반', 2), (75, '우수', 2), (80, '신규', 2), (112, '입고처', 1), (1, '사장', 3), (5, '직원', 3))"));
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name, group_type) VALUES
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name, group_type) VALUES
             (0, '그룹 미설정', 0), (1, '강남', 0), (2, '강북', 0))"));
         db.ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_level) VALUES
             (1, '관리자', 1), (2, '김직원', 5))"));

@@ -44,15 +44,17 @@ struct Fixture : PartnerFixture
     QStringList ledger(const QString& table = QStringLiteral("sale_settlement"))
     {
         QStringList out;
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT total_tab, sale_price, pay_price, discount_price, end_total_tab,
+        QSqlQuery q = db.select(
+            QStringLiteral(R"(SELECT total_tab, sale_price, pay_price, discount_price, end_total_tab,
             datatype FROM "%1" ORDER BY settlement_srl)")
-                                    .arg(table)
-                                    .replace(QStringLiteral("sale_price"), table.startsWith(u'b') ? QStringLiteral("buy_price")
-                                                                                                  : QStringLiteral("sale_price")));
+                .arg(table)
+                .replace(QStringLiteral("sale_price"), table.startsWith(u'b')
+                                                           ? QStringLiteral("buy_price")
+                                                           : QStringLiteral("sale_price")));
         while (q.next())
             out << QStringLiteral("%1>%2/%3+%4>%5@%6")
-                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                            q.value(4).toString(), q.value(5).toString());
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
         return out;
     }
 };
@@ -66,7 +68,8 @@ private Q_SLOTS:
     void collectionAgainstBalance()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회"), .totalTab = 100000, .tel = "0311"});
+        insertPartner(f.db,
+                      {.srl = 1, .company = QStringLiteral("한빛상회"), .totalTab = 100000, .tel = "0311"});
         Tpaymentformf& w = f.open(1);
         QCOMPARE(w.lbltotaltab->text(), QStringLiteral("100,000"));
         QCOMPARE(w.lblcompany->text(), QStringLiteral("한빛상회"));
@@ -89,17 +92,21 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 3);
         QCOMPARE(f.saved, 1);
         QCOMPARE(f.ledger(), QStringList{QStringLiteral("100000>0/60000+40000>0@2")});
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT total_tab || '|' || last_pay_price || '|' || last_pay_date FROM "member")")),
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT total_tab || '|' || last_pay_price || '|' || last_pay_date FROM "member")")),
                  QStringLiteral("0|60000|2024-03-15"));
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT regdate || regtime || save_regdate || save_regtime || '|' || sale_no
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT regdate || regtime || save_regdate || save_regtime || '|' || sale_no
             || '|' || officeman_srl || officeman_name FROM "sale_settlement")")),
                  QStringLiteral("2024031509080720240315090807|0|2김직원"));
         QCOMPARE(w.lbltotaltab->text(), QStringLiteral("0"));
         QCOMPARE(w.txtpayprice->text(), QStringLiteral("0"));
         // the ledger shows the row, painted as a collection
         GridModel& g = w.settlementModel();
-        QCOMPARE(g.rowCells(1), (QStringList{"2024-03-15", "09:08:07", "0", "0", "60000", "40000", "0", "2", "김직원"}));
-        QCOMPARE(g.data(g.index(0, SettlementCol::PayPrice), Qt::DisplayRole).toString(), QStringLiteral("60,000"));
+        QCOMPARE(g.rowCells(1),
+                 (QStringList{"2024-03-15", "09:08:07", "0", "0", "60000", "40000", "0", "2", "김직원"}));
+        QCOMPARE(g.data(g.index(0, SettlementCol::PayPrice), Qt::DisplayRole).toString(),
+                 QStringLiteral("60,000"));
         QCOMPARE(g.data(g.index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xFD, 0xC2, 0xC1));
         // a zero balance accepts nothing more
         f.pay(QStringLiteral("1"), QStringLiteral("0"));
@@ -109,10 +116,13 @@ private Q_SLOTS:
     void supplierUsesPurchaseLedger()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 4, .company = QStringLiteral("공급사"), .level = 112, .totalTab = 5000, .userType = 1});
+        insertPartner(
+            f.db,
+            {.srl = 4, .company = QStringLiteral("공급사"), .level = 112, .totalTab = 5000, .userType = 1});
         f.open(4, QStringLiteral("1"));
         f.pay(QStringLiteral("3000"), QStringLiteral("0"));
-        QCOMPARE(f.ledger(QStringLiteral("buy_settlement")), QStringList{QStringLiteral("5000>0/3000+0>2000@2")});
+        QCOMPARE(f.ledger(QStringLiteral("buy_settlement")),
+                 QStringList{QStringLiteral("5000>0/3000+0>2000@2")});
         QCOMPARE(countRows(f.db, QStringLiteral("sale_settlement")), 0);
         QCOMPARE(f.value(QStringLiteral(R"(SELECT total_tab FROM "member")")), QStringLiteral("2000"));
         QCOMPARE(f.form->settlementModel().cell(SettlementCol::PayPrice, 1), QStringLiteral("3000"));
@@ -129,7 +139,9 @@ private Q_SLOTS:
         f.pay(QStringLiteral("100,000"), QStringLiteral("0"));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_settlement")), 0);
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("그 사이 미수잔액이 바뀌었습니다.\r바뀐 미수잔액을 확인하신 뒤 다시 입력하세요."));
+        QCOMPARE(
+            f.dialogs.shown[0].text,
+            QStringLiteral("그 사이 미수잔액이 바뀌었습니다.\r바뀐 미수잔액을 확인하신 뒤 다시 입력하세요."));
         QCOMPARE(w.lbltotaltab->text(), QStringLiteral("130,000"));
         QCOMPARE(w.txtpayprice->text(), QStringLiteral("100,000"));
         w.btnpaymentClick();
@@ -142,7 +154,8 @@ private Q_SLOTS:
         Fixture f;
         insertPartner(f.db, {.srl = 1, .totalTab = 0});
         // the period is compared on regdate; the grid shows save_regdate
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, sale_no, member_srl,
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, sale_no, member_srl,
             total_tab, sale_price, end_total_tab, datatype, save_regdate, save_regtime) VALUES
             (1, '20231214', 1, 1, 0, 100, 100, 0, '20231215', '100000'),
             (2, '20231215', 2, 1, 100, 200, 300, 0, '20240301', '120000'),
@@ -156,7 +169,7 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(orders(), (QStringList{"2", "0", "3"})); // by when recorded
-        w.cbxdatatype->setCurrentIndex(1); // 반품
+        w.cbxdatatype->setCurrentIndex(1);                // 반품
         w.btnsearchClick();
         QCOMPARE(orders(), QStringList{"3"});
         w.cbxdatatype->setCurrentIndex(2); // 결제
@@ -247,7 +260,8 @@ private Q_SLOTS:
     void exportLedgerCsv()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 1, .company = QStringLiteral(" 한빛/상회:\"본점\" "), .totalTab = 100000});
+        insertPartner(f.db,
+                      {.srl = 1, .company = QStringLiteral(" 한빛/상회:\"본점\" "), .totalTab = 100000});
         f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_company = ' 한빛/상회:"본점" ')"));
         QTemporaryDir dir;
         Tpaymentformf& w = f.open(1);
@@ -256,18 +270,20 @@ private Q_SLOTS:
         w.btnexcel1Click();
         QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("엑셀변환"));
         QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("변환 작업이 완료 되었습니다."));
-        QCOMPARE(QFileInfo(w.lastExportPath).fileName(), QStringLiteral("한빛상회본점(2023-12-15~2024-03-15)전체.csv"));
+        QCOMPARE(QFileInfo(w.lastExportPath).fileName(),
+                 QStringLiteral("한빛상회본점(2023-12-15~2024-03-15)전체.csv"));
         QFile file(w.lastExportPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
-                                            "\"\xEC\x9D\xBC \xEC\x9E\x90\",\"\xEC\x8B\x9C\xEA\xB0\x84\",\"\xEC\xA3\xBC"
-                                            "\xEB\xAC\xB8\xEB\xB2\x88\xED\x98\xB8\",\"\xEA\xB1\xB0\xEB\x9E\x98\xEA\xB8"
-                                            "\x88\xEC\x95\xA1\",\"\xEA\xB2\xB0\xEC\xA0\x9C\xEA\xB8\x88\xEC\x95\xA1\","
-                                            "\"\xED\x95\xA0\xEC\x9D\xB8\xEA\xB8\x88\xEC\x95\xA1\",\"\xEB\xAF\xB8\xEC"
-                                            "\x88\x98\xEA\xB8\x88\xEC\x95\xA1\",\"\xEC\x97\x85\xEB\xAC\xB4\xEA\xB5\xAC"
-                                            "\xEB\xB6\x84\",\"\xEC\xA7\x81\xEC\x9B\x90\xEB\xAA\x85\"\r\n"
-                                            "\"2024-03-15\",\"09:08:07\",\"0\",\"0\",\"60000\",\"1000\",\"39000\",\"2\","
-                                            "\"\xEA\xB9\x80\xEC\xA7\x81\xEC\x9B\x90\"\r\n"));
+        QCOMPARE(file.readAll(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "\"\xEC\x9D\xBC \xEC\x9E\x90\",\"\xEC\x8B\x9C\xEA\xB0\x84\",\"\xEC\xA3\xBC"
+                            "\xEB\xAC\xB8\xEB\xB2\x88\xED\x98\xB8\",\"\xEA\xB1\xB0\xEB\x9E\x98\xEA\xB8"
+                            "\x88\xEC\x95\xA1\",\"\xEA\xB2\xB0\xEC\xA0\x9C\xEA\xB8\x88\xEC\x95\xA1\","
+                            "\"\xED\x95\xA0\xEC\x9D\xB8\xEA\xB8\x88\xEC\x95\xA1\",\"\xEB\xAF\xB8\xEC"
+                            "\x88\x98\xEA\xB8\x88\xEC\x95\xA1\",\"\xEC\x97\x85\xEB\xAC\xB4\xEA\xB5\xAC"
+                            "\xEB\xB6\x84\",\"\xEC\xA7\x81\xEC\x9B\x90\xEB\xAA\x85\"\r\n"
+                            "\"2024-03-15\",\"09:08:07\",\"0\",\"0\",\"60000\",\"1000\",\"39000\",\"2\","
+                            "\"\xEA\xB9\x80\xEC\xA7\x81\xEC\x9B\x90\"\r\n"));
         file.close();
 
         // LibreOffice reads the Korean text and the numbers as numbers
@@ -278,10 +294,11 @@ private Q_SLOTS:
         QFile::copy(w.lastExportPath, out.filePath(QStringLiteral("ledger.csv")));
         QProcess lo;
         lo.setWorkingDirectory(out.path());
-        lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                           QStringLiteral("html:HTML (StarCalc)"), QStringLiteral("--infilter=CSV:44,34,76,1"),
-                           QStringLiteral("ledger.csv")});
+        lo.start(soffice,
+                 {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QStringLiteral("html:HTML (StarCalc)"), QStringLiteral("--infilter=CSV:44,34,76,1"),
+                  QStringLiteral("ledger.csv")});
         QVERIFY(lo.waitForFinished(120000));
         QFile html(out.filePath(QStringLiteral("ledger.html")));
         QVERIFY2(html.open(QIODevice::ReadOnly), lo.readAllStandardError().constData());

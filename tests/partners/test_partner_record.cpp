@@ -41,7 +41,8 @@ struct Fixture : PartnerFixture
     }
     std::function<void(QDialog&)> onOpen;
 
-    void fill(Tmemberformf& f, const QString& id, const QString& tel, const QString& company = QStringLiteral("한빛상회"))
+    void fill(Tmemberformf& f, const QString& id, const QString& tel,
+              const QString& company = QStringLiteral("한빛상회"))
     {
         f.txtid->setText(id);
         f.txtpass->setText(QStringLiteral("pw1234"));
@@ -78,24 +79,38 @@ private Q_SLOTS:
     void listRowsFiltersAndKeyword()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 3, .company = QStringLiteral("나래마트"), .level = 75, .factoryType = "Y",
-                             .totalTab = 1234567, .tel = QStringLiteral("0212345678"), .weekdays = 0b1000001});
-        insertPartner(f.db, {.srl = 4, .company = QStringLiteral("가나상사"), .level = 71, .tel = QStringLiteral("0319998888")});
-        insertPartner(f.db, {.srl = 5, .company = QStringLiteral("다온식품"), .level = 112, .tel = QStringLiteral("0550001111"),
+        insertPartner(f.db, {.srl = 3,
+                             .company = QStringLiteral("나래마트"),
+                             .level = 75,
+                             .factoryType = "Y",
+                             .totalTab = 1234567,
+                             .tel = QStringLiteral("0212345678"),
+                             .weekdays = 0b1000001});
+        insertPartner(f.db, {.srl = 4,
+                             .company = QStringLiteral("가나상사"),
+                             .level = 71,
+                             .tel = QStringLiteral("0319998888")});
+        insertPartner(f.db, {.srl = 5,
+                             .company = QStringLiteral("다온식품"),
+                             .level = 112,
+                             .tel = QStringLiteral("0550001111"),
                              .userType = 1});
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET manager = 2, user_sido = '서울', user_gugun = '강남구',
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET manager = 2, user_sido = '서울', user_gugun = '강남구',
             user_dong = '역삼동', user_bunji = '12-3 ', regdate = '20240105', user_regtype = 1, user_allow = 'Y'
             WHERE member_srl = 3)"));
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET regdate = '2024', user_allow = 'N' WHERE member_srl = 4)"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET regdate = '2024', user_allow = 'N' WHERE member_srl = 4)"));
         Tmemberf& l = f.openList();
         // customers only by default, by level then company
         QCOMPARE(f.rows().dataRowCount(), 2);
         QCOMPARE(f.rows().cell(MemberCol::Srl, 1), QStringLiteral("4"));
         const QStringList r = f.rows().rowCells(2);
-        QCOMPARE(r.mid(0, 11),
-                 (QStringList{"3", "나래마트", "0212345678", "", "", "1234567", "0", "0", "우수", "", "적용"}));
+        QCOMPARE(r.mid(0, 11), (QStringList{"3", "나래마트", "0212345678", "", "", "1234567", "0", "0",
+                                            "우수", "", "적용"}));
         QCOMPARE(r.mid(11, 7), (QStringList{"●", "", "", "", "", "", "●"}));
-        QCOMPARE(r.mid(18), (QStringList{"김직원", "서울 강남구 역삼동  12-3", "2024-01-05", "N", "인증가입", "2"}));
+        QCOMPARE(r.mid(18),
+                 (QStringList{"김직원", "서울 강남구 역삼동  12-3", "2024-01-05", "N", "인증가입", "2"}));
         QCOMPARE(f.rows().data(f.rows().index(1, MemberCol::TotalTab), Qt::DisplayRole).toString(),
                  QStringLiteral("1,234,567"));
         QCOMPARE(f.rows().cell(MemberCol::Regdate, 1), QStringLiteral("2024"));
@@ -111,9 +126,11 @@ private Q_SLOTS:
         l.cbxallow->setCurrentIndex(0);
 
         // a keyword matches the start of a telephone, never its middle
-        for (const auto& [key, count] : QList<std::pair<QString, int>>{
-                 {QStringLiteral("0212"), 1}, {QStringLiteral("1234"), 0}, {QStringLiteral("가나"), 1},
-                 {QStringLiteral("%"), 0}, {QString(), 3}}) {
+        for (const auto& [key, count] : QList<std::pair<QString, int>>{{QStringLiteral("0212"), 1},
+                                                                       {QStringLiteral("1234"), 0},
+                                                                       {QStringLiteral("가나"), 1},
+                                                                       {QStringLiteral("%"), 0},
+                                                                       {QString(), 3}}) {
             l.txtkeyword->setText(key);
             l.btnsearchClick();
             const int found = f.rows().rowIsEmpty(1) ? 0 : f.rows().dataRowCount();
@@ -140,7 +157,8 @@ private Q_SLOTS:
         form.cbxgroup->setCurrentIndex(2);
         form.btnokClick();
         QVERIFY(f.dialogs.shown.isEmpty());
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT member_srl || '|' || user_id || '|' || user_id_tmp || '|' || user_type
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT member_srl || '|' || user_id || '|' || user_id_tmp || '|' || user_type
             || '|' || user_level || '|' || user_group || '|' || factory_type || '|' || saturday_week || sunday_week || '|'
             || regdate || regtime || '|' || user_regtype || allow_mailling || allow_message || '|' || user_allow
             || '|' || manager FROM "member")")),
@@ -157,7 +175,8 @@ private Q_SLOTS:
         form.rdoinClick();
         QCOMPARE(form.cbxlevel->count(), 1); // supplier levels
         form.btnokClick();
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_type || '|' || user_level FROM "member" WHERE member_srl = 2)")),
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT user_type || '|' || user_level FROM "member" WHERE member_srl = 2)")),
                  QStringLiteral("1|112"));
         QCOMPARE(f.rows().dataRowCount(), 2);
     }
@@ -167,11 +186,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("id") << "txtid" << "아이디 확인" << "아이디는 최소 4자리는 입력되어야 합니다!";
-        QTest::newRow("password") << "txtpass" << "비밀번호 확인" << "비밀번호는 최소 4자리는 입력되어야 합니다!";
-        QTest::newRow("name") << "txtname" << "이름 확인" << "이름을 입력하세요!";
-        QTest::newRow("company") << "txtcompany" << "상호 확인" << "상호를 입력하세요!";
-        QTest::newRow("tel") << "txttel1" << "전화번호 확인" << "전화번호를 입력하세요!";
+        QTest::newRow("id") << "txtid"
+                            << "아이디 확인"
+                            << "아이디는 최소 4자리는 입력되어야 합니다!";
+        QTest::newRow("password") << "txtpass"
+                                  << "비밀번호 확인"
+                                  << "비밀번호는 최소 4자리는 입력되어야 합니다!";
+        QTest::newRow("name") << "txtname"
+                              << "이름 확인"
+                              << "이름을 입력하세요!";
+        QTest::newRow("company") << "txtcompany"
+                                 << "상호 확인"
+                                 << "상호를 입력하세요!";
+        QTest::newRow("tel") << "txttel1"
+                             << "전화번호 확인"
+                             << "전화번호를 입력하세요!";
     }
     void validationMessages()
     {
@@ -187,7 +216,8 @@ private Q_SLOTS:
                             : field == u"txtname"    ? form.txtname
                             : field == u"txtcompany" ? form.txtcompany
                                                      : form.txttel1;
-        target->setText(field == u"txtid" || field == u"txtpass" ? QStringLiteral(" ab ") : QStringLiteral("  "));
+        target->setText(field == u"txtid" || field == u"txtpass" ? QStringLiteral(" ab ")
+                                                                 : QStringLiteral("  "));
         form.btnokClick();
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].type, 3);
@@ -209,7 +239,8 @@ private Q_SLOTS:
         form.btndoubleidClick();
         form.txtid->setText(QStringLiteral("newid"));
         form.btndoubleidClick();
-        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("이미 등록된 아이디 입니다!\r다른 아이디로 등록하시기 바랍니다!"));
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("이미 등록된 아이디 입니다!\r다른 아이디로 등록하시기 바랍니다!"));
         QCOMPARE(f.dialogs.shown[1].text, QStringLiteral("사용하실 수 있습니다!"));
         f.dialogs.shown.clear();
 
@@ -221,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("아이디 확인"));
         QCOMPARE(f.dialogs.shown[1].caption, QStringLiteral("전화번호 확인"));
         QCOMPARE(f.dialogs.shown[1].text,
-                 QStringLiteral("[이름:홍길동][상호:한빛상회] 로 이미 등록된 전화번호 입니다!\r회원 조회를 하신 뒤 입력하세요!"));
+                 QStringLiteral("[이름:홍길동][상호:한빛상회] 로 이미 등록된 전화번호 입니다!\r회원 조회를 "
+                                "하신 뒤 입력하세요!"));
         QCOMPARE(countRows(f.db, QStringLiteral("member")), 1);
 
         // a deleted partner frees its ID and telephone
@@ -239,10 +271,12 @@ private Q_SLOTS:
         Fixture f;
         f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_tel, user_type)
                                            VALUES (1, 'abcd', '0101', 2), (2, '', '', 2), (3, '', '', 2))"));
-        QVERIFY_THROWS_EXCEPTION(DbError, f.db.ExecCommand(QStringLiteral(
-                                              R"(INSERT INTO "member" (member_srl, user_id) VALUES (4, 'abcd'))")));
-        QVERIFY_THROWS_EXCEPTION(DbError, f.db.ExecCommand(QStringLiteral(
-                                              R"(INSERT INTO "member" (member_srl, user_tel) VALUES (5, '0101'))")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, f.db.ExecCommand(
+                         QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id) VALUES (4, 'abcd'))")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 f.db.ExecCommand(QStringLiteral(
+                                     R"(INSERT INTO "member" (member_srl, user_tel) VALUES (5, '0101'))")));
     }
 
     // Two workstations register the same telephone at once: the second waits for the
@@ -281,12 +315,17 @@ private Q_SLOTS:
     void editKeepsPasswordAndWritesFlags()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 7, .company = QStringLiteral("나래마트"), .level = 99, .group = 9,
-                             .tel = QStringLiteral("0212"), .weekdays = 0});
+        insertPartner(f.db, {.srl = 7,
+                             .company = QStringLiteral("나래마트"),
+                             .level = 99,
+                             .group = 9,
+                             .tel = QStringLiteral("0212"),
+                             .weekdays = 0});
         const QString hash = hashPassword(QStringLiteral("oldpass"));
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_id = 'narae', user_password = :vp, user_name = '김',
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET user_id = 'narae', user_password = :vp, user_name = '김',
             manager = 2, user_allow = 'N' WHERE member_srl = 7)"),
-                         {{"vp", hash}});
+            {{"vp", hash}});
         Tmemberf& l = f.openList();
         f.onOpen = [&](QDialog& d) {
             auto& form = static_cast<Tmemberformf&>(d);
@@ -306,7 +345,8 @@ private Q_SLOTS:
         QCOMPARE(f.opened, QStringList{QStringLiteral("velmora::Tmemberformf")});
         QCOMPARE(f.value(QStringLiteral(R"(SELECT user_password FROM "member")")), hash);
         // level 99 and group 9 are not offered: the first items are written
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT saturday_week || sunday_week || '|' || user_level || '|' || user_group
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT saturday_week || '' || sunday_week || '|' || user_level || '|' || user_group
             || '|' || user_id || '|' || user_company FROM "member")")),
                  QStringLiteral("10|71|0|narae|나래마트2"));
         QCOMPARE(f.rows().cell(MemberCol::Company, 1), QStringLiteral("나래마트2"));
@@ -334,11 +374,14 @@ private Q_SLOTS:
     void deleteGuardsAndDelete()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("가게"), .totalTab = 0, .tel = QStringLiteral("031")});
+        insertPartner(
+            f.db, {.srl = 1, .company = QStringLiteral("가게"), .totalTab = 0, .tel = QStringLiteral("031")});
         f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_id = 'gage', user_password = 'x')"));
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
                                            VALUES (1, 1, 1, '5'), (1, 2, 2, '5'))"));
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "last_factory" (member_srl, goods_srl, factory_price) VALUES (1, 1, 100))"));
+        f.db.ExecCommand(QStringLiteral(
+            R"(INSERT INTO "last_factory" (member_srl, goods_srl, factory_price) VALUES (1, 1, 100))"));
         insertOrder(f.db, {.member = 1});
         Tmemberformf form(f.station, nullptr, 1);
         form.FormShow();
@@ -365,7 +408,8 @@ private Q_SLOTS:
             fm.btndelClick();
         };
         l.btnupdateClick();
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_id || '|' || user_password || '|' || user_tel || '|' || user_level
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT user_id || '|' || user_password || '|' || user_tel || '|' || user_level
                                              FROM "member")")),
                  QStringLiteral("|||255"));
         QCOMPARE(countRows(f.db, QStringLiteral("menu_item_discount")), 1);
@@ -389,7 +433,8 @@ private Q_SLOTS:
     void listOpensWindowsForTheRow()
     {
         Fixture f;
-        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("공급사"), .level = 112, .tel = "1", .userType = 1});
+        insertPartner(
+            f.db, {.srl = 1, .company = QStringLiteral("공급사"), .level = 112, .tel = "1", .userType = 1});
         insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가게"), .tel = "2"});
         Tmemberf& l = f.openList();
         l.cbxkind->setCurrentIndex(0);
@@ -398,7 +443,8 @@ private Q_SLOTS:
         QString kind;
         f.onOpen = [&](QDialog& d) {
             if (auto* h = qobject_cast<Tcompanysalef*>(&d))
-                kind = h->partnerKind() + u'/' + QString::number(h->partnerSrl()) + u'/' + h->txtkeyword->text();
+                kind =
+                    h->partnerKind() + u'/' + QString::number(h->partnerSrl()) + u'/' + h->txtkeyword->text();
             if (auto* s = qobject_cast<Tsaleformf*>(&d))
                 kind = QString::number(s->partnerSrl());
         };
@@ -416,8 +462,9 @@ private Q_SLOTS:
         QCOMPARE(f.station.ActiveMaster, QStringLiteral("1"));
         for (auto* b : {l.btnlevel, l.btngroup, l.btndiscount})
             b->click();
-        QCOMPARE(f.opened, (QStringList{"velmora::Tcompanysalef", "velmora::Tpaymentformf", "velmora::Tsaleformf",
-                                        "velmora::Tlevelformf", "velmora::Tmembergroupf", "velmora::Tdiscountf"}));
+        QCOMPARE(f.opened,
+                 (QStringList{"velmora::Tcompanysalef", "velmora::Tpaymentformf", "velmora::Tsaleformf",
+                              "velmora::Tlevelformf", "velmora::Tmembergroupf", "velmora::Tdiscountf"}));
     }
 };
 
