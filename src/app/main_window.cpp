@@ -14,6 +14,7 @@
 #include "core/workstation.h"
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
+#include "partners/member_window.h"
 #include "printing/printer_setup.h"
 #include "ui/grid.h"
 
@@ -100,6 +101,9 @@ void Tmainf::buildWindow()
     // Buttons that open the other windows ("거래처관리", "품목관리", ...) go here.
     m_windowButtons = new QHBoxLayout;
     top->addLayout(m_windowButtons);
+    btnmember = new QPushButton(QStringLiteral("거래처관리"), pnltop);
+    m_windowButtons->addWidget(btnmember);
+    connect(btnmember, &QPushButton::clicked, this, &Tmainf::btnmemberClick);
     top->addStretch();
     top->addWidget(new QLabel(QStringLiteral("요일"), pnltop));
     cbxweekend = new QComboBox(pnltop);
@@ -367,6 +371,14 @@ void Tmainf::btnpickingstateClick()
         return;
     m_station->PickingBoardOpen = QStringLiteral("1");
     m_openPickingBoard();
+}
+
+void Tmainf::btnmemberClick()
+{
+    Tmemberf list(*m_station, m_boardRelay, this);
+    list.groupsChanged = [this] { Q_EMIT boardFiltersRequested(); };
+    list.setWindowState(list.windowState() | Qt::WindowMaximized);
+    list.exec();
 }
 
 bool Tmainf::FormCloseQuery()

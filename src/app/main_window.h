@@ -72,6 +72,7 @@ public:
     void FormClose();
     void btnrefreshClick();
     void btnpickingstateClick();
+    void btnmemberClick(); // "거래처관리"
     // SIGTERM / SIGINT: close as if confirmed, so devices are told goodbye.
     void TerminateRequested();
     void UpdateNoUpdate();
@@ -88,6 +89,7 @@ public:
     QFrame* pnltop;
     QPushButton* btnrefresh;
     QPushButton* btnpickingstate;
+    QPushButton* btnmember;
     QComboBox* cbxweekend;
     QFrame* pnlboard;
     QFrame* pnlbottom;

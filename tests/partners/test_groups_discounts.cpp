@@ -1,0 +1,184 @@
+#include "core/grid_model.h"
+#include "partner_fixture.h"
+#include "partners/discount_window.h"
+#include "partners/level_form_window.h"
+#include "partners/member_group_window.h"
+#include "partners/partner_groups.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+class TestGroupsDiscounts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void groupNamesNewGroupsAndMoves()
+    {
+        PartnerFixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("가게"), .group = 1});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("나래"), .group = 1});
+        Tmembergroupf w(f.station);
+        int changed = 0;
+        w.groupsChanged = [&] { ++changed; };
+        GridModel& g = w.groupModel();
+        QCOMPARE(g.dataRowCount(), 3);
+        QVERIFY(!g.canEdit(1, 1)); // group 0 keeps its name
+        g.setCell(1, 2, QStringLiteral(" 강남1 "));
+        w.setCurrentGroupRow(3);
+        w.grdgroupEnterKey(); // on the last row: a new row
+        QCOMPARE(g.dataRowCount(), 4);
+        g.setCell(1, 4, QStringLiteral("신규A"));
+        g.appendRow();
+        g.setCell(1, 5, QStringLiteral("신규B"));
+        w.btngroupokClick();
+        QCOMPARE(changed, 1);
+        QSqlQuery q = f.db.select(
+            QStringLiteral(R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY 1)"));
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toString() + u':' + q.value(1).toString();
+        QCOMPARE(got, (QStringList{"0:그룹 미설정", "1:강남1", "2:강북", "3:신규A", "4:신규B"}));
+
+        // the group's partners, ticked ones moved to another group
+        w.grdgroupClickCell(1, 2);
+        QCOMPARE(w.searchMode(), Tmembergroupf::SearchMode::Group);
+        GridModel& m = w.memberModel();
+        QCOMPARE(m.dataRowCount(), 2);
+        QCOMPARE(m.cell(GroupMemberCol::GroupName, 1), QStringLiteral("강남1"));
+        m.setChecked(GroupMemberCol::Check, 2, true);
+        w.cbxgroup->setCurrentIndex(w.cbxgroup->findText(QStringLiteral("신규B")));
+        w.btnchangeokClick();
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_group FROM "member" WHERE member_srl = 2)")),
+                 QStringLiteral("4"));
+        QCOMPARE(m.dataRowCount(), 1); // the group's list again
+
+        // deleting a group moves its partners to group 0; group 0 itself stays
+        f.dialogs.answers.enqueue(1);
+        w.setCurrentGroupRow(2);
+        w.btngroupdelClick();
+        QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("거래처 그룹 삭제"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_group FROM "member" WHERE member_srl = 1)")),
+                 QStringLiteral("0"));
+        QCOMPARE(countRows(f.db, QStringLiteral("member_group"), QStringLiteral("member_group_srl = 1")), 0);
+        QCOMPARE(g.dataRowCount(), 4);
+        QVERIFY(m.rowIsEmpty(1));
+        const int asked = f.dialogs.shown.size();
+        w.setCurrentGroupRow(1);
+        w.btngroupdelClick();
+        QCOMPARE(f.dialogs.shown.size(), asked);
+        QCOMPARE(countRows(f.db, QStringLiteral("member_group"), QStringLiteral("member_group_srl = 0")), 1);
+
+        // search by keyword and level
+        w.txtkeyword->setText(QStringLiteral("나"));
+        w.btnsearchClick();
+        QCOMPARE(m.cell(GroupMemberCol::Srl, 1), QStringLiteral("2"));
+        QCOMPARE(m.dataRowCount(), 1);
+        w.txtkeyword->clear();
+        w.cbxlevel->setCurrentIndex(w.cbxlevel->findText(QStringLiteral("일반")));
+        w.btnsearchClick();
+        QVERIFY(m.rowIsEmpty(1)); // both are level 75
+    }
+
+    void levelNamesFromStaffLevel()
+    {
+        PartnerFixture f;
+        f.station.StaffLevel = QStringLiteral("5");
+        Tlevelformf staff(f.station, 3);
+        QCOMPARE(staff.levelModel().dataRowCount(), 1);
+        QCOMPARE(staff.levelModel().cell(0, 1), QStringLiteral("5"));
+        Tlevelformf w(f.station, 2);
+        GridModel& g = w.levelModel();
+        QCOMPARE(g.dataRowCount(), 3);
+        QVERIFY(g.setData(g.index(1, 1), QStringLiteral(" 최우수 "), Qt::EditRole));
+        QCOMPARE(g.cell(3, 2), QStringLiteral("1"));
+        QCOMPARE(g.data(g.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+        w.btnokClick();
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT name FROM "member_level" WHERE member_level_srl = 75 AND user_type = 2)")),
+                 QStringLiteral("최우수"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT name FROM "member_level" WHERE member_level_srl = 71)")),
+                 QStringLiteral("일반"));
+        QCOMPARE(g.cell(3, 2), QStringLiteral("0"));
+    }
+
+    void discountRowsPerSubcategory()
+    {
+        PartnerFixture f;
+        f.db.ExecCommand(QStringLiteral(
+            R"(INSERT INTO "menu" (menu_srl, title, orderlist) VALUES (1, '라면류', 1), (2, '과자류', 2))"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "menu_item" (menu_item_srl, menu_srl, name, orderlist) VALUES
+            (11, 1, '봉지면', 1), (12, 1, '컵면', 2), (21, 2, '스낵', 1))"));
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("가게"), .group = 0});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("나래"), .group = 0});
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "menu_item_discount" (menu_srl, menu_item_srl, member_srl, discount)
+            VALUES (1, 12, 1, '7'), (2, 21, 1, '3'), (1, 11, 2, '9'))"));
+        Tdiscountf w(f.station);
+        GridModel& items = w.itemModel();
+        QCOMPARE(w.memberModel().dataRowCount(), 2);
+        QCOMPARE(items.rowCells(1), (QStringList{"1", "11", "봉지면", "0"}));
+        QCOMPARE(items.cell(DiscountItemCol::Rate, 2), QStringLiteral("7"));
+        // another partner row shows its own rates
+        w.setCurrentMember(2);
+        QCOMPARE(items.cell(DiscountItemCol::Rate, 1), QStringLiteral("9"));
+        QCOMPARE(items.cell(DiscountItemCol::Rate, 2), QStringLiteral("0"));
+
+        // rates outside 0..100 are refused and nothing is written
+        for (const QString& bad :
+             {QStringLiteral("101"), QStringLiteral("-5"), QStringLiteral("1.5"), QStringLiteral("x")}) {
+            items.setCell(DiscountItemCol::Rate, 1, bad);
+            w.btnok1Click();
+            QCOMPARE(f.dialogs.shown.last().text,
+                     QStringLiteral("할인율은 0부터 100 사이의 정수로 입력하세요."));
+        }
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT discount FROM "menu_item_discount" WHERE member_srl = 2)")),
+                 QStringLiteral("9"));
+        items.setCell(DiscountItemCol::Rate, 1, QStringLiteral("100"));
+        items.setCell(DiscountItemCol::Rate, 2, QString());
+        w.btnok1Click();
+        QSqlQuery q =
+            f.db.select(QStringLiteral(R"(SELECT member_srl, menu_item_srl, discount FROM "menu_item_discount"
+                                                    ORDER BY member_srl, menu_item_srl)"));
+        QStringList got;
+        while (q.next())
+            got << QStringLiteral("%1/%2=%3")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        QCOMPARE(got, (QStringList{"1/12=7", "1/21=3", "2/11=100", "2/12=0"}));
+
+        // every ticked partner; none ticked writes nothing
+        w.chkall->setChecked(true);
+        items.setCell(DiscountItemCol::Rate, 1, QStringLiteral("5"));
+        w.btnok1Click();
+        QCOMPARE(countRows(f.db, QStringLiteral("menu_item_discount"), QStringLiteral("discount = '5'")), 0);
+        w.memberModel().setChecked(0, 1, true);
+        w.memberModel().setChecked(0, 2, true);
+        items.setCell(DiscountItemCol::Rate, 1, QStringLiteral("5"));
+        w.btnok1Click();
+        QCOMPARE(countRows(f.db, QStringLiteral("menu_item_discount"), QStringLiteral("discount = '5'")), 2);
+        QCOMPARE(countRows(f.db, QStringLiteral("menu_item_discount"), QStringLiteral("menu_srl = 2")), 1);
+    }
+
+    void discountGuards()
+    {
+        PartnerFixture f;
+        Tdiscountf w(f.station);
+        w.btnok1Click();
+        QCOMPARE(
+            f.dialogs.shown.last().text,
+            QStringLiteral("할인율 적용할 거래처가 없습니다!\r거래처를 선택 또는 조회하신 뒤 작업하세요!"));
+        insertPartner(f.db, {.srl = 1, .group = 0});
+        Tdiscountf w2(f.station);
+        w2.btnok1Click();
+        QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("할인율 등록"));
+        QVERIFY(f.dialogs.shown.last().text.startsWith(QStringLiteral("할인율 적용할 소분류가 없습니다!")));
+    }
+};
+
+QTEST_MAIN(TestGroupsDiscounts)
+#include "test_groups_discounts.moc"
