@@ -23,6 +23,7 @@ namespace velmora {
 class Database;
 class Grid;
 class MessageDialogs;
+class Tgoodsf;
 class Tsplashf;
 class Tupgradef;
 class Updater;
@@ -72,6 +73,7 @@ public:
     void FormClose();
     void btnrefreshClick();
     void btnpickingstateClick();
+    void btngoodsClick(); // "품목관리": the goods list, modal and maximised
     // SIGTERM / SIGINT: close as if confirmed, so devices are told goodbye.
     void TerminateRequested();
     void UpdateNoUpdate();
@@ -79,6 +81,9 @@ public:
     void UpdateProgress(int percent);
     void UpdateEnds();
     void UpdateAborted();
+
+    // How the goods list is shown; tests replace it.
+    std::function<int(Tgoodsf&)> execGoods;
 
     bool startupCompleted() const { return m_startupCompleted; }
     bool hubListening() const { return m_hubListening; }
@@ -88,6 +93,7 @@ public:
     QFrame* pnltop;
     QPushButton* btnrefresh;
     QPushButton* btnpickingstate;
+    QPushButton* btngoods;
     QComboBox* cbxweekend;
     QFrame* pnlboard;
     QFrame* pnlbottom;
