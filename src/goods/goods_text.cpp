@@ -21,6 +21,12 @@ qsizetype charBytes(const QString& text, qsizetype at, qsizetype len)
 
 } // namespace
 
+QByteArray Cp949Bytes(const QString& text)
+{
+    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    return enc.encode(text);
+}
+
 qsizetype Cp949Length(const QString& text)
 {
     QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);

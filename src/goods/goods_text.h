@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+// `text` in code page 949; a character the code page cannot hold becomes "?".
+QByteArray Cp949Bytes(const QString& text);
 // Bytes of `text` in code page 949 (Unified Hangul Code): ASCII 1, Hangul and hanja 2.
 // A character the code page cannot hold counts as 2, as the replacement would.
 qsizetype Cp949Length(const QString& text);
