@@ -27,8 +27,9 @@ QList<CategoryRow> categoryRows(Database& db, const QString& sql, const Params& 
 
 QList<CategoryRow> CategoryRows(Database& db)
 {
-    return categoryRows(db, QStringLiteral(R"(SELECT menu_srl, title, orderlist FROM "menu" ORDER BY orderlist, menu_srl)"),
-                        {});
+    return categoryRows(
+        db, QStringLiteral(R"(SELECT menu_srl, title, orderlist FROM "menu" ORDER BY orderlist, menu_srl)"),
+        {});
 }
 
 QList<CategoryRow> SubcategoryRows(Database& db, qint64 menuSrl)
@@ -50,11 +51,15 @@ void SaveCategories(Database& db, const QList<CategoryEdit>& rows)
         const qint64 srl = TextToInt64(e.number);
         const Params p{{"vsrl", srl != 0 ? srl : next}, {"vtitle", title}, {"vorder", orderOf(e.order)}};
         if (srl != 0) {
-            db.ExecCommand(QStringLiteral(R"(UPDATE "menu" SET title = :vtitle, orderlist = :vorder WHERE menu_srl = :vsrl)"),
-                           p);
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(UPDATE "menu" SET title = :vtitle, orderlist = :vorder WHERE menu_srl = :vsrl)"),
+                p);
         } else {
             db.ExecCommand(
-                QStringLiteral(R"(INSERT INTO "menu" (menu_srl, title, orderlist) VALUES (:vsrl, :vtitle, :vorder))"), p);
+                QStringLiteral(
+                    R"(INSERT INTO "menu" (menu_srl, title, orderlist) VALUES (:vsrl, :vtitle, :vorder))"),
+                p);
             ++next;
         }
     }
@@ -73,12 +78,14 @@ void SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& 
         const qint64 srl = TextToInt64(e.number);
         if (srl != 0) {
             db.ExecCommand(
-                QStringLiteral(R"(UPDATE "menu_item" SET name = :vname, orderlist = :vorder WHERE menu_item_srl = :vsrl)"),
+                QStringLiteral(
+                    R"(UPDATE "menu_item" SET name = :vname, orderlist = :vorder WHERE menu_item_srl = :vsrl)"),
                 {{"vsrl", srl}, {"vname", name}, {"vorder", orderOf(e.order)}});
         } else if (menuSrl != 0) {
-            db.ExecCommand(QStringLiteral(R"(INSERT INTO "menu_item" (menu_item_srl, menu_srl, name, orderlist)
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "menu_item" (menu_item_srl, menu_srl, name, orderlist)
                                               VALUES (:vsrl, :vmenu, :vname, :vorder))"),
-                           {{"vsrl", next}, {"vmenu", menuSrl}, {"vname", name}, {"vorder", orderOf(e.order)}});
+                {{"vsrl", next}, {"vmenu", menuSrl}, {"vname", name}, {"vorder", orderOf(e.order)}});
             ++next;
         }
     }
@@ -113,8 +120,10 @@ void DeleteMaker(Database& db, qint64 makerSrl)
         return;
     db.EnsureConnected();
     Transaction tx(db);
-    db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET maker_srl = 1 WHERE maker_srl = :vmaker)"), {{"vmaker", makerSrl}});
-    db.ExecCommand(QStringLiteral(R"(DELETE FROM "maker" WHERE maker_srl = :vmaker)"), {{"vmaker", makerSrl}});
+    db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET maker_srl = 1 WHERE maker_srl = :vmaker)"),
+                   {{"vmaker", makerSrl}});
+    db.ExecCommand(QStringLiteral(R"(DELETE FROM "maker" WHERE maker_srl = :vmaker)"),
+                   {{"vmaker", makerSrl}});
     tx.commit();
 }
 
@@ -123,9 +132,11 @@ QString DeleteCategory(Database& db, qint64 menuSrl)
     db.EnsureConnected();
     Transaction tx(db);
     const Params p{{"vmenu", menuSrl}};
-    if (!db.QueryValue(QStringLiteral(R"(SELECT menu_item_srl FROM "menu_item" WHERE menu_srl = :vmenu LIMIT 1)"), p)
-             .isEmpty()
-        || !db.QueryValue(QStringLiteral(R"(SELECT goods_srl FROM "goods" WHERE menu_srl = :vmenu LIMIT 1)"), p).isEmpty())
+    if (!db.QueryValue(
+               QStringLiteral(R"(SELECT menu_item_srl FROM "menu_item" WHERE menu_srl = :vmenu LIMIT 1)"), p)
+             .isEmpty() ||
+        !db.QueryValue(QStringLiteral(R"(SELECT goods_srl FROM "goods" WHERE menu_srl = :vmenu LIMIT 1)"), p)
+             .isEmpty())
         return QStringLiteral("소분류나 품목이 있는 대분류는 삭제할 수 없습니다.");
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "menu" WHERE menu_srl = :vmenu)"), p);
     tx.commit();
@@ -137,7 +148,8 @@ QString DeleteSubcategory(Database& db, qint64 menuItemSrl)
     db.EnsureConnected();
     Transaction tx(db);
     const Params p{{"vitem", menuItemSrl}};
-    if (!db.QueryValue(QStringLiteral(R"(SELECT goods_srl FROM "goods" WHERE menu_item_srl = :vitem LIMIT 1)"), p)
+    if (!db.QueryValue(
+               QStringLiteral(R"(SELECT goods_srl FROM "goods" WHERE menu_item_srl = :vitem LIMIT 1)"), p)
              .isEmpty())
         return QStringLiteral("품목이 있는 소분류는 삭제할 수 없습니다.");
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "menu_item" WHERE menu_item_srl = :vitem)"), p);

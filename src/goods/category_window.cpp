@@ -43,18 +43,21 @@ QList<CategoryEdit> edits(const GridModel& m, int numberCol, int nameCol, int or
 {
     QList<CategoryEdit> out;
     for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
-        out.append({m.cell(numberCol, r), m.cell(nameCol, r), orderCol >= 0 ? m.cell(orderCol, r) : QString()});
+        out.append(
+            {m.cell(numberCol, r), m.cell(nameCol, r), orderCol >= 0 ? m.cell(orderCol, r) : QString()});
     return out;
 }
 
 } // namespace
 
 Tcategoryf::Tcategoryf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_menu1(new GridModel(4, 1, 0, this)), m_menu2(new GridModel(2, 1, 0, this)),
-      m_menuItem2(new GridModel(5, 1, 0, this)), m_maker(new GridModel(3, 1, 0, this))
+    : QDialog(parent), m_station(station), m_menu1(new GridModel(4, 1, 0, this)),
+      m_menu2(new GridModel(2, 1, 0, this)), m_menuItem2(new GridModel(5, 1, 0, this)),
+      m_maker(new GridModel(3, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("품목 분류 관리"));
-    m_menu1->setHeaders({QStringLiteral("번 호"), QStringLiteral("대분류명"), QStringLiteral("순서"), QStringLiteral("수정Flag")});
+    m_menu1->setHeaders({QStringLiteral("번 호"), QStringLiteral("대분류명"), QStringLiteral("순서"),
+                         QStringLiteral("수정Flag")});
     for (auto [c, w] : {std::pair{0, 80}, {1, 415}, {2, 60}, {3, 0}})
         m_menu1->setColumnWidth(c, w);
     m_menu1->setColumnAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -63,8 +66,9 @@ Tcategoryf::Tcategoryf(Station& station, QWidget* parent)
     m_menu2->setColumnWidth(0, 0);
     m_menu2->setColumnWidth(1, 180);
     m_menu2->canEdit = [](int, int) { return false; };
-    m_menuItem2->setHeaders({QStringLiteral("번 호"), QStringLiteral("대분류코드"), QStringLiteral("소분류명"),
-                             QStringLiteral("표시순서"), QStringLiteral("수정Flag")});
+    m_menuItem2->setHeaders({QStringLiteral("번 호"), QStringLiteral("대분류코드"),
+                             QStringLiteral("소분류명"), QStringLiteral("표시순서"),
+                             QStringLiteral("수정Flag")});
     for (auto [c, w] : {std::pair{0, 60}, {1, 0}, {2, 230}, {3, 60}, {4, 0}})
         m_menuItem2->setColumnWidth(c, w);
     m_menuItem2->setColumnAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
@@ -192,7 +196,10 @@ void Tcategoryf::menuReload()
     menuitemReload(number(*m_menu2, 0, 1));
 }
 
-qint64 Tcategoryf::chosenMenu() const { return number(*m_menu2, 0, std::max(grdmenu2->currentGridRow(), 1)); }
+qint64 Tcategoryf::chosenMenu() const
+{
+    return number(*m_menu2, 0, std::max(grdmenu2->currentGridRow(), 1));
+}
 
 void Tcategoryf::menuitemReload(qint64 menuSrl)
 {
@@ -203,8 +210,8 @@ void Tcategoryf::menuitemReload(qint64 menuSrl)
     guarded([&] {
         std::vector<QStringList> rows;
         for (const CategoryRow& r : SubcategoryRows(m_station.db, menuSrl))
-            rows.push_back({QString::number(r.srl), QString::number(menuSrl), r.name, QString::number(r.order),
-                            QStringLiteral("0")});
+            rows.push_back({QString::number(r.srl), QString::number(menuSrl), r.name,
+                            QString::number(r.order), QStringLiteral("0")});
         m_menuItem2->setDataRows(std::move(rows));
     });
     grdmenuitem2->setCurrentCell(2, 1);

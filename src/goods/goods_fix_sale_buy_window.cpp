@@ -22,7 +22,10 @@ namespace {
 
 const QColor ReturnRowColor(0xE3, 0xEE, 0xFD);
 
-QString dateText(const QDateEdit* e) { return e->date().toString(QStringLiteral("yyyyMMdd")); }
+QString dateText(const QDateEdit* e)
+{
+    return e->date().toString(QStringLiteral("yyyyMMdd"));
+}
 
 } // namespace
 

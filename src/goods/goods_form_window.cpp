@@ -36,7 +36,10 @@ void choose(QComboBox* box, qint64 value)
         box->setCurrentIndex(i);
 }
 
-QString thousands(qint64 v) { return FormatThousands(v); }
+QString thousands(qint64 v)
+{
+    return FormatThousands(v);
+}
 
 } // namespace
 
@@ -168,14 +171,17 @@ Tgoodsformf::Tgoodsformf(Station& station, QWidget* parent)
     put(QStringLiteral("입고처"), true, cbxpurchase, QStringLiteral("규 격"), false, txtstandardsize);
     put(QStringLiteral("단 위"), false, txtunit, QStringLiteral("판매구분"), true, cbxsalestop);
     put(QStringLiteral("낱개바코드"), true, txteabarcode, QStringLiteral("과세구분"), true, cbxvattype);
-    put(QStringLiteral("볼 바코드"), false, txtballbarcode, QStringLiteral("볼 낱개입량"), false, txtballinea);
-    put(QStringLiteral("박스바코드"), false, txtboxbarcode, QStringLiteral("박스낱개입량"), false, txtboxinea);
-    put(QStringLiteral("입고가"), false, txtpurchaseprice, QStringLiteral("권장소비자가"), false, txtconsumerprice);
+    put(QStringLiteral("볼 바코드"), false, txtballbarcode, QStringLiteral("볼 낱개입량"), false,
+        txtballinea);
+    put(QStringLiteral("박스바코드"), false, txtboxbarcode, QStringLiteral("박스낱개입량"), false,
+        txtboxinea);
+    put(QStringLiteral("입고가"), false, txtpurchaseprice, QStringLiteral("권장소비자가"), false,
+        txtconsumerprice);
     put(QStringLiteral("기준단가"), false, txtstandardprice);
     auto* stock = new QHBoxLayout;
-    for (auto [caption, field] : {std::pair{QStringLiteral("BOX"), txtstockbox},
-                                  std::pair{QStringLiteral("BALL"), txtstockball},
-                                  std::pair{QStringLiteral("EA"), txtstockea}}) {
+    for (auto [caption, field] :
+         {std::pair{QStringLiteral("BOX"), txtstockbox}, std::pair{QStringLiteral("BALL"), txtstockball},
+          std::pair{QStringLiteral("EA"), txtstockea}}) {
         field->setMaximumWidth(70);
         stock->addWidget(field);
         stock->addWidget(new QLabel(caption));
@@ -185,7 +191,8 @@ Tgoodsformf::Tgoodsformf(Station& station, QWidget* parent)
     ++row;
     auto* unitRow = new QHBoxLayout;
     txtdeliveryea->setMaximumWidth(50);
-    for (QWidget* w : std::initializer_list<QWidget*>{rdodeliverybox, rdodeliveryball, rdodeliveryea, txtdeliveryea})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rdodeliverybox, rdodeliveryball, rdodeliveryea, txtdeliveryea})
         unitRow->addWidget(w);
     unitRow->addWidget(new QLabel(QStringLiteral("개")));
     unitRow->addStretch();
@@ -254,11 +261,11 @@ void Tgoodsformf::showEvent(QShowEvent* event)
 
 QWidget* Tgoodsformf::nextField(QWidget* w) const
 {
-    const QList<QWidget*> order{cbxmenu,       cbxmenuitem,    txtgoodsname,   cbxmaker,         cbxpurchase,
-                                txtstandardsize, txtunit,      cbxsalestop,    txteabarcode,     txtballbarcode,
-                                txtballinea,   txtboxbarcode,  txtboxinea,     txtpurchaseprice, txtconsumerprice,
-                                txtstockbox,   txtstockball,   txtstockea,     txtdeliveryea,    cbxvattype,
-                                txtrackcol,    txtrackrow};
+    const QList<QWidget*> order{
+        cbxmenu,       cbxmenuitem,      txtgoodsname,     cbxmaker,       cbxpurchase,  txtstandardsize,
+        txtunit,       cbxsalestop,      txteabarcode,     txtballbarcode, txtballinea,  txtboxbarcode,
+        txtboxinea,    txtpurchaseprice, txtconsumerprice, txtstockbox,    txtstockball, txtstockea,
+        txtdeliveryea, cbxvattype,       txtrackcol,       txtrackrow};
     const qsizetype i = order.indexOf(w);
     return i >= 0 && i + 1 < order.size() ? order.at(i + 1) : nullptr;
 }
@@ -326,14 +333,17 @@ void Tgoodsformf::cbxmenuClick()
     }
 }
 
-void Tgoodsformf::txtpurchasepriceExit() { txtstandardprice->setText(txtpurchaseprice->text()); }
+void Tgoodsformf::txtpurchasepriceExit()
+{
+    txtstandardprice->setText(txtpurchaseprice->text());
+}
 
 void Tgoodsformf::FormClear(const QString& mode)
 {
     for (QLineEdit* e : {txtgoodsname, txtstandardsize, txtunit, txteabarcode, txtballbarcode, txtboxbarcode})
         e->clear();
-    for (QLineEdit* e : {txtballinea, txtboxinea, txtpurchaseprice, txtconsumerprice, txtstandardprice, txtstockbox,
-                         txtstockball, txtstockea})
+    for (QLineEdit* e : {txtballinea, txtboxinea, txtpurchaseprice, txtconsumerprice, txtstandardprice,
+                         txtstockbox, txtstockball, txtstockea})
         e->setText(QStringLiteral("0"));
     rdodeliveryea->setChecked(true);
     txtdeliveryea->setText(QStringLiteral("1"));
@@ -449,7 +459,8 @@ void Tgoodsformf::loadRecord()
     }
     for (int i = 0; i < OnlinePriceCount && m_memberPrice->isDataRow(i + 1); ++i)
         if (!m_memberPrice->cell(PriceCol::Level, i + 1).isEmpty())
-            m_memberPrice->setCell(PriceCol::Price, i + 1, QString::number(r->onlinePrices[std::size_t(i)].value_or(0)));
+            m_memberPrice->setCell(PriceCol::Price, i + 1,
+                                   QString::number(r->onlinePrices[std::size_t(i)].value_or(0)));
 }
 
 GoodsRecord Tgoodsformf::readRecord() const
@@ -484,7 +495,8 @@ GoodsRecord Tgoodsformf::readRecord() const
     for (int row = m_companyPrice->firstDataRow(); row <= m_companyPrice->lastDataRow(); ++row) {
         const qint64 level = TextToInt64(m_companyPrice->cell(PriceCol::Level, row));
         if (level >= 71 && level <= 80)
-            r.companyPrices[std::size_t(level - 71)] = TextToInt64(m_companyPrice->cell(PriceCol::Price, row));
+            r.companyPrices[std::size_t(level - 71)] =
+                TextToInt64(m_companyPrice->cell(PriceCol::Price, row));
     }
     for (int i = 0; i < OnlinePriceCount && m_memberPrice->isDataRow(i + 1); ++i)
         if (!m_memberPrice->cell(PriceCol::Level, i + 1).isEmpty())
@@ -526,7 +538,8 @@ void Tgoodsformf::btnokClick()
             r.systemStock = *stock;
         }
     } catch (const NumberRangeError&) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1, QStringLiteral("숫자가 너무 큽니다."));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1,
+                                            QStringLiteral("숫자가 너무 큽니다."));
         return;
     }
     try {
@@ -557,8 +570,7 @@ void Tgoodsformf::btndelClick()
         return;
     if (m_station.dialogs.ShowMessageDialog(QStringLiteral("품목 삭제"), 4,
                                             QStringLiteral("품목을 삭제하시면 복구 할 수 없습니다.\r품목을 "
-                                                           "삭제하시겠습니까?"))
-        != 1)
+                                                           "삭제하시겠습니까?")) != 1)
         return;
     try {
         DeleteGoods(m_station.db, m_goodsSrl, m_station.StaffSrl.toLongLong(), m_station.StaffName);

@@ -21,9 +21,9 @@ const QString RowColumns = QStringLiteral(R"(
 
 QString orderBy(GoodsSort sort)
 {
-    return sort == GoodsSort::Number ? QStringLiteral(" ORDER BY g.type_new DESC, g.type_event DESC, g.goods_srl")
-                                     : QStringLiteral(
-                                           " ORDER BY g.type_new DESC, g.type_event DESC, g.goods_name, g.goods_srl");
+    return sort == GoodsSort::Number
+               ? QStringLiteral(" ORDER BY g.type_new DESC, g.type_event DESC, g.goods_srl")
+               : QStringLiteral(" ORDER BY g.type_new DESC, g.type_event DESC, g.goods_name, g.goods_srl");
 }
 
 QStringList rowFrom(const QSqlQuery& q)
@@ -79,16 +79,16 @@ QList<NamedRow> named(Database& db, const QString& sql, const Params& params = {
 
 QStringList GoodsListHeaders()
 {
-    QStringList h{QStringLiteral("품목번호"), QStringLiteral("대분류코드"), QStringLiteral("소분류코드"),
-                  QStringLiteral("신 상품"),  QStringLiteral("행사상품"),   QStringLiteral("제품명"),
+    QStringList h{QStringLiteral("품목번호"), QStringLiteral("대분류코드"),  QStringLiteral("소분류코드"),
+                  QStringLiteral("신 상품"),  QStringLiteral("행사상품"),    QStringLiteral("제품명"),
                   QStringLiteral("입고가"),   QStringLiteral("출고가 회원1")};
     for (int n = 2; n <= 9; ++n)
         h << QStringLiteral("출고가 %1").arg(n);
     h << QStringLiteral("출고가10") << QStringLiteral("낱개바코드") << QStringLiteral("볼 입량")
       << QStringLiteral("볼 바코드") << QStringLiteral("박스입량") << QStringLiteral("박스바코드")
-      << QStringLiteral("규 격") << QStringLiteral("단 위") << QStringLiteral("재 고") << QStringLiteral("제조사")
-      << QStringLiteral("수정Flag") << QStringLiteral("열") << QStringLiteral("행") << QStringLiteral("부가세")
-      << QStringLiteral("판매구분");
+      << QStringLiteral("규 격") << QStringLiteral("단 위") << QStringLiteral("재 고")
+      << QStringLiteral("제조사") << QStringLiteral("수정Flag") << QStringLiteral("열")
+      << QStringLiteral("행") << QStringLiteral("부가세") << QStringLiteral("판매구분");
     return h;
 }
 
@@ -101,21 +101,27 @@ QList<int> GoodsListWidths()
     return w;
 }
 
-QList<LevelRow> CompanyLevels(Database& db) { return levels(db, 2, 71, 80); }
-QList<LevelRow> OnlineLevels(Database& db) { return levels(db, 0, 91, 110); }
+QList<LevelRow> CompanyLevels(Database& db)
+{
+    return levels(db, 2, 71, 80);
+}
+QList<LevelRow> OnlineLevels(Database& db)
+{
+    return levels(db, 0, 91, 110);
+}
 
 QList<NamedRow> Menus(Database& db, bool thenByTitle)
 {
-    return named(db, QStringLiteral(R"(SELECT menu_srl, title FROM "menu" ORDER BY orderlist, )")
-                         + (thenByTitle ? QStringLiteral("title, menu_srl") : QStringLiteral("menu_srl")));
+    return named(db, QStringLiteral(R"(SELECT menu_srl, title FROM "menu" ORDER BY orderlist, )") +
+                         (thenByTitle ? QStringLiteral("title, menu_srl") : QStringLiteral("menu_srl")));
 }
 
 QList<NamedRow> MenuItems(Database& db, qint64 menuSrl, bool thenByName)
 {
     return named(db,
                  QStringLiteral(R"(SELECT menu_item_srl, name FROM "menu_item" WHERE menu_srl = :vmenu
-                                    ORDER BY orderlist, )")
-                     + (thenByName ? QStringLiteral("name, menu_item_srl") : QStringLiteral("menu_item_srl")),
+                                    ORDER BY orderlist, )") +
+                     (thenByName ? QStringLiteral("name, menu_item_srl") : QStringLiteral("menu_item_srl")),
                  {{"vmenu", menuSrl}});
 }
 
@@ -134,7 +140,9 @@ QList<NamedRow> Suppliers(Database& db)
 
 std::vector<QStringList> GoodsRows(Database& db, qint64 menuSrl, qint64 menuItemSrl, GoodsSort sort)
 {
-    return rows(db, RowColumns + QStringLiteral(" WHERE g.menu_srl = :vmenu AND g.menu_item_srl = :vitem") + orderBy(sort),
+    return rows(db,
+                RowColumns + QStringLiteral(" WHERE g.menu_srl = :vmenu AND g.menu_item_srl = :vitem") +
+                    orderBy(sort),
                 {{"vmenu", menuSrl}, {"vitem", menuItemSrl}});
 }
 
@@ -145,15 +153,15 @@ std::vector<QStringList> GoodsSearchRows(Database& db, const QString& keyword, G
         return {};
     return rows(db,
                 RowColumns + QStringLiteral(R"( WHERE g.goods_name LIKE :vkeyword ESCAPE '\'
-                    OR g.ea_barcode = :vbarcode OR g.ball_barcode = :vbarcode OR g.box_barcode = :vbarcode)")
-                    + orderBy(sort),
+                    OR g.ea_barcode = :vbarcode OR g.ball_barcode = :vbarcode OR g.box_barcode = :vbarcode)") +
+                    orderBy(sort),
                 {{"vkeyword", Database::likePattern(key, false)}, {"vbarcode", key}});
 }
 
 std::optional<QStringList> GoodsRowOf(Database& db, qint64 goodsSrl)
 {
-    std::vector<QStringList> r = rows(db, RowColumns + QStringLiteral(" WHERE g.goods_srl = :vgoods"),
-                                      {{"vgoods", goodsSrl}});
+    std::vector<QStringList> r =
+        rows(db, RowColumns + QStringLiteral(" WHERE g.goods_srl = :vgoods"), {{"vgoods", goodsSrl}});
     if (r.empty())
         return std::nullopt;
     return r.front();

@@ -25,11 +25,13 @@ Movements movements(Database& db, const QString& sql, qint64 goodsSrl, const QSt
         if (__builtin_mul_overflow(quantity, price, &amount) || __builtin_add_overflow(sum, amount, &sum))
             throw DbError(QStringLiteral("금액이 너무 커서 합계를 낼 수 없습니다."));
         const QuantitySplit s = SplitQuantity(quantity, box, ball);
-        const QString company = q.value(2).isNull() ? QStringLiteral("거래처 없음") : q.value(2).toString().trimmed();
+        const QString company =
+            q.value(2).isNull() ? QStringLiteral("거래처 없음") : q.value(2).toString().trimmed();
         m.rows.push_back({FormatDateText(q.value(0).toString(), QStringLiteral("-")),
-                          FormatTimeText(q.value(1).toString(), QStringLiteral(":")), company, QString::number(price),
-                          QString::number(s.cases), QString::number(s.packs), QString::number(s.pieces),
-                          QString::number(amount), type == 1 ? QStringLiteral("반품") : kind, QString::number(type),
+                          FormatTimeText(q.value(1).toString(), QStringLiteral(":")), company,
+                          QString::number(price), QString::number(s.cases), QString::number(s.packs),
+                          QString::number(s.pieces), QString::number(amount),
+                          type == 1 ? QStringLiteral("반품") : kind, QString::number(type),
                           QString::number(goodsSrl), QString::number(box), QString::number(ball)});
     }
     return m;
@@ -39,13 +41,17 @@ Movements movements(Database& db, const QString& sql, qint64 goodsSrl, const QSt
 
 QStringList MovementHeaders()
 {
-    return {QStringLiteral("일 자"), QStringLiteral("시간"),   QStringLiteral("거래처명"), QStringLiteral("단 가"),
-            QStringLiteral("박 스"), QStringLiteral("볼"),     QStringLiteral("낱 개"),    QStringLiteral("금액"),
-            QStringLiteral("구 분"), QStringLiteral("구분코드"), QStringLiteral("품목번호"), QStringLiteral("박스입량"),
+    return {QStringLiteral("일 자"),    QStringLiteral("시간"),     QStringLiteral("거래처명"),
+            QStringLiteral("단 가"),    QStringLiteral("박 스"),    QStringLiteral("볼"),
+            QStringLiteral("낱 개"),    QStringLiteral("금액"),     QStringLiteral("구 분"),
+            QStringLiteral("구분코드"), QStringLiteral("품목번호"), QStringLiteral("박스입량"),
             QStringLiteral("볼입량")};
 }
 
-QList<int> MovementWidths() { return {80, 60, 150, 55, 50, 50, 50, 90, 60, 0, 0, 0, 0}; }
+QList<int> MovementWidths()
+{
+    return {80, 60, 150, 55, 50, 50, 50, 90, 60, 0, 0, 0, 0};
+}
 
 Movements PurchaseMovements(Database& db, qint64 goodsSrl, const QString& from, const QString& to)
 {

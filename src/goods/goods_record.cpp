@@ -8,8 +8,14 @@ namespace velmora {
 
 namespace {
 
-QString companyColumn(int n) { return QStringLiteral("company_price%1").arg(n); }   // n = 1..10
-QString onlineColumn(int i) { return QStringLiteral("consumer_price%1").arg(i + 8); } // i = 0..2
+QString companyColumn(int n)
+{
+    return QStringLiteral("company_price%1").arg(n);
+} // n = 1..10
+QString onlineColumn(int i)
+{
+    return QStringLiteral("consumer_price%1").arg(i + 8);
+} // i = 0..2
 
 Params goodsParams(const GoodsRecord& r)
 {
@@ -58,7 +64,8 @@ std::optional<GoodsSaveResult> barcodeConflict(Database& db, const GoodsRecord& 
     for (int i = 0; i < codes.size(); ++i)
         for (int j = 0; j < i; ++j)
             if (!codes[i].second.isEmpty() && codes[i].second == codes[j].second)
-                return refused(caption, QStringLiteral("낱개, 볼, 박스 바코드는 서로 달라야 합니다."), codes[i].first);
+                return refused(caption, QStringLiteral("낱개, 볼, 박스 바코드는 서로 달라야 합니다."),
+                               codes[i].first);
     for (const auto& [field, code] : codes) {
         if (code.isEmpty())
             continue;
@@ -123,17 +130,18 @@ void updatePrices(Database& db, const GoodsRecord& r)
             sets << QStringLiteral("%1 = :vo%2").arg(onlineColumn(i)).arg(i);
             p.insert(QStringLiteral("vo%1").arg(i), *typed);
         }
-    const bool exists = !db.QueryValue(QStringLiteral(R"(SELECT goods_srl FROM "goods_price" WHERE goods_srl = :vgoods)"),
-                                       {{"vgoods", r.goodsSrl}})
-                             .isEmpty();
+    const bool exists =
+        !db.QueryValue(QStringLiteral(R"(SELECT goods_srl FROM "goods_price" WHERE goods_srl = :vgoods)"),
+                       {{"vgoods", r.goodsSrl}})
+             .isEmpty();
     if (!exists) {
         insertPrices(db, r, false);
         return;
     }
     if (!sets.isEmpty())
-        db.ExecCommand(
-            QStringLiteral(R"(UPDATE "goods_price" SET %1 WHERE goods_srl = :vgoods)").arg(sets.join(QStringLiteral(", "))),
-            p);
+        db.ExecCommand(QStringLiteral(R"(UPDATE "goods_price" SET %1 WHERE goods_srl = :vgoods)")
+                           .arg(sets.join(QStringLiteral(", "))),
+                       p);
 }
 
 } // namespace
@@ -207,8 +215,8 @@ StockSplit SplitStock(qint64 stock, qint64 boxInEa, qint64 ballInEa)
 std::optional<qint64> StockPieces(const StockSplit& s, qint64 boxInEa, qint64 ballInEa)
 {
     qint64 a = 0, b = 0, total = 0;
-    if (__builtin_mul_overflow(s.cases, boxInEa, &a) || __builtin_mul_overflow(s.packs, ballInEa, &b)
-        || __builtin_add_overflow(a, b, &total) || __builtin_add_overflow(total, s.pieces, &total))
+    if (__builtin_mul_overflow(s.cases, boxInEa, &a) || __builtin_mul_overflow(s.packs, ballInEa, &b) ||
+        __builtin_add_overflow(a, b, &total) || __builtin_add_overflow(total, s.pieces, &total))
         return std::nullopt;
     return total;
 }
@@ -235,25 +243,27 @@ GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& input, std::optional<
     if (isNew) {
         p.insert(QStringLiteral("vstock"), r.systemStock);
         p.insert(QStringLiteral("vregdate"), db.ServerDateTime().date);
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "goods" (goods_srl, menu_srl, menu_item_srl, goods_name, maker_srl,
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "goods" (goods_srl, menu_srl, menu_item_srl, goods_name, maker_srl,
                 member_srl, standard_size, unit, ea_barcode, ball_barcode, ball_in_ea, box_barcode, box_in_ea,
                 system_stock, regdate, standard_price, consumer_price, purchase_price, sale_stop, vat_type,
                 delivery_unit, delivery_ea, rack_col, rack_row, type_new, type_event)
             VALUES (:vgoods, :vmenu, :vitem, :vname, :vmaker, :vmember, :vsize, :vunit, :vea, :vball, :vballin, :vbox,
                 :vboxin, :vstock, :vregdate, :vstandard, :vconsumer, :vpurchase, :vsalestop, :vvat, :vdunit, :vdea,
                 :vrackcol, :vrackrow, :vnew, :vevent))"),
-                       p);
+            p);
         insertPrices(db, r, true);
     } else {
         // The row lock is taken here and held to the commit; the stock moves by the typed
         // difference, so deliveries confirmed meanwhile stay counted.
         QString status;
         const QString stockText = db.QueryValue(
-            QStringLiteral(R"(SELECT system_stock FROM "goods" WHERE goods_srl = :vgoods)")
-                + (db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
+            QStringLiteral(R"(SELECT system_stock FROM "goods" WHERE goods_srl = :vgoods)") +
+                (db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
             {{"vgoods", r.goodsSrl}}, QString(), &status);
         if (stockText.isEmpty()) {
-            GoodsSaveResult gone = refused(QStringLiteral("품목 수정"), QStringLiteral("삭제된 품목입니다."), QString());
+            GoodsSaveResult gone =
+                refused(QStringLiteral("품목 수정"), QStringLiteral("삭제된 품목입니다."), QString());
             gone.gone = true;
             return gone;
         }
@@ -284,25 +294,29 @@ bool DeleteGoods(Database& db, qint64 goodsSrl, qint64 staffSrl, const QString& 
 {
     db.EnsureConnected();
     Transaction tx(db);
-    const QString name = db.QueryValue(QStringLiteral(R"(SELECT goods_name FROM "goods" WHERE goods_srl = :vgoods)"),
-                                       {{"vgoods", goodsSrl}}, QStringLiteral("\x01"));
+    const QString name =
+        db.QueryValue(QStringLiteral(R"(SELECT goods_name FROM "goods" WHERE goods_srl = :vgoods)"),
+                      {{"vgoods", goodsSrl}}, QStringLiteral("\x01"));
     if (name == u"\x01")
         return false;
     const qint64 logSrl = db.NextSerial(QStringLiteral("Tsystem_log"), QStringLiteral("Tsystem_log_srl"));
     const ServerStamp now = db.ServerDateTime();
-    db.ExecCommand(QStringLiteral(R"(DELETE FROM "goods" WHERE goods_srl = :vgoods)"), {{"vgoods", goodsSrl}});
-    db.ExecCommand(QStringLiteral(R"(DELETE FROM "goods_price" WHERE goods_srl = :vgoods)"), {{"vgoods", goodsSrl}});
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_log" (Tsystem_log_srl, table_name, table_srl, regdate, regtime,
+    db.ExecCommand(QStringLiteral(R"(DELETE FROM "goods" WHERE goods_srl = :vgoods)"),
+                   {{"vgoods", goodsSrl}});
+    db.ExecCommand(QStringLiteral(R"(DELETE FROM "goods_price" WHERE goods_srl = :vgoods)"),
+                   {{"vgoods", goodsSrl}});
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tsystem_log" (Tsystem_log_srl, table_name, table_srl, regdate, regtime,
             job_gubun, job_title, job_note, officeman_srl, man_name)
         VALUES (:vlog, 'goods', :vgoods, :vregdate, :vregtime, 'd', :vtitle, :vnote, :vstaff, :vstaffname))"),
-                   {{"vlog", logSrl},
-                    {"vgoods", goodsSrl},
-                    {"vregdate", now.date},
-                    {"vregtime", now.time},
-                    {"vtitle", QStringLiteral("품목삭제")},
-                    {"vnote", name.trimmed()},
-                    {"vstaff", staffSrl},
-                    {"vstaffname", staffName}});
+        {{"vlog", logSrl},
+         {"vgoods", goodsSrl},
+         {"vregdate", now.date},
+         {"vregtime", now.time},
+         {"vtitle", QStringLiteral("품목삭제")},
+         {"vnote", name.trimmed()},
+         {"vstaff", staffSrl},
+         {"vstaffname", staffName}});
     tx.commit();
     return true;
 }

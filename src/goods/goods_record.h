@@ -73,7 +73,8 @@ struct GoodsSaveResult
 // above 0, else the suggested retail price. An existing item gets every field but the
 // stock, which moves by `stockDelta` (nullopt: the stock fields were not edited); a
 // missing goods_price row is inserted. Throws DbError; nothing stays on failure.
-GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& record, std::optional<qint64> stockDelta = std::nullopt);
+GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& record,
+                          std::optional<qint64> stockDelta = std::nullopt);
 
 // Deletes the item and its prices and writes the audit row, in one transaction.
 // False when there was no such item. Throws DbError.

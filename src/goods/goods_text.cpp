@@ -58,7 +58,8 @@ QString Cp949Left(const QString& text, qsizetype maxBytes)
     return text;
 }
 
-Cp949LengthValidator::Cp949LengthValidator(qsizetype maxBytes, QObject* parent) : QValidator(parent), m_max(maxBytes)
+Cp949LengthValidator::Cp949LengthValidator(qsizetype maxBytes, QObject* parent)
+    : QValidator(parent), m_max(maxBytes)
 {
 }
 
@@ -67,7 +68,10 @@ QValidator::State Cp949LengthValidator::validate(QString& input, int&) const
     return Cp949Length(input) <= m_max ? Acceptable : Invalid;
 }
 
-void Cp949LengthValidator::fixup(QString& input) const { input = Cp949Left(input, m_max); }
+void Cp949LengthValidator::fixup(QString& input) const
+{
+    input = Cp949Left(input, m_max);
+}
 
 qint64 HundredthsFromText(const QString& text)
 {

@@ -62,8 +62,9 @@ Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
         m_goods->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     for (int c : {GoodsListCol::Stock, GoodsListCol::RackCol, GoodsListCol::RackRow})
         m_goods->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    for (int c : {GoodsListCol::EaBarcode, GoodsListCol::BallInEa, GoodsListCol::BallBarcode, GoodsListCol::BoxInEa,
-                  GoodsListCol::BoxBarcode, GoodsListCol::VatType, GoodsListCol::SaleStop})
+    for (int c :
+         {GoodsListCol::EaBarcode, GoodsListCol::BallInEa, GoodsListCol::BallBarcode, GoodsListCol::BoxInEa,
+          GoodsListCol::BoxBarcode, GoodsListCol::VatType, GoodsListCol::SaleStop})
         m_goods->setColumnAlignment(c, Qt::AlignCenter);
     m_goods->canEdit = [](int, int) { return false; };
     m_goods->displayText = [](int col, int, const QString& text) {
@@ -84,7 +85,8 @@ Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
     m_menu->setColumnWidth(0, 0);
     m_menu->setColumnWidth(1, 200);
     m_menu->canEdit = [](int, int) { return false; };
-    m_menuItem->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("소분류번호"), QStringLiteral("소분류명")});
+    m_menuItem->setHeaders(
+        {QStringLiteral("대분류번호"), QStringLiteral("소분류번호"), QStringLiteral("소분류명")});
     m_menuItem->setColumnWidth(0, 0);
     m_menuItem->setColumnWidth(1, 0);
     m_menuItem->setColumnWidth(2, 200);
@@ -252,7 +254,10 @@ void Tgoodsf::showWait(bool on)
         wait_pnl->repaint();
 }
 
-GoodsSort Tgoodsf::sort() const { return rdosortsrl->isChecked() ? GoodsSort::Number : GoodsSort::Name; }
+GoodsSort Tgoodsf::sort() const
+{
+    return rdosortsrl->isChecked() ? GoodsSort::Number : GoodsSort::Name;
+}
 
 void Tgoodsf::FormShow()
 {
@@ -340,7 +345,8 @@ void Tgoodsf::selectGoods(qint64 goodsSrl)
 {
     const int row = m_goods->findRow({{GoodsListCol::GoodsSrl, QString::number(goodsSrl)}});
     if (row > 0)
-        grdgoods->setCurrentCell(grdgoods->currentCol() > 0 ? grdgoods->currentCol() : GoodsListCol::GoodsName, row);
+        grdgoods->setCurrentCell(
+            grdgoods->currentCol() > 0 ? grdgoods->currentCol() : GoodsListCol::GoodsName, row);
 }
 
 void Tgoodsf::goodsRowAdd(qint64 goodsSrl)
@@ -430,7 +436,10 @@ void Tgoodsf::grdgoodsRightClickCell(int col, int row, const QPoint& globalPos)
     pnlpopup->show();
 }
 
-void Tgoodsf::hidePopup() { pnlpopup->hide(); }
+void Tgoodsf::hidePopup()
+{
+    pnlpopup->hide();
+}
 
 void Tgoodsf::btncategoryClick()
 {
@@ -535,7 +544,8 @@ void Tgoodsf::mnuhistoryClick()
         return;
     hidePopup();
     Tgoodsfixsalebuyf w(m_station, this);
-    w.setGoods(srl, m_goods->cell(GoodsListCol::GoodsName, row), m_goods->cell(GoodsListCol::StandardSize, row));
+    w.setGoods(srl, m_goods->cell(GoodsListCol::GoodsName, row),
+               m_goods->cell(GoodsListCol::StandardSize, row));
     execMovements(w);
 }
 

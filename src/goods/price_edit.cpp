@@ -7,13 +7,14 @@ namespace velmora {
 std::optional<qint64> MarkedUpPrice(qint64 purchasePrice, qint64 rateHundredths)
 {
     qint64 factor = 0, product = 0;
-    if (__builtin_add_overflow(rateHundredths, qint64(10000), &factor)
-        || __builtin_mul_overflow(purchasePrice, factor, &product))
+    if (__builtin_add_overflow(rateHundredths, qint64(10000), &factor) ||
+        __builtin_mul_overflow(purchasePrice, factor, &product))
         return std::nullopt;
     return product / 10000; // C++ and both databases truncate toward zero
 }
 
-PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates, const std::function<void(int, int)>& progress)
+PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates,
+                              const std::function<void(int, int)>& progress)
 {
     const int steps = 3;
     auto step = [&](int done) {
@@ -34,7 +35,8 @@ PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates, const std::
     };
     for (int n = 1; n <= 10; ++n)
         if (rates.company.contains(70 + n))
-            add(QStringLiteral("company_price%1").arg(n), QStringLiteral("vc%1").arg(n), rates.company.value(70 + n));
+            add(QStringLiteral("company_price%1").arg(n), QStringLiteral("vc%1").arg(n),
+                rates.company.value(70 + n));
     for (int i = 0; i < std::min<int>(3, rates.online.size()); ++i)
         add(QStringLiteral("consumer_price%1").arg(i + 8), QStringLiteral("vo%1").arg(i), rates.online.at(i));
 
@@ -43,8 +45,10 @@ PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates, const std::
     step(0);
     PriceEditResult result;
     // Every product must fit in 64 bits, or SQLite would turn it into a floating value.
-    const QString lo = db.QueryValue(QStringLiteral(R"(SELECT MIN(purchase_price) FROM "goods")"), {}, QStringLiteral("0"));
-    const QString hi = db.QueryValue(QStringLiteral(R"(SELECT MAX(purchase_price) FROM "goods")"), {}, QStringLiteral("0"));
+    const QString lo =
+        db.QueryValue(QStringLiteral(R"(SELECT MIN(purchase_price) FROM "goods")"), {}, QStringLiteral("0"));
+    const QString hi =
+        db.QueryValue(QStringLiteral(R"(SELECT MAX(purchase_price) FROM "goods")"), {}, QStringLiteral("0"));
     for (qint64 f : factors)
         for (qint64 price : {lo.toLongLong(), hi.toLongLong()}) {
             qint64 unused = 0;

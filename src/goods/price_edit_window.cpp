@@ -36,7 +36,8 @@ qint64 rateOf(const GridModel& m, int row)
 } // namespace
 
 Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_company(new GridModel(3, 1, 0, this)), m_member(new GridModel(3, 1, 0, this))
+    : QDialog(parent), m_station(station), m_company(new GridModel(3, 1, 0, this)),
+      m_member(new GridModel(3, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("출고가 일괄 수정"));
     for (GridModel* m : {m_company, m_member}) {
@@ -85,11 +86,13 @@ Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
         return l;
     };
     auto* grids = new QHBoxLayout;
-    grids->addLayout(column(QStringLiteral("거래처 출고가"), grdcompanyprice,
-                            QStringLiteral("거래처 출고가는 기준단가 기준으로 입력하신\r\n할증율(%)로 증가되어 입력됩니다.")));
-    grids->addLayout(column(QStringLiteral("온라인 일반회원 판매가"), grdmemberprice,
-                            QStringLiteral("온라인 일반회원 판매가는 기준단가 기준으로\r\n입력하신 할증율(%)로 증가되어 "
-                                           "입력됩니다.")));
+    grids->addLayout(column(
+        QStringLiteral("거래처 출고가"), grdcompanyprice,
+        QStringLiteral("거래처 출고가는 기준단가 기준으로 입력하신\r\n할증율(%)로 증가되어 입력됩니다.")));
+    grids->addLayout(
+        column(QStringLiteral("온라인 일반회원 판매가"), grdmemberprice,
+               QStringLiteral("온라인 일반회원 판매가는 기준단가 기준으로\r\n입력하신 할증율(%)로 증가되어 "
+                              "입력됩니다.")));
     btncancel = new QPushButton(QStringLiteral("취 소"));
     btnok = new QPushButton(QStringLiteral("확 인"));
     btncancel->setAutoDefault(false);
@@ -157,8 +160,8 @@ PriceRates Tpriceeditf::rates() const
         if (level >= 71 && level <= 80)
             r.company.insert(level, rateOf(*m_company, row));
     }
-    for (int row = m_member->firstDataRow(); row <= m_member->lastDataRow() && r.online.size() < OnlinePriceCount;
-         ++row)
+    for (int row = m_member->firstDataRow();
+         row <= m_member->lastDataRow() && r.online.size() < OnlinePriceCount; ++row)
         if (!m_member->cell(RateCol::Level, row).isEmpty())
             r.online.append(rateOf(*m_member, row));
     return r;
@@ -183,8 +186,8 @@ void Tpriceeditf::btnokClick()
 {
     const QString caption = QStringLiteral("출고가 수정");
     if (m_station.dialogs.ShowMessageDialog(
-            caption, 4, QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?"))
-        != 1)
+            caption, 4,
+            QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?")) != 1)
         return;
     showWait(true);
     try {

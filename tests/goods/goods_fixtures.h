@@ -8,24 +8,35 @@
 
 namespace velmora::test {
 
-inline void exec(Database& db, const QString& sql, const Params& p = {}) { db.ExecCommand(sql, p); }
+inline void exec(Database& db, const QString& sql, const Params& p = {})
+{
+    db.ExecCommand(sql, p);
+}
 
 inline void insertLevels(Database& db, QList<qint64> company = {71, 72, 73, 74, 75, 76, 77, 78, 79, 80})
 {
     for (qint64 n : company)
-        exec(db, QStringLiteral(R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES (:vn, :vname, 2))"),
+        exec(db,
+             QStringLiteral(
+                 R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES (:vn, :vname, 2))"),
              {{"vn", n}, {"vname", QStringLiteral("등급%1").arg(n - 70)}});
     for (qint64 n : {91, 92, 93, 94})
-        exec(db, QStringLiteral(R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES (:vn, :vname, 0))"),
+        exec(db,
+             QStringLiteral(
+                 R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES (:vn, :vname, 0))"),
              {{"vn", n}, {"vname", QStringLiteral("온라인%1").arg(n - 90)}});
 }
 
 inline void insertCatalogue(Database& db)
 {
-    exec(db, QStringLiteral(R"(INSERT INTO "menu" (menu_srl, title, orderlist) VALUES (1, '라면', 1), (2, '음료', 2))"));
+    exec(db, QStringLiteral(
+                 R"(INSERT INTO "menu" (menu_srl, title, orderlist) VALUES (1, '라면', 1), (2, '음료', 2))"));
     exec(db, QStringLiteral(R"(INSERT INTO "menu_item" (menu_item_srl, menu_srl, name, orderlist)
                                VALUES (1, 1, '봉지라면', 1), (2, 1, '컵라면', 2), (3, 2, '탄산', 1))"));
-    exec(db, QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (1, '제조사분류안됨'), (2, '가온식품'), (3, '나래음료'))"));
+    exec(
+        db,
+        QStringLiteral(
+            R"(INSERT INTO "maker" (maker_srl, name) VALUES (1, '제조사분류안됨'), (2, '가온식품'), (3, '나래음료'))"));
     exec(db, QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_type, user_level)
                                VALUES (50, '대한물산', 1, 111))"));
 }
@@ -68,13 +79,18 @@ inline void insertGoodsItem(Database& db, const GoodsSpec& g)
           {"vevent", g.typeEvent}});
     if (!g.priceRow)
         return;
-    exec(db, QStringLiteral(R"(INSERT INTO "goods_price" (goods_srl, company_price1, company_price2, company_price3,
+    exec(db,
+         QStringLiteral(
+             R"(INSERT INTO "goods_price" (goods_srl, company_price1, company_price2, company_price3,
             company_price4, company_price5, company_price6, company_price7, company_price8, company_price9,
             company_price10, consumer_price8, consumer_price9, consumer_price10)
         VALUES (:vsrl, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp, :vp))"),
          {{"vsrl", g.srl}, {"vp", g.price}});
 }
 
-inline QString value(Database& db, const QString& sql, const Params& p = {}) { return db.QueryValue(sql, p); }
+inline QString value(Database& db, const QString& sql, const Params& p = {})
+{
+    return db.QueryValue(sql, p);
+}
 
 } // namespace velmora::test

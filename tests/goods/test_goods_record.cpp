@@ -25,7 +25,8 @@ struct Fixture
     QString v(const char* sql) { return value(db, QString::fromUtf8(sql)); }
 };
 
-GoodsRecord aRecord(const QString& name = QStringLiteral("새우깡"), const QString& ea = QStringLiteral("8801000000011"))
+GoodsRecord aRecord(const QString& name = QStringLiteral("새우깡"),
+                    const QString& ea = QStringLiteral("8801000000011"))
 {
     GoodsRecord r;
     r.menuSrl = 1;
@@ -52,7 +53,8 @@ private Q_SLOTS:
     void codePageBytes()
     {
         // Syllables outside KS X 1001 (똠, 뷁, 갂) are where IBM-949 and Windows-949 differ.
-        QCOMPARE(Cp949Bytes(QStringLiteral("똠뷁갂가A")), QByteArray("\x8c\x63\x94\xee\x81\x41\xb0\xa1\x41", 9));
+        QCOMPARE(Cp949Bytes(QStringLiteral("똠뷁갂가A")),
+                 QByteArray("\x8c\x63\x94\xee\x81\x41\xb0\xa1\x41", 9));
         QCOMPARE(Cp949Length(QStringLiteral("똠뷁갂가A")), 9);
         const QString ten = QString(10, QChar(0xB620)); // 똠 × 10 = 20 bytes
         QCOMPARE(Cp949Left(ten + QStringLiteral("뷁"), 20), ten);
@@ -104,11 +106,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("cases");
         QTest::addColumn<qint64>("packs");
         QTest::addColumn<qint64>("pieces");
-        QTest::newRow("31 by 12/6") << qint64(31) << qint64(12) << qint64(6) << qint64(2) << qint64(1) << qint64(1);
-        QTest::newRow("30 by 12/6") << qint64(30) << qint64(12) << qint64(6) << qint64(2) << qint64(0) << qint64(6);
-        QTest::newRow("equal to case") << qint64(12) << qint64(12) << qint64(0) << qint64(0) << qint64(0) << qint64(12);
-        QTest::newRow("no pack sizes") << qint64(40) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(40);
-        QTest::newRow("negative") << qint64(-5) << qint64(12) << qint64(6) << qint64(0) << qint64(0) << qint64(-5);
+        QTest::newRow("31 by 12/6") << qint64(31) << qint64(12) << qint64(6) << qint64(2) << qint64(1)
+                                    << qint64(1);
+        QTest::newRow("30 by 12/6") << qint64(30) << qint64(12) << qint64(6) << qint64(2) << qint64(0)
+                                    << qint64(6);
+        QTest::newRow("equal to case")
+            << qint64(12) << qint64(12) << qint64(0) << qint64(0) << qint64(0) << qint64(12);
+        QTest::newRow("no pack sizes")
+            << qint64(40) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(40);
+        QTest::newRow("negative") << qint64(-5) << qint64(12) << qint64(6) << qint64(0) << qint64(0)
+                                  << qint64(-5);
     }
     void stockSplit()
     {
@@ -161,11 +168,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ball");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("field"); // refused field, empty when saved
-        QTest::newRow("piece = other's case") << "880003" << "" << "" << "eabarcode";
-        QTest::newRow("pack = other's piece") << "990001" << "880001" << "" << "ballbarcode";
-        QTest::newRow("case = other's pack") << "990001" << "" << "880002" << "boxbarcode";
-        QTest::newRow("twice on one item") << "990001" << "" << "990001" << "boxbarcode";
-        QTest::newRow("all new") << "990001" << "990002" << "990003" << "";
+        QTest::newRow("piece = other's case") << "880003"
+                                              << ""
+                                              << ""
+                                              << "eabarcode";
+        QTest::newRow("pack = other's piece") << "990001"
+                                              << "880001"
+                                              << ""
+                                              << "ballbarcode";
+        QTest::newRow("case = other's pack") << "990001"
+                                             << ""
+                                             << "880002"
+                                             << "boxbarcode";
+        QTest::newRow("twice on one item") << "990001"
+                                           << ""
+                                           << "990001"
+                                           << "boxbarcode";
+        QTest::newRow("all new") << "990001"
+                                 << "990002"
+                                 << "990003"
+                                 << "";
     }
     void barcodesAreUniqueAcrossTheThreeColumns()
     {
@@ -174,7 +196,9 @@ private Q_SLOTS:
         QFETCH(QString, box);
         QFETCH(QString, field);
         Fixture f;
-        insertGoodsItem(f.db, {.srl = 7, .ea = QStringLiteral("880001"), .ball = QStringLiteral("880002"),
+        insertGoodsItem(f.db, {.srl = 7,
+                               .ea = QStringLiteral("880001"),
+                               .ball = QStringLiteral("880002"),
                                .box = QStringLiteral("880003")});
         GoodsRecord r = aRecord(QStringLiteral("새우깡"), ea);
         r.ballBarcode = ball;
@@ -182,9 +206,11 @@ private Q_SLOTS:
         const GoodsSaveResult result = SaveGoods(f.db, r);
         QCOMPARE(result.ok, field.isEmpty());
         QCOMPARE(result.field, field);
-        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), field.isEmpty() ? QStringLiteral("2") : QStringLiteral("1"));
+        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"),
+                 field.isEmpty() ? QStringLiteral("2") : QStringLiteral("1"));
         if (field == u"eabarcode")
-            QCOMPARE(result.text, QStringLiteral("이미 다른 품목에 등록된 바코드입니다.\r880003 : 신라면 (품목번호 7)"));
+            QCOMPARE(result.text,
+                     QStringLiteral("이미 다른 품목에 등록된 바코드입니다.\r880003 : 신라면 (품목번호 7)"));
 
         // The item keeps its own barcodes when it is saved again.
         std::optional<GoodsRecord> own = LoadGoods(f.db, 7);
@@ -201,13 +227,15 @@ private Q_SLOTS:
         QVERIFY(loaded);
         // Another workstation confirms a delivery of 30 while the record is open.
         auto other = f.t.secondConnection();
-        other->ExecCommand(QStringLiteral(R"(UPDATE "goods" SET system_stock = system_stock - 30 WHERE goods_srl = 5)"));
+        other->ExecCommand(
+            QStringLiteral(R"(UPDATE "goods" SET system_stock = system_stock - 30 WHERE goods_srl = 5)"));
 
         GoodsRecord edited = *loaded;
         edited.companyPrices[0] = 750;
         QVERIFY(SaveGoods(f.db, edited).ok); // stock fields untouched
         QCOMPARE(f.v(R"(SELECT system_stock FROM "goods" WHERE goods_srl = 5)"), QStringLiteral("70"));
-        QCOMPARE(f.v(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 5)"), QStringLiteral("750"));
+        QCOMPARE(f.v(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 5)"),
+                 QStringLiteral("750"));
 
         QVERIFY(SaveGoods(f.db, edited, 5).ok); // five pieces typed on top of what was loaded
         QCOMPARE(f.v(R"(SELECT system_stock FROM "goods" WHERE goods_srl = 5)"), QStringLiteral("75"));
@@ -232,7 +260,8 @@ private Q_SLOTS:
                 return;
             }
             Transaction tx(other);
-            other.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET system_stock = system_stock - 30 WHERE goods_srl = 5)"));
+            other.ExecCommand(
+                QStringLiteral(R"(UPDATE "goods" SET system_stock = system_stock - 30 WHERE goods_srl = 5)"));
             locked.set_value();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             tx.commit();
@@ -242,7 +271,8 @@ private Q_SLOTS:
         confirmation.join();
         QVERIFY(saved.ok);
         QCOMPARE(f.v(R"(SELECT system_stock FROM "goods" WHERE goods_srl = 5)"), QStringLiteral("70"));
-        QCOMPARE(f.v(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 5)"), QStringLiteral("780"));
+        QCOMPARE(f.v(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 5)"),
+                 QStringLiteral("780"));
     }
 
     void missingPriceRowIsInsertedAndMissingLevelsAreLeftAlone()
@@ -261,8 +291,9 @@ private Q_SLOTS:
 
         r->companyPrices[0] = 1300;
         QVERIFY(SaveGoods(f.db, *r).ok); // an existing row: level 72 keeps its price
-        QCOMPARE(f.v(R"(SELECT company_price1 || '/' || company_price2 FROM "goods_price" WHERE goods_srl = 3)"),
-                 QStringLiteral("1300/900"));
+        QCOMPARE(
+            f.v(R"(SELECT company_price1 || '/' || company_price2 FROM "goods_price" WHERE goods_srl = 3)"),
+            QStringLiteral("1300/900"));
     }
 
     void savingADeletedItemIsRefused()
@@ -281,14 +312,16 @@ private Q_SLOTS:
     {
         Fixture f;
         insertGoodsItem(f.db, {.srl = 9, .name = QStringLiteral(" 짜파게티 ")});
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_log" (Tsystem_log_srl, table_name) VALUES (4, 'sale'))"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "Tsystem_log" (Tsystem_log_srl, table_name) VALUES (4, 'sale'))"));
         QVERIFY(DeleteGoods(f.db, 9, 7, QStringLiteral("김직원")));
         QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), QStringLiteral("0"));
         QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods_price")"), QStringLiteral("0"));
-        QCOMPARE(f.v(R"(SELECT Tsystem_log_srl || '|' || table_name || '|' || table_srl || '|' || job_gubun || '|' ||
+        QCOMPARE(
+            f.v(R"(SELECT Tsystem_log_srl || '|' || table_name || '|' || table_srl || '|' || job_gubun || '|' ||
                         job_title || '|' || job_note || '|' || officeman_srl || '|' || man_name
                         FROM "Tsystem_log" WHERE table_name = 'goods')"),
-                 QStringLiteral("5|goods|9|d|품목삭제|짜파게티|7|김직원"));
+            QStringLiteral("5|goods|9|d|품목삭제|짜파게티|7|김직원"));
         QVERIFY(!DeleteGoods(f.db, 9, 7, QStringLiteral("김직원")));
     }
 };
