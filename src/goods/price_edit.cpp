@@ -58,7 +58,11 @@ PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates,
             }
         }
     step(1);
-    result.goods = db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_price = purchase_price)"));
+    // Rows already right are left untouched: every rewritten goods row costs an entry in
+    // each of its indexes.
+    db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_price = purchase_price
+                                     WHERE standard_price <> purchase_price)"));
+    result.goods = db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "goods")"), {}).toInt();
     step(2);
     if (!sets.isEmpty())
         db.ExecCommand(QStringLiteral(R"(UPDATE "goods_price" SET %1 FROM "goods" g
