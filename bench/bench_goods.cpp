@@ -135,8 +135,13 @@ int main(int argc, char** argv)
         QElapsedTimer stepTimer;
         stepTimer.start();
         QStringList stepTimes;
-        const PriceEditResult r = BulkPriceEdit(db, rates, [&](int, int) { stepTimes << QString::number(stepTimer.restart()); });
-        std::printf("  steps (ms): %s\n", qPrintable(stepTimes.join(u' ')));
+        const PriceEditResult r =
+            BulkPriceEdit(db, rates, [&](int, int) { stepTimes << QString::number(stepTimer.restart()); });
+        std::printf(
+            "  steps (ms): %s; standard prices left unequal: %s\n", qPrintable(stepTimes.join(u' ')),
+            qPrintable(db.QueryValue(
+                QStringLiteral(R"(SELECT COUNT(*) FROM "goods" WHERE standard_price <> purchase_price)"),
+                {})));
         std::printf("bulk price edit, %d goods: %.0f ms%s\n", r.goods, double(timer.nsecsElapsed()) / 1e6,
                     r.ok ? "" : " (refused)");
     }
