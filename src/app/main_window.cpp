@@ -12,6 +12,7 @@
 #include "core/station.h"
 #include "core/updater.h"
 #include "core/workstation.h"
+#include "goods/goods_window.h"
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "partners/member_window.h"
@@ -104,6 +105,8 @@ void Tmainf::buildWindow()
     btnmember = new QPushButton(QStringLiteral("거래처관리"), pnltop);
     m_windowButtons->addWidget(btnmember);
     connect(btnmember, &QPushButton::clicked, this, &Tmainf::btnmemberClick);
+    btngoods = new QPushButton(QStringLiteral("품목관리"), pnltop);
+    m_windowButtons->addWidget(btngoods);
     top->addStretch();
     top->addWidget(new QLabel(QStringLiteral("요일"), pnltop));
     cbxweekend = new QComboBox(pnltop);
@@ -156,6 +159,7 @@ void Tmainf::buildWindow()
     connect(Timer1, &QTimer::timeout, this, &Tmainf::Timer1Timer);
     connect(btnrefresh, &QPushButton::clicked, this, &Tmainf::btnrefreshClick);
     connect(btnpickingstate, &QPushButton::clicked, this, &Tmainf::btnpickingstateClick);
+    connect(btngoods, &QPushButton::clicked, this, &Tmainf::btngoodsClick);
 }
 
 void Tmainf::setSplash(std::unique_ptr<Tsplashf> splash)
@@ -363,6 +367,16 @@ void Tmainf::showStaff()
 void Tmainf::btnrefreshClick()
 {
     Q_EMIT refreshRequested();
+}
+
+void Tmainf::btngoodsClick()
+{
+    Tgoodsf goods(*m_station, this);
+    goods.setWindowState(goods.windowState() | Qt::WindowMaximized);
+    if (execGoods)
+        execGoods(goods);
+    else
+        goods.exec();
 }
 
 void Tmainf::btnpickingstateClick()

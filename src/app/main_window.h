@@ -23,6 +23,7 @@ namespace velmora {
 class Database;
 class Grid;
 class MessageDialogs;
+class Tgoodsf;
 class Tsplashf;
 class Tupgradef;
 class Updater;
@@ -73,6 +74,7 @@ public:
     void btnrefreshClick();
     void btnpickingstateClick();
     void btnmemberClick(); // "거래처관리"
+    void btngoodsClick(); // "품목관리": the goods list, modal and maximised
     // SIGTERM / SIGINT: close as if confirmed, so devices are told goodbye.
     void TerminateRequested();
     void UpdateNoUpdate();
@@ -80,6 +82,9 @@ public:
     void UpdateProgress(int percent);
     void UpdateEnds();
     void UpdateAborted();
+
+    // How the goods list is shown; tests replace it.
+    std::function<int(Tgoodsf&)> execGoods;
 
     bool startupCompleted() const { return m_startupCompleted; }
     bool hubListening() const { return m_hubListening; }
@@ -90,6 +95,7 @@ public:
     QPushButton* btnrefresh;
     QPushButton* btnpickingstate;
     QPushButton* btnmember;
+    QPushButton* btngoods;
     QComboBox* cbxweekend;
     QFrame* pnlboard;
     QFrame* pnlbottom;

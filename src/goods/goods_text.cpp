@@ -1,0 +1,98 @@
+#include "goods/goods_text.h"
+
+#include "core/text.h"
+
+#include <QStringEncoder>
+
+namespace velmora {
+
+namespace {
+
+// ICU's name for Windows code page 949; "CP949" would be IBM-949, which lacks the
+// Hangul syllables outside KS X 1001.
+constexpr const char* CodePage = "windows-949";
+
+qsizetype charBytes(const QString& text, qsizetype at, qsizetype len)
+{
+    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    const QByteArray bytes = enc.encode(QStringView(text).mid(at, len));
+    return enc.hasError() ? 2 * len : bytes.size();
+}
+
+} // namespace
+
+QByteArray Cp949Bytes(const QString& text)
+{
+    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    return enc.encode(text);
+}
+
+qsizetype Cp949Length(const QString& text)
+{
+    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    if (!enc.isValid())
+        return text.toUtf8().size(); // no code page: the stricter count
+    const QByteArray bytes = enc.encode(text);
+    if (!enc.hasError())
+        return bytes.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        n += charBytes(text, i, len);
+        i += len;
+    }
+    return n;
+}
+
+QString Cp949Left(const QString& text, qsizetype maxBytes)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype b = text.at(i).unicode() < 0x80 ? 1 : charBytes(text, i, len);
+        if (used + b > maxBytes)
+            return text.left(i);
+        used += b;
+        i += len;
+    }
+    return text;
+}
+
+Cp949LengthValidator::Cp949LengthValidator(qsizetype maxBytes, QObject* parent)
+    : QValidator(parent), m_max(maxBytes)
+{
+}
+
+QValidator::State Cp949LengthValidator::validate(QString& input, int&) const
+{
+    return Cp949Length(input) <= m_max ? Acceptable : Invalid;
+}
+
+void Cp949LengthValidator::fixup(QString& input) const
+{
+    input = Cp949Left(input, m_max);
+}
+
+qint64 HundredthsFromText(const QString& text)
+{
+    const QString n = CleanNumberText(text);
+    if (n.isEmpty())
+        return 0;
+    const bool negative = n.startsWith(u'-');
+    const QString body = negative ? n.mid(1) : n;
+    const qsizetype dot = body.indexOf(u'.');
+    const QString whole = dot < 0 ? body : body.left(dot);
+    QString frac = dot < 0 ? QString() : body.mid(dot + 1).left(2);
+    while (frac.size() < 2)
+        frac += u'0';
+    bool ok = false;
+    const qint64 w = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
+    if (!whole.isEmpty() && !ok)
+        throw NumberRangeError("rate out of range");
+    qint64 v = 0;
+    if (__builtin_mul_overflow(w, qint64(100), &v) || __builtin_add_overflow(v, frac.toLongLong(), &v))
+        throw NumberRangeError("rate out of range");
+    return negative ? -v : v;
+}
+
+} // namespace velmora

@@ -1,0 +1,215 @@
+#include "goods/price_edit_window.h"
+
+#include "core/grid_model.h"
+#include "core/message_dialogs.h"
+#include "core/station.h"
+#include "core/text.h"
+#include "goods/goods_list.h"
+#include "goods/goods_text.h"
+#include "ui/grid.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+namespace RateCol {
+enum : int { Level = 0, Name = 1, Rate = 2 };
+}
+
+qint64 rateOf(const GridModel& m, int row)
+{
+    try {
+        return HundredthsFromText(m.cell(RateCol::Rate, row));
+    } catch (const NumberRangeError&) {
+        return 0; // at most 4 characters can be typed
+    }
+}
+
+} // namespace
+
+Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
+    : QDialog(parent), m_station(station), m_company(new GridModel(3, 1, 0, this)),
+      m_member(new GridModel(3, 1, 0, this))
+{
+    setWindowTitle(QStringLiteral("출고가 일괄 수정"));
+    for (GridModel* m : {m_company, m_member}) {
+        m->setHeaders({QStringLiteral("등급코드"), QStringLiteral("등급명"), QStringLiteral("할증율(%)")});
+        m->setColumnWidth(RateCol::Level, 0);
+        m->setColumnWidth(RateCol::Name, 183);
+        m->setColumnWidth(RateCol::Rate, 80);
+        m->setColumnAlignment(RateCol::Rate, Qt::AlignRight | Qt::AlignVCenter);
+        m->canEdit = [m](int col, int row) {
+            return col == RateCol::Rate && !m->cell(RateCol::Level, row).isEmpty();
+        };
+        // A decimal number of at most four characters.
+        m->validate = [](int, int, const QString& typed) -> std::optional<QString> {
+            const QString t = typed.trimmed();
+            if (t.size() > 4 || (!t.isEmpty() && CleanNumberText(t) != t))
+                return std::nullopt;
+            return t;
+        };
+        m->displayText = [](int col, int, const QString& t) {
+            if (col != RateCol::Rate || t.isEmpty())
+                return t;
+            const qint64 h = HundredthsFromText(t);
+            const qint64 tenths = h / 10; // one decimal shown; the value keeps its hundredths
+            return QStringLiteral("%1%2.%3")
+                .arg(tenths < 0 ? QStringLiteral("-") : QString())
+                .arg(std::abs(tenths) / 10)
+                .arg(std::abs(tenths) % 10);
+        };
+    }
+    grdcompanyprice = new Grid(m_company);
+    grdmemberprice = new Grid(m_member);
+    for (Grid* g : {grdcompanyprice, grdmemberprice}) {
+        g->setSelectionBehavior(QAbstractItemView::SelectItems);
+        g->setEditTriggers(QAbstractItemView::AllEditTriggers);
+        g->setFixedWidth(183 + 80 + 6);
+    }
+    auto column = [](const QString& title, Grid* grid, const QString& note) {
+        auto* l = new QVBoxLayout;
+        auto* t = new QLabel(title);
+        t->setStyleSheet(QStringLiteral("font-weight: bold"));
+        auto* n = new QLabel(QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        n->setStyleSheet(QStringLiteral("color: #d00000"));
+        l->addWidget(t);
+        l->addWidget(grid, 1);
+        l->addWidget(n);
+        return l;
+    };
+    auto* grids = new QHBoxLayout;
+    grids->addLayout(column(
+        QStringLiteral("거래처 출고가"), grdcompanyprice,
+        QStringLiteral("거래처 출고가는 기준단가 기준으로 입력하신\r\n할증율(%)로 증가되어 입력됩니다.")));
+    grids->addLayout(
+        column(QStringLiteral("온라인 일반회원 판매가"), grdmemberprice,
+               QStringLiteral("온라인 일반회원 판매가는 기준단가 기준으로\r\n입력하신 할증율(%)로 증가되어 "
+                              "입력됩니다.")));
+    btncancel = new QPushButton(QStringLiteral("취 소"));
+    btnok = new QPushButton(QStringLiteral("확 인"));
+    btncancel->setAutoDefault(false);
+    btnok->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btncancel);
+    buttons->addWidget(btnok);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grids, 1);
+    layout->addLayout(buttons);
+    resize(600, 460);
+
+    wait_pnl = new QFrame(this);
+    wait_pnl->setFrameShape(QFrame::Box);
+    wait_pnl->setAutoFillBackground(true);
+    auto* wl = new QVBoxLayout(wait_pnl);
+    auto* waitTitle = new QLabel(QStringLiteral("Data Connecting..."));
+    waitTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
+    prgwait = new QProgressBar;
+    wl->addWidget(waitTitle);
+    wl->addWidget(new QLabel(QStringLiteral("다소 시간이 걸릴 수 있으니 잠시 기다려 주세요.")));
+    wl->addWidget(prgwait);
+    wait_pnl->resize(360, 110);
+    wait_pnl->hide();
+
+    connect(btnok, &QPushButton::clicked, this, &Tpriceeditf::btnokClick);
+    connect(btncancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+Tpriceeditf::~Tpriceeditf() = default;
+
+void Tpriceeditf::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tpriceeditf::FormShow()
+{
+    try {
+        m_station.db.EnsureConnected();
+        auto fill = [](GridModel& m, const QList<LevelRow>& levels) {
+            std::vector<QStringList> rows;
+            for (const LevelRow& l : levels)
+                rows.push_back({QString::number(l.number), l.name, QString()});
+            m.setDataRows(std::move(rows));
+        };
+        fill(*m_company, CompanyLevels(m_station.db));
+        // Only the first three online kinds have a stored price.
+        fill(*m_member, OnlineLevels(m_station.db).mid(0, OnlinePriceCount));
+    } catch (const DbError& e) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
+    }
+}
+
+PriceRates Tpriceeditf::rates() const
+{
+    PriceRates r;
+    for (int row = m_company->firstDataRow(); row <= m_company->lastDataRow(); ++row) {
+        const qint64 level = m_company->cell(RateCol::Level, row).toLongLong();
+        if (level >= 71 && level <= 80)
+            r.company.insert(level, rateOf(*m_company, row));
+    }
+    for (int row = m_member->firstDataRow();
+         row <= m_member->lastDataRow() && r.online.size() < OnlinePriceCount; ++row)
+        if (!m_member->cell(RateCol::Level, row).isEmpty())
+            r.online.append(rateOf(*m_member, row));
+    return r;
+}
+
+void Tpriceeditf::showWait(bool on)
+{
+    btnok->setEnabled(!on);
+    btncancel->setEnabled(!on);
+    if (!on) {
+        wait_pnl->hide();
+        return;
+    }
+    wait_pnl->move((width() - wait_pnl->width()) / 2, (height() - wait_pnl->height()) / 2);
+    wait_pnl->raise();
+    wait_pnl->show();
+    if (isVisible())
+        wait_pnl->repaint();
+}
+
+void Tpriceeditf::btnokClick()
+{
+    const QString caption = QStringLiteral("출고가 수정");
+    if (m_station.dialogs.ShowMessageDialog(
+            caption, 4,
+            QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?")) != 1)
+        return;
+    showWait(true);
+    try {
+        const PriceEditResult result = BulkPriceEdit(m_station.db, rates(), [this](int done, int steps) {
+            prgwait->setRange(0, steps);
+            prgwait->setValue(done);
+            if (isVisible())
+                wait_pnl->repaint();
+        });
+        showWait(false);
+        if (!result.ok) {
+            m_station.dialogs.ShowMessageDialog(caption, 3, result.text);
+            return;
+        }
+        m_done = true;
+        m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("출고가 수정이 완료되었습니다."));
+        if (isVisible())
+            QTimer::singleShot(0, this, &QDialog::accept);
+    } catch (const DbError& e) {
+        showWait(false);
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
+    }
+}
+
+} // namespace velmora

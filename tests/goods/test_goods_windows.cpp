@@ -1,0 +1,322 @@
+#include "core/grid_model.h"
+#include "core/station.h"
+#include "goods/category_window.h"
+#include "goods/goods_fix_sale_buy_window.h"
+#include "goods/goods_form_window.h"
+#include "goods/goods_window.h"
+#include "goods/price_edit_window.h"
+#include "goods_fixtures.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_db.h"
+#include "ui/grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct Fixture
+{
+    TestDatabase t;
+    Database& db = t.db();
+    ScriptedDialogs dialogs;
+    Station station{db, dialogs};
+    std::unique_ptr<Tgoodsf> list;
+
+    Fixture()
+    {
+        station.StaffSrl = QStringLiteral("7");
+        station.StaffName = QStringLiteral("김직원");
+        insertLevels(db);
+        insertCatalogue(db);
+        insertGoodsItem(db, {.srl = 1,
+                             .name = QStringLiteral("신라면"),
+                             .ea = QStringLiteral("8801043000011"),
+                             .box = QStringLiteral("18801043000018"),
+                             .boxIn = 12,
+                             .ballIn = 6,
+                             .stock = 31,
+                             .purchase = 700,
+                             .price = 1234});
+        insertGoodsItem(db, {.srl = 2, .name = QStringLiteral("너구리"), .saleStop = QStringLiteral("N")});
+        insertGoodsItem(db, {.srl = 3, .name = QStringLiteral("짜파게티"), .typeEvent = 1});
+        insertGoodsItem(db, {.srl = 4, .name = QStringLiteral("육개장"), .item = 2});
+        list = std::make_unique<Tgoodsf>(station);
+        list->resize(1200, 700);
+        list->FormShow();
+    }
+    GridModel& goods() { return list->goodsModel(); }
+    QStringList names()
+    {
+        QStringList out;
+        for (int r = goods().firstDataRow(); r <= goods().lastDataRow(); ++r)
+            out << goods().cell(GoodsListCol::GoodsName, r);
+        return out;
+    }
+    int rowOf(qint64 srl) { return goods().findRow({{GoodsListCol::GoodsSrl, QString::number(srl)}}); }
+};
+
+} // namespace
+
+class TestGoodsWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void listShowsFirstSubcategoryWithLevelHeaders()
+    {
+        Fixture f;
+        QCOMPARE(f.list->menuModel().cell(1, 1), QStringLiteral("라면"));
+        QCOMPARE(f.list->menuItemModel().cell(2, 2), QStringLiteral("컵라면"));
+        // Promotions first, then by name.
+        QCOMPARE(f.names(), (QStringList{QStringLiteral("짜파게티"), QStringLiteral("너구리"),
+                                         QStringLiteral("신라면")}));
+        QCOMPARE(f.goods().cell(GoodsListCol::Price1, 0), QStringLiteral("등급1"));
+        QCOMPARE(f.goods().cell(GoodsListCol::Price10, 0), QStringLiteral("등급10"));
+        const int row = f.rowOf(1);
+        QCOMPARE(f.goods().data(f.goods().index(row - 1, GoodsListCol::Price1), Qt::DisplayRole).toString(),
+                 QStringLiteral("1,234"));
+        QCOMPARE(f.goods().cell(GoodsListCol::VatType, row), QStringLiteral("과세"));
+        QCOMPARE(f.goods().cell(GoodsListCol::Maker, row), QStringLiteral("가온식품"));
+        QCOMPARE(f.goods().cell(GoodsListCol::TypeEvent, f.rowOf(3)), QStringLiteral("행사상품"));
+        // Discontinued goods are painted light red, others not.
+        const QVariant stopped = f.goods().data(f.goods().index(f.rowOf(2) - 1, 5), Qt::BackgroundRole);
+        QCOMPARE(stopped.value<QBrush>().color(), QColor(0xFD, 0xC2, 0xC1));
+        QVERIFY(!f.goods().data(f.goods().index(f.rowOf(1) - 1, 5), Qt::BackgroundRole).isValid());
+
+        f.list->rdosortsrl->click();
+        QCOMPARE(f.names(), (QStringList{QStringLiteral("신라면"), QStringLiteral("너구리"),
+                                         QStringLiteral("짜파게티")}));
+        f.list->grdmenuitemClickCell(2, 2);
+        QCOMPARE(f.names(), QStringList{QStringLiteral("육개장")});
+    }
+
+    void keywordSearchEmptiesTheBox()
+    {
+        Fixture f;
+        f.list->txtkeyword->setText(QStringLiteral("18801043000018"));
+        f.list->btnrefreshClick();
+        QCOMPARE(f.names(), QStringList{QStringLiteral("신라면")});
+        QVERIFY(f.list->txtkeyword->text().isEmpty());
+        f.list->btnrefreshClick(); // empty box: the current subcategory again
+        QCOMPARE(f.names().size(), 3);
+    }
+
+    void newItemsAreAddedToTheListAndTheWindowStaysOpen()
+    {
+        Fixture f;
+        int shown = 0;
+        f.list->execGoodsForm = [&](Tgoodsformf& w) {
+            [&] {
+                w.FormShow();
+                ++shown;
+                QCOMPARE(w.cbxpurchase->itemText(0), QStringLiteral("기존재고"));
+                QCOMPARE(w.cbxpurchase->count(), 2);
+                QCOMPARE(w.cbxmenuitem->currentData().toLongLong(), qint64(1)); // preset by the list
+                QCOMPARE(w.companyPriceModel().dataRowCount(), 10);
+                QCOMPARE(w.memberPriceModel().dataRowCount(), 3); // only three online prices are stored
+                w.txtgoodsname->setText(QStringLiteral("진라면"));
+                w.txteabarcode->setText(QStringLiteral("8801045000015"));
+                w.txtpurchaseprice->setText(QStringLiteral("650"));
+                w.txtpurchasepriceExit();
+                w.txtboxinea->setText(QStringLiteral("12"));
+                w.txtstockbox->setText(QStringLiteral("2"));
+                w.txtstockea->setText(QStringLiteral("3"));
+                w.typenew->setChecked(true);
+                w.btnokClick();
+                QCOMPARE(w.outcome(), GoodsEditOutcome::Inserted);
+                QVERIFY(w.txtgoodsname->text().isEmpty()); // ready for the next item
+                QVERIFY(w.typenew->isChecked());
+                // The same barcode again is refused.
+                w.txtgoodsname->setText(QStringLiteral("진라면 매운맛"));
+                w.txteabarcode->setText(QStringLiteral("8801045000015"));
+                w.btnokClick();
+            }();
+            return 1;
+        };
+        f.list->btninsertClick();
+        QCOMPARE(shown, 1);
+        const int row = f.rowOf(5);
+        QVERIFY(row > 0);
+        QCOMPARE(f.goods().cell(GoodsListCol::TypeNew, row), QStringLiteral("신상품"));
+        QCOMPARE(f.goods().cell(GoodsListCol::Stock, row), QStringLiteral("27"));
+        QCOMPARE(f.goods().cell(GoodsListCol::Price1, row), QStringLiteral("650"));
+        QCOMPARE(f.list->grdgoods->currentGridRow(), row);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QVERIFY(
+            f.dialogs.shown.at(0).text.startsWith(QStringLiteral("이미 다른 품목에 등록된 바코드입니다.")));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "goods")")), QStringLiteral("5"));
+    }
+
+    void editShowsSplitStockAndReloadsTheRow()
+    {
+        Fixture f;
+        f.list->grdgoods->setCurrentCell(5, f.rowOf(1));
+        f.list->execGoodsForm = [&](Tgoodsformf& w) {
+            [&] {
+                w.FormShow();
+                QCOMPARE(w.txtstockbox->text() + u'/' + w.txtstockball->text() + u'/' + w.txtstockea->text(),
+                         QStringLiteral("2/1/1"));
+                QCOMPARE(w.txteabarcode->text(), QStringLiteral("8801043000011"));
+                // Meanwhile a delivery of 10 is confirmed elsewhere.
+                exec(f.db, QStringLiteral(
+                               R"(UPDATE "goods" SET system_stock = system_stock - 10 WHERE goods_srl = 1)"));
+                w.companyPriceModel().setCell(2, 1, QStringLiteral("1500"));
+                w.btnokClick();
+                QCOMPARE(w.outcome(), GoodsEditOutcome::Updated);
+            }();
+            return 1;
+        };
+        f.list->btneditClick();
+        const int row = f.rowOf(1);
+        QCOMPARE(f.goods().cell(GoodsListCol::Price1, row), QStringLiteral("1500"));
+        QCOMPARE(f.goods().cell(GoodsListCol::Stock, row), QStringLiteral("21"));
+        QCOMPARE(f.list->editOutcome, GoodsEditOutcome::None);
+    }
+
+    void nameFieldTakesTwentyBytes()
+    {
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.show();
+        w.txtgoodsname->clear();
+        // 11 syllables, 22 bytes, typed one by one as an input method would.
+        for (QChar c : QStringLiteral("똠뷁갂똠뷁갂똠뷁갂똠뷁")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.txtgoodsname, &press);
+        }
+        QCOMPARE(w.txtgoodsname->text(), QStringLiteral("똠뷁갂똠뷁갂똠뷁갂똠"));
+        w.close();
+    }
+
+    void deleteAsksAndRemovesTheRow()
+    {
+        Fixture f;
+        f.list->grdgoods->setCurrentCell(5, f.rowOf(2));
+        f.dialogs.answers.enqueue(2);
+        f.dialogs.answers.enqueue(1);
+        f.list->execGoodsForm = [&](Tgoodsformf& w) {
+            [&] {
+                w.FormShow();
+                w.btndelClick(); // "취소"
+                QCOMPARE(w.outcome(), GoodsEditOutcome::None);
+                w.btndelClick();
+            }();
+            return 1;
+        };
+        f.list->btneditClick();
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("품목 삭제"));
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("품목을 삭제하시면 복구 할 수 없습니다.\r품목을 삭제하시겠습니까?"));
+        QCOMPARE(f.rowOf(2), -1);
+        QCOMPARE(f.names().size(), 2);
+    }
+
+    void editWithoutNumberStops()
+    {
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.setEdit(0);
+        w.FormShow();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).type, 3);
+        QCOMPARE(f.dialogs.shown.at(0).text, QStringLiteral("품목 정보가 정상적으로 전달되지 않았습니다!"));
+        QVERIFY(w.closeRequested());
+    }
+
+    void priceEditWindowAppliesRatesByLevel()
+    {
+        Fixture f;
+        f.list->execPriceEdit = [&](Tpriceeditf& w) {
+            [&] {
+                w.FormShow();
+                QCOMPARE(w.companyModel().dataRowCount(), 10);
+                w.companyModel().setCell(2, 1, QStringLiteral("12.5"));
+                QCOMPARE(w.companyModel().data(w.companyModel().index(0, 2), Qt::DisplayRole).toString(),
+                         QStringLiteral("12.5"));
+                w.memberModel().setCell(2, 1, QStringLiteral("0.35"));
+                w.btnokClick();
+                QVERIFY(w.done());
+            }();
+            return 1;
+        };
+        f.list->btnpriceeditClick();
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?"));
+        QCOMPARE(f.dialogs.shown.at(1).text, QStringLiteral("출고가 수정이 완료되었습니다."));
+        // The list was reloaded with the new prices.
+        const int row = f.rowOf(1);
+        QCOMPARE(f.goods().cell(GoodsListCol::Price1, row), QStringLiteral("787")); // 700 × 1.125 = 787.5
+        QCOMPARE(f.goods().cell(GoodsListCol::Price1 + 1, row), QStringLiteral("700"));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT consumer_price8 FROM "goods_price" WHERE goods_srl = 1)")),
+            QStringLiteral("702")); // 700 × 1.0035 = 702.45
+    }
+
+    void categorySavesRefreshTheGoodsList()
+    {
+        Fixture f;
+        f.list->execCategory = [&](Tcategoryf& w) {
+            [&] {
+                w.FormShow();
+                QCOMPARE(w.makerModel().dataRowCount(), 2); // manufacturer 1 is not listed
+                GridModel& m = w.menuModel();
+                const int r = m.appendRow();
+                m.setCell(1, r, QStringLiteral("과자"));
+                w.btnok1Click();
+            }();
+            return 1;
+        };
+        f.list->btncategoryClick();
+        QCOMPARE(f.list->menuModel().cell(1, 3), QStringLiteral("과자"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT orderlist FROM "menu" WHERE menu_srl = 3)")),
+                 QStringLiteral("255"));
+    }
+
+    void movementTotalsStartFromZeroOnEveryLoad()
+    {
+        Fixture f;
+        exec(f.db, QStringLiteral(
+                       R"(INSERT INTO "sale_master" (regdate, sale_no, member_srl, sale_type, delivery_state,
+                                        delivery_date, delivery_time) VALUES ('20240111', 1, 50, 1, 3, '20240111', '100000'))"));
+        exec(f.db,
+             QStringLiteral(
+                 R"(INSERT INTO "sale_detail" (regdate, sale_no, goods_srl, delivery_price, delivery_quantity,
+                                        box_in_ea, ball_in_ea) VALUES ('20240111', 1, 1, 1000, 12, 12, 6))"));
+        f.db.pinClock(QDateTime(QDate(2024, 1, 20), QTime(9, 0)));
+        f.list->grdgoods->setCurrentCell(5, f.rowOf(1));
+        f.list->execMovements = [&](Tgoodsfixsalebuyf& w) {
+            [&] {
+                w.FormShow();
+                QCOMPARE(w.lblgoodsname->text(), QStringLiteral("신라면"));
+                QCOMPARE(w.outModel().cell(4, 1) + u'/' + w.outModel().cell(5, 1) + u'/' +
+                             w.outModel().cell(6, 1),
+                         QStringLiteral("1/0/0"));
+                QCOMPARE(w.outModel().cell(8, 1), QStringLiteral("반품"));
+                QCOMPARE(w.txtoutreturn->text(), QStringLiteral("12,000"));
+                QCOMPARE(w.txtoutsale->text(), QStringLiteral("0"));
+                QVERIFY(w.outModel().data(w.outModel().index(0, 2), Qt::BackgroundRole).isValid());
+                exec(f.db, QStringLiteral(R"(DROP TABLE "sale_detail")"));
+                w.GridReLoad();
+                QCOMPARE(w.txtoutreturn->text(), QStringLiteral("0"));
+                QVERIFY(w.outModel().rowIsEmpty(1));
+            }();
+            return 1;
+        };
+        f.list->mnuhistoryClick();
+        QCOMPARE(f.dialogs.shown.size(), 1); // the failed load was reported
+    }
+};
+
+QTEST_MAIN(TestGoodsWindows)
+#include "test_goods_windows.moc"
