@@ -26,6 +26,10 @@ public:
     QPushButton* btnok;     // child
     QPushButton* btncancel; // child
 
+protected:
+    // Only "취 소" ends the program; Esc does nothing here.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Station& m_station;
 };

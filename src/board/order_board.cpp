@@ -1,5 +1,6 @@
 #include "board/order_board.h"
 
+#include "core/checked_math.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/order_save.h"
@@ -239,11 +240,17 @@ std::vector<QStringList> DetailRows(Database& db, const QString& regdate, qint64
     return rows;
 }
 
-qint64 DetailLineAmount(const QStringList& row)
+std::optional<qint64> DetailLineAmount(const QStringList& row)
 {
-    auto v = [&](int col) { return col < row.size() ? TextToInt64(row.at(col)) : 0; };
+    // The cells hold stored BIGINT values; an unreadable one counts 0.
+    auto v = [&](int col) {
+        bool ok = false;
+        const qint64 n = col < row.size() ? IntTextOr(row.at(col), QStringLiteral("0")).toLongLong(&ok) : 0;
+        return ok ? n : 0;
+    };
     const QuantitySplit s{v(DetailCol::Cases), v(DetailCol::Packs), v(DetailCol::Pieces)};
-    return QuantityPieces(s, v(DetailCol::BoxInEa), v(DetailCol::BallInEa)) * v(DetailCol::Price);
+    const std::optional<qint64> pieces = QuantityPieces(s, v(DetailCol::BoxInEa), v(DetailCol::BallInEa));
+    return pieces ? mulChecked(*pieces, v(DetailCol::Price)) : std::nullopt;
 }
 
 BoardCancelResult CancelBoardOrder(Database& db, const Station& station, const BoardCancelRequest& request)

@@ -95,8 +95,9 @@ QStringList DetailHeaders();
 QList<int> DetailWidths();
 // The lines of an open order, quantities split; empty when d or n reads as 0.
 std::vector<QStringList> DetailRows(Database& db, const QString& regdate, qint64 saleNo);
-// (cases * box + packs * ball + pieces) * price of one detail row; 0 for an empty row.
-qint64 DetailLineAmount(const QStringList& row);
+// (cases * box + packs * ball + pieces) * price of one detail row; 0 for an empty row,
+// nullopt beyond 64 bits.
+std::optional<qint64> DetailLineAmount(const QStringList& row);
 
 enum class BoardCancelResult { Cancelled, AlreadyProcessed };
 

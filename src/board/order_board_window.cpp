@@ -1,6 +1,7 @@
 #include "board/order_board_window.h"
 
 #include "board/order_board.h"
+#include "core/checked_math.h"
 #include "core/grid_model.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
@@ -521,12 +522,15 @@ void OrderBoard::DetailGrid(const QString& regdate, qint64 saleNo)
 void OrderBoard::DetailSumGrid()
 {
     GridModel& m = *m_detail;
-    qint64 total = 0;
-    for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
-        total += DetailLineAmount(m.rowCells(r));
+    std::optional<qint64> total = 0;
+    for (int r = m.firstDataRow(); r <= m.lastDataRow() && total; ++r) {
+        const std::optional<qint64> amount = DetailLineAmount(m.rowCells(r));
+        total = amount ? addChecked(*total, *amount) : std::nullopt;
+    }
     const int footer = m.RowCount() - 1;
     m.setCell(DetailCol::Cases, footer, QStringLiteral("합계 금액"));
-    m.setCell(DetailCol::Pieces, footer, FormatThousands(total));
+    // Lines a device stored may add up beyond 64 bits; no total is better than a wrong one.
+    m.setCell(DetailCol::Pieces, footer, total ? FormatThousands(*total) : QString());
 }
 
 // ---------------------------------------------------------------- actions

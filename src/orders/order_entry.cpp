@@ -4,6 +4,7 @@
 #include "orders/quantity.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace velmora {
 
@@ -169,39 +170,45 @@ std::optional<OpenOrderRef> FindOpenOrder(Database& db, qint64 memberSrl, qint64
                         q.value(3).toLongLong(), q.value(4).toLongLong()};
 }
 
-std::vector<QStringList> SaleLineRows(Database& db, const QString& regdate, qint64 saleNo)
+LoadedOrder LoadSaleOrder(Database& db, const QString& regdate, qint64 saleNo)
 {
     db.EnsureConnected();
+    LoadedOrder order;
+    order.snapshot.total = db.QueryValue(QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp"
+                                        WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                                         {{"vregdate", regdate}, {"vsaleno", saleNo}}, QStringLiteral("0"))
+                               .toLongLong();
     QSqlQuery q = db.select(QStringLiteral(R"(
         SELECT goods_srl, goods_name, standard_size, order_price, order_quantity, ball_in_ea, box_in_ea,
                ea_barcode, unit, delivery_unit, delivery_ea, standard_price
         FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno ORDER BY detail_no)"),
                             {{"vregdate", regdate}, {"vsaleno", saleNo}});
-    std::vector<QStringList> rows;
     while (q.next()) {
         auto text = [&](int i) { return q.value(i).toString().trimmed(); };
-        const qint64 ball = q.value(5).toLongLong();
-        const qint64 box = q.value(6).toLongLong();
-        const QuantitySplit s = SplitQuantity(q.value(4).toLongLong(), box, ball);
-        QStringList r(SaleCol::Count);
-        r[SaleCol::GoodsSrl] = text(0);
-        r[SaleCol::GoodsName] = text(1);
-        r[SaleCol::StandardSize] = text(2);
-        r[SaleCol::Price] = text(3);
-        r[SaleCol::Cases] = QString::number(s.cases);
-        r[SaleCol::Packs] = QString::number(s.packs);
-        r[SaleCol::Pieces] = QString::number(s.pieces);
-        r[SaleCol::BallInEa] = text(5);
-        r[SaleCol::BoxInEa] = text(6);
-        r[SaleCol::EaBarcode] = text(7);
-        r[SaleCol::Unit] = text(8);
-        r[SaleCol::Loaded] = QStringLiteral("1");
-        r[SaleCol::DeliveryUnit] = text(9);
-        r[SaleCol::DeliveryEa] = text(10);
-        r[SaleCol::StandardPrice] = text(11);
-        rows.push_back(std::move(r));
+        auto number = [&](int i) { return q.value(i).toLongLong(); };
+        SaleLine l;
+        l.goodsSrl = number(0);
+        l.goodsName = text(1);
+        l.standardSize = text(2);
+        l.price = number(3);
+        l.ballInEa = number(5);
+        l.boxInEa = number(6);
+        const QuantitySplit s = SplitQuantity(number(4), l.boxInEa, l.ballInEa);
+        l.cases = s.cases;
+        l.packs = s.packs;
+        l.pieces = s.pieces;
+        l.eaBarcode = text(7);
+        l.unit = text(8);
+        l.deliveryUnit = text(9);
+        l.deliveryEa = text(10).isEmpty() ? 1 : number(10);
+        l.standardPrice = number(11);
+        l.loaded = true;
+        order.lines.append(l);
+        order.snapshot.lines.append({l.goodsSrl, number(4), l.price});
     }
-    return rows;
+    std::sort(order.snapshot.lines.begin(), order.snapshot.lines.end(),
+              [](const StoredLine& a, const StoredLine& b) { return a.goodsSrl < b.goodsSrl; });
+    return order;
 }
 
 QString OrderCodeText(const QString& regdate, qint64 saleNo)

@@ -3,6 +3,7 @@
 // partner, the partner's open order and its lines.
 
 #include "core/database.h"
+#include "orders/order_save.h"
 #include "orders/price_rule.h"
 
 #include <QStringList>
@@ -92,8 +93,14 @@ struct OpenOrderRef
 std::optional<OpenOrderRef> FindOpenOrder(Database& db, qint64 memberSrl, qint64 saleType,
                                           const QString& orderCode = {});
 
-// The stored lines of an open order as grdsale rows.
-std::vector<QStringList> SaleLineRows(Database& db, const QString& regdate, qint64 saleNo);
+// The stored lines of an open order, and what they were when read: the snapshot's lines
+// are the very rows the window's lines come from.
+struct LoadedOrder
+{
+    QList<SaleLine> lines; // in detail_no order
+    OrderSnapshot snapshot;
+};
+LoadedOrder LoadSaleOrder(Database& db, const QString& regdate, qint64 saleNo);
 
 // regdate followed by the number padded to 5 digits.
 QString OrderCodeText(const QString& regdate, qint64 saleNo);

@@ -1,12 +1,14 @@
 #include "orders/order_save.h"
 
 #include "board/order_board_listener.h"
+#include "core/checked_math.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/order_entry.h"
 #include "orders/sale_numbering.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace velmora {
 
@@ -25,6 +27,12 @@ struct OrderKey
     QString regdate, regtime;
     qint64 saleNo = 0;
 };
+
+// SaveSaleOrder refuses an order whose total leaves 64 bits, so every line quantity fits.
+qint64 quantityOf(const SaleLine& line)
+{
+    return LineQuantity(line).value_or(0);
+}
 
 // The last price each partner got for each goods item; lines priced 0 leave it alone.
 void updateLastPrice(Database& db, qint64 memberSrl, const SaleLine& line)
@@ -76,7 +84,7 @@ void insertLines(Database& db, LineTable table, const OrderKey& order, const Sal
                              {"vunit", line.unit},
                              {"vball", line.ballInEa},
                              {"vbox", line.boxInEa},
-                             {"vquantity", line.quantity()},
+                             {"vquantity", quantityOf(line)},
                              {"vprice", line.price},
                              {"vdetailno", ++detailNo},
                              {"vdeliveryunit", line.deliveryUnit},
@@ -107,38 +115,56 @@ std::optional<std::pair<OrderKey, QSqlQuery>> readOpenOrder(Database& db, const 
     return std::pair{key, std::move(q)};
 }
 
-SaveResult saveChanged(Database& db, const SaleOrder& sale, const Staff& staff, Transaction& tx)
+// What the lines just written hold, for the window's next comparison.
+OrderSnapshot snapshotOf(const QList<SaleLine>& lines, qint64 total)
 {
-    auto found = readOpenOrder(db, sale.orderCode, QStringLiteral("sale_name, sale_price"));
+    OrderSnapshot s{total, {}};
+    for (const SaleLine& line : lines)
+        s.lines.append({line.goodsSrl, quantityOf(line), line.price});
+    std::sort(s.lines.begin(), s.lines.end(),
+              [](const StoredLine& a, const StoredLine& b) { return a.goodsSrl < b.goodsSrl; });
+    return s;
+}
+
+SaveResult saveChanged(Database& db, const SaleOrder& sale, qint64 total, const Staff& staff, Transaction& tx)
+{
+    const QString regdate = OrderCodeDate(sale.orderCode);
+    const qint64 saleNo = OrderCodeNumber(sale.orderCode);
+    // Lock the header row before reading anything: a device that joins this order
+    // changes the header in its own transaction, so from here on its lines are either
+    // committed and visible below, or wait until this save has finished.
+    const int held = db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = delivery_state
+        WHERE regdate = :vregdate AND sale_no = :vsaleno AND delivery_state < 2)"),
+                                    {{"vregdate", regdate}, {"vsaleno", saleNo}});
+    auto found =
+        held == 1 ? readOpenOrder(db, sale.orderCode, QStringLiteral("sale_name, sale_price")) : std::nullopt;
     if (!found) {
         tx.commit(); // nothing written
-        return {SaveOutcome::AlreadyProcessed, OrderCodeDate(sale.orderCode), OrderCodeNumber(sale.orderCode), 0};
+        return {SaveOutcome::AlreadyProcessed, regdate, saleNo, 0, {}};
     }
     const OrderKey order = found->first;
     const QString oldName = found->second.value(1).toString().trimmed();
     const QString oldPrice = found->second.value(2).toString().trimmed();
     found->second.finish();
 
+    if (sale.loaded && ReadOrderSnapshot(db, order.regdate, order.saleNo) != *sale.loaded) {
+        tx.commit(); // nothing written
+        return {SaveOutcome::ChangedElsewhere, order.regdate, order.saleNo, 0, {}};
+    }
+
     const QString name = SaleNameOf(sale.lines);
-    const qint64 total = SaleTotalOf(sale.lines);
-    // The header first: it holds the row while the lines are replaced, and the state
-    // condition catches an order sent to picking since it was read.
-    const int updated = db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp"
+    db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp"
         SET sale_name = :vname, sale_price = :vtotal, discount_check = :vdiscountcheck, factory_type = :vfactorytype,
             order_mansrl = :vstaffsrl, order_manname = :vstaffname, delivery_state = 1
-        WHERE regdate = :vregdate AND sale_no = :vsaleno AND delivery_state < 2)"),
-                                       {{"vname", name},
-                                        {"vtotal", total},
-                                        {"vdiscountcheck", sale.discountCheck},
-                                        {"vfactorytype", sale.factoryType},
-                                        {"vstaffsrl", staff.srl},
-                                        {"vstaffname", staff.name},
-                                        {"vregdate", order.regdate},
-                                        {"vsaleno", order.saleNo}});
-    if (updated != 1) {
-        tx.commit();
-        return {SaveOutcome::AlreadyProcessed, order.regdate, order.saleNo, 0};
-    }
+        WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                   {{"vname", name},
+                    {"vtotal", total},
+                    {"vdiscountcheck", sale.discountCheck},
+                    {"vfactorytype", sale.factoryType},
+                    {"vstaffsrl", staff.srl},
+                    {"vstaffname", staff.name},
+                    {"vregdate", order.regdate},
+                    {"vsaleno", order.saleNo}});
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
                    {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
     insertLines(db, LineTable::Open, order, sale, staff);
@@ -147,14 +173,14 @@ SaveResult saveChanged(Database& db, const SaleOrder& sale, const Staff& staff, 
                   QStringLiteral("] 로 주문내용 수정함"),
               staff);
     tx.commit();
-    return {SaveOutcome::Changed, order.regdate, order.saleNo, total};
+    return {SaveOutcome::Changed, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total)};
 }
 
-SaveResult saveNewOutbound(Database& db, const SaleOrder& sale, const Staff& staff, Transaction& tx)
+SaveResult saveNewOutbound(Database& db, const SaleOrder& sale, qint64 total, const Staff& staff,
+                           Transaction& tx)
 {
     const SaleNumber no = NextSaleNo(db);
     const OrderKey order{no.regdate, no.regtime, no.saleNo};
-    const qint64 total = SaleTotalOf(sale.lines);
     insertLines(db, LineTable::Open, order, sale, staff);
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp"
         (regdate, regtime, sale_no, sale_name, member_srl, order_type, sale_price, sale_type, delivery_state,
@@ -173,21 +199,20 @@ SaveResult saveNewOutbound(Database& db, const SaleOrder& sale, const Staff& sta
                     {"vstaffname", staff.name}});
     RecordSaleNo(db, no);
     tx.commit();
-    return {SaveOutcome::AddedOutbound, order.regdate, order.saleNo, total};
+    return {SaveOutcome::AddedOutbound, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total)};
 }
 
-SaveResult saveReturn(Database& db, const SaleOrder& sale, const Staff& staff, Transaction& tx)
+SaveResult saveReturn(Database& db, const SaleOrder& sale, qint64 total, const Staff& staff, Transaction& tx)
 {
     const SaleNumber no = NextSaleNo(db);
     const OrderKey order{no.regdate, no.regtime, no.saleNo};
-    const qint64 total = SaleTotalOf(sale.lines);
     const ServerStamp now = db.ServerDateTime();
     insertLines(db, LineTable::Delivered, order, sale, staff);
     // Returned goods are back on the shelf.
     for (const SaleLine& line : sale.lines)
         db.ExecCommand(QStringLiteral(R"(UPDATE "goods" SET system_stock = system_stock + :vquantity
                                          WHERE goods_srl = :vgoodssrl)"),
-                       {{"vquantity", line.quantity()}, {"vgoodssrl", line.goodsSrl}});
+                       {{"vquantity", quantityOf(line)}, {"vgoodssrl", line.goodsSrl}});
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master"
         (regdate, regtime, sale_no, sale_name, member_srl, order_type, sale_price, discount_price, delivery_price,
          delivery_no, delivery_date, delivery_time, sale_type, delivery_state, discount_check, factory_type,
@@ -217,7 +242,14 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, const Staff& staff, T
     const QString afterText = db.QueryValue(
         QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = :vmembersrl)"),
         {{"vmembersrl", sale.memberSrl}}, {}, &status);
-    const qint64 before = status == u"0" ? 0 : TextToInt64(afterText) + total;
+    bool readable = false;
+    const qint64 after = afterText.toLongLong(&readable);
+    const std::optional<qint64> before = status == u"0" ? 0
+                                         : readable     ? addChecked(after, total)
+                                                        : std::nullopt;
+    const std::optional<qint64> end = before ? addChecked(*before, -total) : std::nullopt;
+    if (!end)
+        return {SaveOutcome::TooLarge, {}, 0, 0, {}}; // rolled back with the transaction
 
     const qint64 settlementSrl = db.NextSerial(QStringLiteral("sale_settlement"), QStringLiteral("settlement_srl"));
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement"
@@ -230,16 +262,16 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, const Staff& staff, T
                     {"vregtime", order.regtime},
                     {"vsaleno", order.saleNo},
                     {"vmembersrl", sale.memberSrl},
-                    {"vbefore", before},
+                    {"vbefore", *before},
                     {"vtotal", total},
-                    {"vafter", before - total},
+                    {"vafter", *end},
                     {"vnowdate", now.date},
                     {"vnowtime", now.time},
                     {"vstaffsrl", staff.srl},
                     {"vstaffname", staff.name}});
     RecordSaleNo(db, no);
     tx.commit();
-    return {SaveOutcome::StoredReturn, order.regdate, order.saleNo, total};
+    return {SaveOutcome::StoredReturn, order.regdate, order.saleNo, total, {}};
 }
 
 } // namespace
@@ -277,12 +309,21 @@ QString SaleNameOf(const QList<SaleLine>& lines)
     return name;
 }
 
-qint64 SaleTotalOf(const QList<SaleLine>& lines)
+OrderSnapshot ReadOrderSnapshot(Database& db, const QString& regdate, qint64 saleNo)
 {
-    qint64 total = 0;
-    for (const SaleLine& line : lines)
-        total += line.amount();
-    return total;
+    const Params key{{"vregdate", regdate}, {"vsaleno", saleNo}};
+    OrderSnapshot s;
+    s.total = db.QueryValue(QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp"
+                                              WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                            key, QStringLiteral("0"))
+                  .toLongLong();
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price FROM "sale_detail_tmp"
+                                              WHERE regdate = :vregdate AND sale_no = :vsaleno ORDER BY goods_srl)"),
+                  key);
+    while (q.next())
+        s.lines.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong()});
+    return s;
 }
 
 SaveResult SaveSaleOrder(Station& station, OrderBoardListener& board, const SaleOrder& order)
@@ -292,6 +333,9 @@ SaveResult SaveSaleOrder(Station& station, OrderBoardListener& board, const Sale
     for (const SaleLine& line : order.lines)
         if (line.goodsSrl <= 0)
             return {};
+    const std::optional<qint64> total = OrderTotal(order.lines);
+    if (!total)
+        return {SaveOutcome::TooLarge, {}, 0, 0, {}};
 
     Database& db = station.db;
     const Staff staff{TextToInt64(station.StaffSrl), station.StaffName};
@@ -300,11 +344,11 @@ SaveResult SaveSaleOrder(Station& station, OrderBoardListener& board, const Sale
     {
         Transaction tx(db);
         if (!order.orderCode.trimmed().isEmpty())
-            result = saveChanged(db, order, staff, tx);
+            result = saveChanged(db, order, *total, staff, tx);
         else if (order.saleType == 1)
-            result = saveReturn(db, order, staff, tx);
+            result = saveReturn(db, order, *total, staff, tx);
         else
-            result = saveNewOutbound(db, order, staff, tx);
+            result = saveNewOutbound(db, order, *total, staff, tx);
     }
     if (result.outcome == SaveOutcome::Changed) {
         if (station.ActiveMaster == u"2")

@@ -3,28 +3,29 @@
 // outbound order, or a return stored at once as delivered.
 
 #include "core/database.h"
+#include "orders/order_lines.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace velmora {
 
 struct Station;
 class OrderBoardListener;
 
-struct SaleLine
+// What a loaded order held when the window read it: compared inside the saving
+// transaction, so a line a device added meanwhile is never overwritten.
+struct StoredLine
 {
-    qint64 goodsSrl = 0;
-    QString goodsName, standardSize;
-    qint64 price = 0;
-    qint64 cases = 0, packs = 0, pieces = 0;
-    qint64 ballInEa = 0, boxInEa = 0;
-    QString eaBarcode, unit, deliveryUnit;
-    qint64 deliveryEa = 1;
-    qint64 standardPrice = 0;
-
-    qint64 quantity() const { return packs * ballInEa + pieces + cases * boxInEa; }
-    qint64 amount() const { return quantity() * price; }
+    qint64 goodsSrl = 0, quantity = 0, price = 0;
+    friend bool operator==(const StoredLine&, const StoredLine&) = default;
+};
+struct OrderSnapshot
+{
+    qint64 total = 0;
+    QList<StoredLine> lines; // by goods number
+    friend bool operator==(const OrderSnapshot&, const OrderSnapshot&) = default;
 };
 
 struct SaleOrder
@@ -34,11 +35,15 @@ struct SaleOrder
     qint64 saleType = 0; // 0 outbound, 1 return
     QString orderCode;   // regdate + number of a loaded order; empty for a new one
     QList<SaleLine> lines;
+    // The loaded order as it was read; a change is stored only while it still reads so.
+    std::optional<OrderSnapshot> loaded;
 };
 
 enum class SaveOutcome {
     Invalid,          // no partner, no line, or a line without goods: nothing stored
     AlreadyProcessed, // the loaded order was confirmed, sent or cancelled elsewhere
+    ChangedElsewhere, // a device or another station changed the loaded order: nothing stored
+    TooLarge,         // the total leaves 64 bits: nothing stored
     Changed,
     AddedOutbound,
     StoredReturn
@@ -50,11 +55,14 @@ struct SaveResult
     QString regdate;
     qint64 saleNo = 0;
     qint64 total = 0;
+    OrderSnapshot stored; // what a changed or new open order holds now
 };
 
 // The first line's goods name, followed by "외 " n-1 "건" for more lines.
 QString SaleNameOf(const QList<SaleLine>& lines);
-qint64 SaleTotalOf(const QList<SaleLine>& lines);
+
+// The open order's total and lines as stored now.
+OrderSnapshot ReadOrderSnapshot(Database& db, const QString& regdate, qint64 saleNo);
 
 // Stores the order in one transaction and then tells the board (list by ActiveMaster for a
 // changed order, list 1 for a new outbound order). Throws DbError after rolling back.

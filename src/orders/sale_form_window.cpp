@@ -6,11 +6,12 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/order_entry.h"
-#include "orders/quantity.h"
+#include "orders/order_lines.h"
 #include "ui/grid.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -44,7 +45,13 @@ void applyWidths(GridModel* m, const QList<int>& widths)
         m->setColumnWidth(c, widths.at(c));
 }
 
-qint64 cellInt(const GridModel& m, int col, int row) { return TextToInt64(m.cell(col, row)); }
+// Cells of the lists hold numbers read from the database; an unreadable one counts 0.
+qint64 cellInt(const GridModel& m, int col, int row)
+{
+    bool ok = false;
+    const qint64 v = IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0")).toLongLong(&ok);
+    return ok ? v : 0;
+}
 QString cellIntText(const GridModel& m, int col, int row) { return IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0")); }
 
 QPushButton* button(const QString& caption)
@@ -98,10 +105,13 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
         return std::nullopt;
     };
     m_sale->canEdit = [this](int col, int row) { return grdsaleCanEditCell(col, row); };
-    m_sale->validate = [](int, int, const QString& text) -> std::optional<QString> {
-        return IntTextOr(text.trimmed(), QStringLiteral("0"));
+    // The order logic takes or refuses what was typed and has already shown the whole
+    // line (carries included) when the grid stores the cell.
+    m_sale->validate = [this](int col, int row, const QString& text) -> std::optional<QString> {
+        if (!grdsaleCellValidate(col, row, text))
+            return std::nullopt;
+        return m_sale->cell(col, row);
     };
-    connect(m_sale, &GridModel::cellEdited, this, &Tsaleformf::grdsaleCellValidate);
 
     // --- top: partner, receivable, order code and state, kind ---
     auto* top = new QHBoxLayout;
@@ -161,6 +171,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
     gl->addWidget(grdgoods);
 
     grdsale = makeGrid(m_sale, true);
+    grdsale->setEnterMovesToNextEditable(true);
     btnsaledel = button(QStringLiteral("선택품목삭제"));
     btnsaleok = button(QStringLiteral("주문저장"));
     btnsalecancel = button(QStringLiteral("주문취소"));
@@ -209,9 +220,11 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
         fl->addWidget(new QLabel(boxes.at(i).first), 1 + i, 0);
         fl->addWidget(boxes.at(i).second, 1 + i, 1, 1, 3);
         boxes.at(i).second->setAlignment(Qt::AlignRight);
+        boxes.at(i).second->setMaxLength(11); // "999,999,999"
     }
     btnfixadd = button(QStringLiteral("입 력"));
     btnfixcancel = button(QStringLiteral("취 소"));
+    btnfixadd->installEventFilter(this); // Enter on "입 력" adds the item
     fl->addWidget(btnfixadd, 5, 2);
     fl->addWidget(btnfixcancel, 5, 3);
     pnlfixadd->resize(300, 190);
@@ -273,6 +286,13 @@ bool Tsaleformf::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == btnfixadd && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnfixaddClick();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -309,8 +329,9 @@ void Tsaleformf::FormClear(const QString& mode)
         lblordercode->clear();
         txtcompany->clear();
         rdoout->setChecked(true);
-        ClearGrid(*m_sale);
-        SaleSumGrid();
+        m_lines.clear();
+        m_loaded.reset();
+        showLines();
         for (int r = m_goods->firstDataRow(); r <= m_goods->lastDataRow(); ++r)
             m_goods->setCell(GoodsCol::Price, r, QStringLiteral("0"));
         txtcompany->setFocus();
@@ -444,11 +465,10 @@ void Tsaleformf::MemberSelect(qint64 memberSrl, const QString& orderCode)
         m_orderStatus = QStringLiteral("1");
         if (!order->regdate.isEmpty() && !order->regtime.isEmpty() && order->saleNo != 0) {
             lblordercode->setText(OrderCodeText(order->regdate, order->saleNo));
-            ClearGrid(*m_sale);
-            std::vector<QStringList> rows = SaleLineRows(m_station.db, order->regdate, order->saleNo);
-            if (!rows.empty())
-                m_sale->setDataRows(std::move(rows));
-            SaleSumGrid();
+            LoadedOrder loaded = LoadSaleOrder(m_station.db, order->regdate, order->saleNo);
+            m_lines.setLines(std::move(loaded.lines));
+            m_loaded = std::move(loaded.snapshot);
+            showLines();
         }
     } catch (const DbError&) {
         FormClear(QStringLiteral("2"));
@@ -493,17 +513,31 @@ void Tsaleformf::setSaleRow(int row)
         grdsale->setCurrentCell(SaleCol::Pieces, row);
 }
 
-int Tsaleformf::saleRowOf(const QString& goodsSrl) const
+void Tsaleformf::showLines()
 {
-    return m_sale->findRow({{SaleCol::GoodsSrl, goodsSrl}});
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(m_lines.size()));
+    for (const SaleLine& line : m_lines.lines())
+        rows.push_back(SaleRowCells(line));
+    m_sale->setDataRows(std::move(rows)); // no lines: the one empty line row
+    SaleSumGrid();
 }
 
-int Tsaleformf::appendSaleRow()
+void Tsaleformf::showLine(qsizetype index)
 {
-    const int first = m_sale->firstDataRow();
-    if (m_sale->dataRowCount() == 1 && cellInt(*m_sale, SaleCol::GoodsSrl, first) == 0)
-        return first; // the empty line row of an empty order
-    return m_sale->appendRow();
+    const int row = m_sale->firstDataRow() + int(index);
+    if (index >= m_lines.size())
+        return;
+    if (row > m_sale->lastDataRow())
+        m_sale->appendRow();
+    m_sale->setRowCells(row, SaleRowCells(m_lines.at(index)));
+}
+
+void Tsaleformf::tooLargeMessage()
+{
+    m_station.dialogs.ShowMessageDialog(
+        QStringLiteral("주문입력"), 2,
+        QStringLiteral("입력한 숫자가 너무 큽니다.\r단가와 수량은 999,999,999 이하로 입력하세요."));
 }
 
 void Tsaleformf::grdgoodsDblClickCell(int, int row)
@@ -535,28 +569,13 @@ void Tsaleformf::btnaddClick()
                 checked.append(r);
 
     if (checked.size() >= 2) {
+        QList<GoodsPick> picks;
         for (int r : checked) {
-            const QString srl = g.cell(GoodsCol::GoodsSrl, r).trimmed();
-            if (saleRowOf(srl) < 0) {
-                const QString price = IntTextOr(g.cell(GoodsCol::Price, r).trimmed(), QStringLiteral("0"));
-                QStringList line(SaleCol::Count);
-                line[SaleCol::GoodsSrl] = srl;
-                line[SaleCol::GoodsName] = g.cell(GoodsCol::GoodsName, r).trimmed();
-                line[SaleCol::StandardSize] = g.cell(GoodsCol::StandardSize, r).trimmed();
-                line[SaleCol::Price] = price;
-                line[SaleCol::Cases] = line[SaleCol::Packs] = line[SaleCol::Pieces] = QStringLiteral("0");
-                line[SaleCol::BallInEa] = g.cell(GoodsCol::BallInEa, r);
-                line[SaleCol::BoxInEa] = g.cell(GoodsCol::BoxInEa, r);
-                line[SaleCol::EaBarcode] = g.cell(GoodsCol::EaBarcode, r);
-                line[SaleCol::Unit] = g.cell(GoodsCol::Unit, r);
-                line[SaleCol::Loaded] = QStringLiteral("0");
-                line[SaleCol::DeliveryUnit] = g.cell(GoodsCol::DeliveryUnit, r);
-                line[SaleCol::DeliveryEa] = g.cell(GoodsCol::DeliveryEa, r);
-                line[SaleCol::StandardPrice] = price;
-                m_sale->setRowCells(appendSaleRow(), line);
-            }
+            picks.append(GoodsPickOf(g.rowCells(r)));
             g.setChecked(GoodsCol::Check, r, false);
         }
+        for (qsizetype i : m_lines.addGoods(picks))
+            showLine(i);
         SaleSumGrid();
         txtkeywordgoods->setFocus();
         return;
@@ -566,23 +585,14 @@ void Tsaleformf::btnaddClick()
     if (cellInt(g, GoodsCol::GoodsSrl, r) == 0)
         return;
     FixPanelClear();
-    m_fix = {g.cell(GoodsCol::GoodsSrl, r).trimmed(),
-             g.cell(GoodsCol::GoodsName, r).trimmed(),
-             g.cell(GoodsCol::StandardSize, r).trimmed(),
-             g.cell(GoodsCol::BallInEa, r).trimmed(),
-             g.cell(GoodsCol::BoxInEa, r).trimmed(),
-             g.cell(GoodsCol::EaBarcode, r).trimmed(),
-             g.cell(GoodsCol::Unit, r).trimmed(),
-             g.cell(GoodsCol::DeliveryUnit, r).trimmed(),
-             g.cell(GoodsCol::DeliveryEa, r).trimmed(),
-             IntTextOr(g.cell(GoodsCol::Price, r).trimmed(), QStringLiteral("0"))};
+    m_fix = GoodsPickOf(g.rowCells(r));
     lblfixtitle->setText(m_fix.goodsName);
-    txtfixprice->setText(m_fix.standardPrice);
+    txtfixprice->setText(QString::number(m_fix.price));
     txtfixbox->setText(QStringLiteral("0"));
     txtfixball->setText(QStringLiteral("0"));
     txtfixea->setText(QStringLiteral("0"));
-    txtfixbox->setReadOnly(TextToInt64(m_fix.boxInEa) == 0);
-    txtfixball->setReadOnly(TextToInt64(m_fix.ballInEa) == 0);
+    txtfixbox->setReadOnly(m_fix.boxInEa == 0);
+    txtfixball->setReadOnly(m_fix.ballInEa == 0);
     pnlfixadd->move((width() - pnlfixadd->width()) / 2, (height() - pnlfixadd->height()) / 2);
     pnlfixadd->raise();
     pnlfixadd->show();
@@ -602,44 +612,24 @@ void Tsaleformf::FixPanelClear()
 
 void Tsaleformf::btnfixaddClick()
 {
-    auto typed = [](const QLineEdit* e) { return IntTextOr(e->text().trimmed(), QStringLiteral("0")); };
-    if (TextToInt64(m_fix.goodsSrl) == 0) {
+    if (m_fix.goodsSrl == 0) {
         FixPanelClear();
         pnlfixadd->hide();
         return;
     }
-    const int existing = saleRowOf(m_fix.goodsSrl);
-    if (existing >= 0) {
-        m_sale->setCell(SaleCol::Price, existing, typed(txtfixprice));
-        // Each quantity goes to its own column, without carrying over.
-        const QList<std::pair<int, QLineEdit*>> adds{
-            {SaleCol::Cases, txtfixbox}, {SaleCol::Packs, txtfixball}, {SaleCol::Pieces, txtfixea}};
-        for (const auto& [col, edit] : adds)
-            m_sale->setCell(col, existing,
-                            QString::number(cellInt(*m_sale, col, existing) + TextToInt64(typed(edit))));
-        if (m_goods->isCheckColumn(GoodsCol::Check))
-            m_goods->setChecked(GoodsCol::Check, goodsRow(), false);
-    } else {
-        QStringList line(SaleCol::Count);
-        line[SaleCol::GoodsSrl] = m_fix.goodsSrl;
-        line[SaleCol::GoodsName] = m_fix.goodsName;
-        line[SaleCol::StandardSize] = m_fix.standardSize;
-        line[SaleCol::Price] = typed(txtfixprice);
-        line[SaleCol::Cases] = typed(txtfixbox);
-        line[SaleCol::Packs] = typed(txtfixball);
-        line[SaleCol::Pieces] = typed(txtfixea);
-        line[SaleCol::BallInEa] = m_fix.ballInEa;
-        line[SaleCol::BoxInEa] = m_fix.boxInEa;
-        line[SaleCol::EaBarcode] = m_fix.eaBarcode;
-        line[SaleCol::Unit] = m_fix.unit;
-        line[SaleCol::Loaded] = QStringLiteral("0");
-        line[SaleCol::DeliveryUnit] = m_fix.deliveryUnit;
-        line[SaleCol::DeliveryEa] = m_fix.deliveryEa;
-        line[SaleCol::StandardPrice] = m_fix.standardPrice;
-        m_sale->setRowCells(appendSaleRow(), line);
-        if (m_goods->isCheckColumn(GoodsCol::Check))
+    const OrderLines::ItemResult added =
+        m_lines.addItem(m_fix, txtfixprice->text(), txtfixbox->text(), txtfixball->text(), txtfixea->text());
+    if (added.outcome == EntryOutcome::TooLarge) {
+        tooLargeMessage(); // the panel keeps the typed values for correcting
+        return;
+    }
+    showLine(added.index);
+    if (m_goods->isCheckColumn(GoodsCol::Check)) {
+        if (added.appended)
             for (int r = m_goods->firstDataRow(); r <= m_goods->lastDataRow(); ++r)
                 m_goods->setChecked(GoodsCol::Check, r, false);
+        else
+            m_goods->setChecked(GoodsCol::Check, goodsRow(), false);
     }
     FixPanelClear();
     pnlfixadd->hide();
@@ -653,74 +643,66 @@ void Tsaleformf::btnfixcancelClick() { pnlfixadd->hide(); }
 
 bool Tsaleformf::grdsaleCanEditCell(int col, int row) const
 {
-    if (row < m_sale->firstDataRow() || row > m_sale->lastDataRow() ||
-        cellInt(*m_sale, SaleCol::GoodsSrl, row) == 0)
+    const qsizetype i = row - m_sale->firstDataRow();
+    if (i < 0 || i >= m_lines.size())
         return false;
+    const SaleLine& line = m_lines.at(i);
     switch (col) {
     case SaleCol::Price:
     case SaleCol::Pieces: return true;
-    case SaleCol::Cases: return cellInt(*m_sale, SaleCol::BoxInEa, row) > 0;
-    case SaleCol::Packs: return cellInt(*m_sale, SaleCol::BallInEa, row) > 0;
+    case SaleCol::Cases:
+        return line.boxInEa > 0;
+    case SaleCol::Packs:
+        return line.ballInEa > 0;
     default: return false;
     }
 }
 
-void Tsaleformf::grdsaleCellValidate(int col, int row)
+bool Tsaleformf::grdsaleCellValidate(int col, int row, const QString& text)
 {
-    if (m_validating)
-        return;
-    m_validating = true;
-    const qint64 box = cellInt(*m_sale, SaleCol::BoxInEa, row);
-    const qint64 ball = cellInt(*m_sale, SaleCol::BallInEa, row);
-    const QuantitySplit line{cellInt(*m_sale, SaleCol::Cases, row), cellInt(*m_sale, SaleCol::Packs, row),
-                             cellInt(*m_sale, SaleCol::Pieces, row)};
-    std::optional<QuantitySplit> carried;
-    if (col == SaleCol::Pieces)
-        carried = CarryPieces(line, line.pieces, box, ball);
-    else if (col == SaleCol::Packs)
-        carried = CarryPacks(line, line.packs, box, ball);
-    if (carried) {
-        m_sale->setCell(SaleCol::Cases, row, QString::number(carried->cases));
-        m_sale->setCell(SaleCol::Packs, row, QString::number(carried->packs));
-        m_sale->setCell(SaleCol::Pieces, row, QString::number(carried->pieces));
+    static const QHash<int, LineField> fields{{SaleCol::Price, LineField::Price},
+                                              {SaleCol::Cases, LineField::Cases},
+                                              {SaleCol::Packs, LineField::Packs},
+                                              {SaleCol::Pieces, LineField::Pieces}};
+    if (!grdsaleCanEditCell(col, row))
+        return false;
+    const qsizetype i = row - m_sale->firstDataRow();
+    if (m_lines.edit(i, fields.value(col), text) == EntryOutcome::TooLarge) {
+        tooLargeMessage();
+        return false;
     }
-    m_validating = false;
+    showLine(i);
     SaleSumGrid();
+    return true;
 }
 
 bool Tsaleformf::typeIntoSale(int col, int row, const QString& text)
 {
-    if (!grdsaleCanEditCell(col, row))
-        return false;
-    m_validating = true; // the model may announce the change itself
-    m_sale->setCell(col, row, IntTextOr(text.trimmed(), QStringLiteral("0")));
-    m_validating = false;
-    grdsaleCellValidate(col, row);
-    return true;
+    return grdsaleCellValidate(col, row, text);
 }
 
 void Tsaleformf::SaleSumGrid()
 {
-    qint64 total = 0;
-    for (const SaleLine& line : orderFromGrid().lines)
-        total += line.amount();
+    const std::optional<qint64> total = m_lines.total();
     const int footer = m_sale->RowCount() - 1;
     m_sale->setCell(SaleCol::GoodsName, footer, SumCaption);
-    m_sale->setCell(SaleCol::StandardSize, footer, FormatThousands(total));
+    // Only stored lines can add up beyond 64 bits; saving such an order is refused.
+    m_sale->setCell(SaleCol::StandardSize, footer, total ? FormatThousands(*total) : QString());
 }
 
 void Tsaleformf::btnsaledelClick()
 {
-    const int row = saleRow();
-    if (cellInt(*m_sale, SaleCol::GoodsSrl, row) == 0)
+    const qsizetype i = saleRow() - m_sale->firstDataRow();
+    if (i < 0 || i >= m_lines.size())
         return;
-    RemoveGridRow(*m_sale, row);
+    m_lines.remove(i);
+    RemoveGridRow(*m_sale, saleRow());
     SaleSumGrid();
 }
 
 // ---------------------------------------------------------------- save, cancel, close
 
-SaleOrder Tsaleformf::orderFromGrid() const
+SaleOrder Tsaleformf::orderOfWindow() const
 {
     SaleOrder order;
     order.memberSrl = m_memberSrl;
@@ -728,62 +710,65 @@ SaleOrder Tsaleformf::orderFromGrid() const
     order.factoryType = m_factoryType;
     order.saleType = kind();
     order.orderCode = lblordercode->text().trimmed();
-    const GridModel& s = *m_sale;
-    for (int r = s.firstDataRow(); r <= s.lastDataRow(); ++r) {
-        SaleLine l;
-        l.goodsSrl = cellInt(s, SaleCol::GoodsSrl, r);
-        l.goodsName = s.cell(SaleCol::GoodsName, r).trimmed();
-        l.standardSize = s.cell(SaleCol::StandardSize, r).trimmed();
-        l.price = cellInt(s, SaleCol::Price, r);
-        l.cases = cellInt(s, SaleCol::Cases, r);
-        l.packs = cellInt(s, SaleCol::Packs, r);
-        l.pieces = cellInt(s, SaleCol::Pieces, r);
-        l.ballInEa = cellInt(s, SaleCol::BallInEa, r);
-        l.boxInEa = cellInt(s, SaleCol::BoxInEa, r);
-        l.eaBarcode = s.cell(SaleCol::EaBarcode, r).trimmed();
-        l.unit = s.cell(SaleCol::Unit, r).trimmed();
-        l.deliveryUnit = s.cell(SaleCol::DeliveryUnit, r).trimmed();
-        l.deliveryEa = TextToInt64(IntTextOr(s.cell(SaleCol::DeliveryEa, r).trimmed(), QStringLiteral("1")));
-        l.standardPrice = cellInt(s, SaleCol::StandardPrice, r);
-        order.lines.append(l);
-    }
+    order.lines = m_lines.lines();
+    if (!order.orderCode.isEmpty())
+        order.loaded = m_loaded;
     return order;
 }
 
-void Tsaleformf::btnsaleokClick()
+bool Tsaleformf::btnsaleokClick()
 {
     if (lblstate->text() == u"주문대기" &&
         m_station.dialogs.ShowMessageDialog(
             QStringLiteral("주문입력"), 4,
             QStringLiteral("<<주문확정이 되지 않는 거래처 주문내역>>\r주문확정으로 처리하시겠습니까?")) != 1)
-        return;
+        return false;
     SaveResult result;
     try {
-        result = SaveSaleOrder(m_station, m_board, orderFromGrid());
+        result = SaveSaleOrder(m_station, m_board, orderOfWindow());
     } catch (const DbError&) {
-        return; // rolled back; the window keeps its contents
+        // rolled back; the window keeps its lines for another try
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("주문저장"), 3,
+            QStringLiteral("주문을 저장할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+        return false;
     }
     switch (result.outcome) {
     case SaveOutcome::AlreadyProcessed:
         m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 1, QStringLiteral("이미 처리된 주문입니다."));
-        break;
+        return false;
+    case SaveOutcome::ChangedElsewhere:
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("주문입력"), 1,
+            QStringLiteral("다른 곳에서 주문이 변경되었습니다. 다시 불러옵니다."));
+        MemberSelect(m_memberSrl, lblordercode->text().trimmed());
+        return false;
+    case SaveOutcome::TooLarge:
+        tooLargeMessage();
+        return false;
+    case SaveOutcome::Invalid:
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문저장"), 1,
+                                            QStringLiteral("거래처와 주문 품목을 확인하세요."));
+        return false;
     case SaveOutcome::AddedOutbound:
         // From now on the window holds the stored order: saving again changes it instead
         // of storing a second order.
         lblordercode->setText(OrderCodeText(result.regdate, result.saleNo));
         lblstate->setText(QStringLiteral("주문수정"));
         m_orderStatus = QStringLiteral("1");
-        break;
+        m_loaded = result.stored;
+        return true;
     case SaveOutcome::StoredReturn:
         // The return is booked; its lines leave the window so it cannot be booked twice.
-        ClearGrid(*m_sale);
-        SaleSumGrid();
-        break;
+        m_lines.clear();
+        showLines();
+        return true;
     case SaveOutcome::Changed:
         lblstate->setText(QStringLiteral("주문수정"));
-        break;
-    case SaveOutcome::Invalid: break;
+        m_loaded = result.stored;
+        return true;
     }
+    return false;
 }
 
 void Tsaleformf::btnsalecancelClick()
@@ -808,8 +793,9 @@ void Tsaleformf::btnsalecancelClick()
 
 void Tsaleformf::btncloseClick()
 {
-    if (cellInt(*m_sale, SaleCol::GoodsSrl, m_sale->firstDataRow()) > 0)
-        btnsaleokClick();
+    // A save that did not go through keeps the window and its lines.
+    if (!m_lines.isEmpty() && !btnsaleokClick())
+        return;
     requestClose();
 }
 

@@ -51,12 +51,15 @@ public:
     void btnfixaddClick();
     void btnfixcancelClick();
     bool grdsaleCanEditCell(int col, int row) const;
-    void grdsaleCellValidate(int col, int row);
+    // What was typed into a cell goes to the order's lines; false when the cell takes no
+    // typing or the value is refused (with a message), leaving the line as it was.
+    bool grdsaleCellValidate(int col, int row, const QString& text);
     // Typing a value into a cell of the order grid, as the grid's editor does.
     bool typeIntoSale(int col, int row, const QString& text);
     void rdooutClick();
     void btnsaledelClick();
-    void btnsaleokClick();
+    // True when the order was stored; otherwise the user was told why.
+    bool btnsaleokClick();
     void btnsalecancelClick();
     void btncloseClick();
 
@@ -87,16 +90,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The goods item the item panel is about, with the values it carries unseen.
-    struct FixCarry
-    {
-        QString goodsSrl, goodsName, standardSize, ballInEa, boxInEa, eaBarcode, unit, deliveryUnit, deliveryEa,
-            standardPrice;
-    };
-
-    int saleRowOf(const QString& goodsSrl) const;
-    int appendSaleRow();
-    SaleOrder orderFromGrid() const;
+    void showLines();
+    void showLine(qsizetype index);
+    void tooLargeMessage();
+    SaleOrder orderOfWindow() const;
     void requestClose();
     qint64 kind() const;
 
@@ -108,10 +105,11 @@ private:
     QString m_orderCode;   // given by the opener
     QString m_orderStatus = QStringLiteral("0");
     QString m_menuSrl = QStringLiteral("0"), m_menuItemSrl = QStringLiteral("0");
-    FixCarry m_fix;
+    OrderLines m_lines;
+    std::optional<OrderSnapshot> m_loaded; // the stored order as the window last read or wrote it
+    GoodsPick m_fix;                       // the item panel's goods item
     bool m_shown = false;
     bool m_closeRequested = false;
-    bool m_validating = false;
 };
 
 } // namespace velmora

@@ -1,9 +1,88 @@
 #include "ui/grid.h"
 
+#include <QAbstractProxyModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 namespace velmora {
+
+namespace {
+
+// The footer row of a GridModel as a one-row model, for the strip under the lines.
+class FooterRowModel : public QAbstractProxyModel
+{
+public:
+    FooterRowModel(GridModel* source, QObject* parent) : QAbstractProxyModel(parent)
+    {
+        setSourceModel(source);
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                    const int footer = sourceModel()->rowCount() - 1;
+                    if (from.row() <= footer && to.row() >= footer)
+                        Q_EMIT dataChanged(index(0, from.column()), index(0, to.column()), roles);
+                });
+        // The footer moves when rows come and go; one row is cheap to reset.
+        auto again = [this] {
+            beginResetModel();
+            endResetModel();
+        };
+        connect(source, &QAbstractItemModel::modelReset, this, again);
+        connect(source, &QAbstractItemModel::rowsInserted, this, again);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, again);
+        connect(source, &QAbstractItemModel::layoutChanged, this, again);
+    }
+
+    QModelIndex mapToSource(const QModelIndex& proxy) const override
+    {
+        if (!proxy.isValid())
+            return {};
+        return sourceModel()->index(sourceModel()->rowCount() - 1, proxy.column());
+    }
+    QModelIndex mapFromSource(const QModelIndex& source) const override
+    {
+        if (!source.isValid() || source.row() != sourceModel()->rowCount() - 1)
+            return {};
+        return index(0, source.column());
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || row != 0 || column < 0 || column >= columnCount())
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : sourceModel()->columnCount();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+};
+
+// The scrolling part leaves the footer row blank: the strip shows it in its place.
+class BlankFooterDelegate : public QStyledItemDelegate
+{
+public:
+    BlankFooterDelegate(const GridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!m_model->isFooterRow(m_model->gridRow(index.row())))
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    const GridModel* m_model;
+};
+
+} // namespace
 
 Grid::Grid(int columns, int fixedRows, int footerRows, QWidget* parent)
     : QTableView(parent), m_model(new GridModel(columns, fixedRows, footerRows, this))
@@ -43,6 +122,37 @@ void Grid::setUp()
     cols->setSectionsClickable(true);
     cols->setMinimumSectionSize(1);
     cols->setFixedHeight(fontMetrics().height() + 8);
+
+    if (m_model->FooterRows() > 0) {
+        // The footer row stays in sight: a one-row strip over the bottom of the list.
+        // The list keeps the row itself, blank, so its last line scrolls clear of the strip.
+        m_footerStrip = new QTableView(this);
+        m_footerStrip->setModel(new FooterRowModel(m_model, m_footerStrip));
+        m_footerStrip->setFont(small);
+        m_footerStrip->setWordWrap(false);
+        m_footerStrip->setTextElideMode(Qt::ElideNone);
+        m_footerStrip->horizontalHeader()->hide();
+        m_footerStrip->verticalHeader()->hide();
+        m_footerStrip->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_footerStrip->verticalHeader()->setMinimumSectionSize(1);
+        m_footerStrip->verticalHeader()->setDefaultSectionSize(rows->defaultSectionSize());
+        m_footerStrip->horizontalHeader()->setMinimumSectionSize(1);
+        m_footerStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_footerStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_footerStrip->setHorizontalScrollMode(horizontalScrollMode());
+        m_footerStrip->setFrameShape(QFrame::NoFrame);
+        m_footerStrip->setFocusPolicy(Qt::NoFocus);
+        m_footerStrip->setSelectionMode(NoSelection);
+        m_footerStrip->setEditTriggers(NoEditTriggers);
+        setItemDelegate(new BlankFooterDelegate(m_model, this));
+        // Pixel steps let the last line end exactly on the strip at the bottom.
+        setVerticalScrollMode(ScrollPerPixel);
+        connect(cols, &QHeaderView::sectionResized, m_footerStrip,
+                [this](int col, int, int width) { m_footerStrip->setColumnWidth(col, width); });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footerStrip->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &Grid::placeFooterStrip);
+    }
     for (int c = 0; c < m_model->ColCount(); ++c)
         applyColumnWidth(c, m_model->columnWidth(c));
 
@@ -70,6 +180,28 @@ void Grid::applyColumnWidth(int col, int width)
     setColumnHidden(col, width == 0);
     if (width > 0)
         setColumnWidth(col, width);
+    if (m_footerStrip) {
+        m_footerStrip->setColumnHidden(col, width == 0);
+        if (width > 0)
+            m_footerStrip->setColumnWidth(col, width);
+    }
+}
+
+void Grid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooterStrip();
+}
+
+void Grid::placeFooterStrip()
+{
+    if (!m_footerStrip)
+        return;
+    const QRect list = viewport()->geometry();
+    const int height = std::min(verticalHeader()->defaultSectionSize(), list.height());
+    m_footerStrip->setGeometry(list.left(), list.bottom() + 1 - height, list.width(), height);
+    m_footerStrip->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_footerStrip->raise();
 }
 
 int Grid::currentGridRow() const
@@ -94,6 +226,53 @@ void Grid::setCurrentCell(int col, int row)
 void Grid::setMultiSelect(bool on)
 {
     setSelectionMode(on ? ExtendedSelection : SingleSelection);
+}
+
+void Grid::setEnterMovesToNextEditable(bool on)
+{
+    m_enterMoves = on;
+}
+
+void Grid::moveToNextEditable()
+{
+    const QModelIndex now = currentIndex();
+    if (!now.isValid())
+        return;
+    const int rows = m_model->rowCount();
+    const int cols = m_model->columnCount();
+    for (int r = now.row(), c = now.column() + 1; r < rows; ++r, c = 0) {
+        if (isRowHidden(r))
+            continue;
+        for (; c < cols; ++c) {
+            const QModelIndex i = m_model->index(r, c);
+            if (!isColumnHidden(c) && (m_model->flags(i) & Qt::ItemIsEditable)) {
+                setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+}
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    if (m_enterMoves && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        moveToNextEditable();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The item delegate ends typing with Enter by submitting: that Enter moves on too.
+    if (m_enterMoves && hint == QAbstractItemDelegate::SubmitModelCache) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        moveToNextEditable();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void Grid::mousePressEvent(QMouseEvent* event)

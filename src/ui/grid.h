@@ -1,7 +1,7 @@
 #pragma once
 // The list view every window uses: a table over a GridModel with the string grid's
-// habits (hidden zero-width columns, compact rows, whole-row selection) and signals
-// that speak grid row numbers (row 0 = header).
+// habits (hidden zero-width columns, compact rows, whole-row selection, a footer row
+// pinned at the bottom) and signals that speak grid row numbers (row 0 = header).
 
 #include "core/grid_model.h"
 
@@ -26,6 +26,15 @@ public:
     void setCurrentCell(int col, int row);
 
     void setMultiSelect(bool on);
+    // Enter (also the one that ends typing into a cell) moves to the next cell that
+    // takes typing: to the right, then on the following rows.
+    void setEnterMovesToNextEditable(bool on);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void updateGeometries() override;
 
 Q_SIGNALS:
     // Clicks on the header give row 0.
@@ -36,14 +45,15 @@ Q_SIGNALS:
     // -1 for no row.
     void rowChanged(int oldRow, int newRow);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     void setUp();
     void applyColumnWidth(int col, int width);
+    void moveToNextEditable();
+    void placeFooterStrip();
 
     GridModel* m_model;
+    QTableView* m_footerStrip = nullptr; // child; only for models with a footer row
+    bool m_enterMoves = false;
 };
 
 } // namespace velmora

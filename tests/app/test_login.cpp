@@ -6,6 +6,7 @@
 #include "support/test_db.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 
@@ -138,6 +139,20 @@ private Q_SLOTS:
         QCOMPARE(f.station.LoggedIn, QStringLiteral("Y"));
         QVERIFY(f.dialogs.shown.isEmpty());
         QVERIFY(!f.t.db().inTransaction());
+    }
+
+    void escapeDoesNotEndTheProgram()
+    {
+        LoginFixture f;
+        Tloginf w(f.station);
+        QSignalSpy finished(&w, &QDialog::finished);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.txtpassword, Qt::Key_Escape);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(f.station.LoggedIn, QStringLiteral("N"));
     }
 
     void cancelLeavesNobodyLoggedIn()

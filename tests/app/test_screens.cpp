@@ -3,16 +3,19 @@
 
 #include "app/login_window.h"
 #include "app/main_window.h"
-#include "core/grid_model.h"
 #include "app/server_ip_window.h"
 #include "app/splash_window.h"
 #include "app/upgrade_window.h"
+#include "board/order_board_listener.h"
 #include "core/database.h"
+#include "core/grid_model.h"
 #include "core/password.h"
 #include "core/station.h"
+#include "orders/sale_form_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 #include "ui/app_look.h"
+#include "ui/grid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +43,17 @@ void save(QWidget& w, const QString& name)
         QVERIFY(picture.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
     }
 }
+
+class OrderBoardListenerStub : public OrderBoardListener
+{
+public:
+    void MasterRowAdd1(const QString&, qint64) override {}
+    void MasterRowAdd2(const QString&, qint64) override {}
+    void MasterRowReLoad1(const QString&, qint64) override {}
+    void MasterRowReLoad2(const QString&, qint64) override {}
+    void MasterRowDelete1(const QString&, qint64) override {}
+    void MasterRowDelete2(const QString&, qint64) override {}
+};
 
 } // namespace
 
@@ -121,6 +135,38 @@ private Q_SLOTS:
         upgrade.setProgress(40);
         upgrade.show();
         save(upgrade, QStringLiteral("upgrade"));
+    }
+
+    // An order longer than the grid: the total stays in sight under the lines.
+    void orderEntryWithManyLines()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        ScriptedDialogs dialogs;
+        Station station(db, dialogs);
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_level, user_type,
+                                         total_tab) VALUES (1, '한빛상회', 75, 2, 250000))"));
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name,
+                                         member_srl, sale_price, delivery_state) VALUES ('20240105', '090000', 3,
+                                         '품목 1 외 39건', 1, 0, 1))"));
+        for (int g = 1; g <= 40; ++g)
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl,
+                                             goods_name, standard_size, order_quantity, order_price, box_in_ea,
+                                             ball_in_ea, detail_no) VALUES ('20240105', '090000', 3, :vgoods, :vname,
+                                             '120g', :vquantity, 1250, 12, 6, :vgoods))"),
+                {{"vgoods", g}, {"vname", QStringLiteral("품목 %1").arg(g)}, {"vquantity", g * 7}});
+        OrderBoardListenerStub board;
+        Tsaleformf form(station, board);
+        form.setPartner(1, QStringLiteral("한빛상회"), QStringLiteral("202401053"));
+        form.resize(1180, 760);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.saleModel().dataRowCount(), 40);
+        save(form, QStringLiteral("sale_form"));
+        form.grdsale->scrollToBottom();
+        save(form, QStringLiteral("sale_form_end"));
     }
 };
 

@@ -199,6 +199,21 @@ private Q_SLOTS:
         QCOMPARE(DetailLineAmount(r), quantity * 1200);
     }
 
+    // Lines a device stored can be large enough to wrap a 64-bit amount: no amount then.
+    void detailAmountBeyond64Bits()
+    {
+        QStringList r(DetailCol::Count);
+        r[DetailCol::Pieces] = QStringLiteral("4,611,686,018,427,387,904"); // 2^62
+        r[DetailCol::Price] = QStringLiteral("1");
+        QCOMPARE(DetailLineAmount(r), std::optional<qint64>(Q_INT64_C(4611686018427387904)));
+        r[DetailCol::Price] = QStringLiteral("2");
+        QCOMPARE(DetailLineAmount(r), std::nullopt);
+        r[DetailCol::Price] = QStringLiteral("1");
+        r[DetailCol::Cases] = QStringLiteral("2");
+        r[DetailCol::BoxInEa] = QStringLiteral("2305843009213693952"); // 2 × 2^61 more pieces
+        QCOMPARE(DetailLineAmount(r), std::nullopt);
+    }
+
     void detailOrderAndGuards()
     {
         TestDatabase t;

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -78,8 +79,8 @@ private Q_SLOTS:
                                     line(13, {}, 0, 1, 0, 0)};
         QCOMPARE(SaleNameOf(three), QStringLiteral("신라면외 2건"));
         QCOMPARE(SaleNameOf(three.mid(0, 1)), QStringLiteral("신라면"));
-        QCOMPARE(three.first().quantity(), 44);
-        QCOMPARE(SaleTotalOf(three), 44000 + 500);
+        QCOMPARE(LineQuantity(three.first()), std::optional<qint64>(44));
+        QCOMPARE(OrderTotal(three), std::optional<qint64>(44000 + 500));
     }
 
     void newOutboundOrders()
@@ -195,6 +196,73 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log")), 0);
         QCOMPARE(countRows(f.db, QStringLiteral("last_factory")), 0);
         QVERIFY(f.board.calls.isEmpty());
+    }
+
+    // Totals beyond 64 bits are refused before anything is written.
+    void tooLargeStoresNothing()
+    {
+        Fixture f;
+        for (qint64 saleType : {0, 1}) {
+            const SaveResult r =
+                SaveSaleOrder(f.station, f.board,
+                              f.order({line(11, QStringLiteral("a"), 999'999'999, 999'999'999, 0, 0),
+                                       line(12, {}, 1, 0, 0, 1)},
+                                      saleType));
+            QCOMPARE(r.outcome, SaveOutcome::TooLarge);
+        }
+        for (const char* table : {"sale_master_tmp", "sale_detail_tmp", "sale_master", "sale_statement_tmp"})
+            QCOMPARE(countRows(f.db, QString::fromLatin1(table)), 0);
+        QVERIFY(f.board.calls.isEmpty());
+    }
+
+    // A device joins the loaded order in a transaction still open when the save begins:
+    // the save waits for it, sees its line and stores nothing.
+    void deviceLineDuringTheSaveIsKept()
+    {
+        Fixture f;
+        insertOrder(f.db, {.saleNo = 3, .name = QStringLiteral("A"), .price = 10000});
+        insertLine(f.db, {.saleNo = 3, .goods = 11, .quantity = 10, .price = 1000});
+        SaleOrder edited =
+            f.order({line(11, QStringLiteral("A"), 1000, 1, 0, 0)}, 0, QStringLiteral("2024010500003"));
+        edited.loaded = OrderSnapshot{10000, {{11, 10, 1000}}};
+
+        std::latch joined(1);
+        std::atomic<bool> failed = false;
+        std::thread device([&] {
+            try {
+                auto db = f.t.secondConnection();
+                Transaction tx(*db);
+                insertLine(*db, {.saleNo = 3, .goods = 12, .quantity = 2, .price = 500, .detailNo = 2});
+                db->ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = sale_price + 1000
+                                                  WHERE regdate = '20240105' AND sale_no = 3)"));
+                joined.count_down();
+                QThread::msleep(300);
+                tx.commit();
+            } catch (const std::exception& e) {
+                qWarning("device failed: %s", e.what());
+                failed = true;
+                joined.count_down();
+            }
+        });
+        joined.wait();
+        const SaveResult r = SaveSaleOrder(f.station, f.board, edited);
+        device.join();
+        QVERIFY(!failed);
+        QCOMPARE(r.outcome, SaveOutcome::ChangedElsewhere);
+        QCOMPARE(f.value(R"(SELECT COUNT(*) FROM "sale_detail_tmp" WHERE sale_no = 3)"), QStringLiteral("2"));
+        QCOMPARE(f.value(R"(SELECT order_quantity FROM "sale_detail_tmp" WHERE goods_srl = 11)"),
+                 QStringLiteral("10"));
+        QCOMPARE(f.value(R"(SELECT sale_price FROM "sale_master_tmp")"), QStringLiteral("11000"));
+        QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log")), 0);
+        QVERIFY(f.board.calls.isEmpty());
+
+        // with what it holds now, the change goes through and reports what it stored
+        edited.loaded = ReadOrderSnapshot(f.db, QStringLiteral("20240105"), 3);
+        QCOMPARE(*edited.loaded, (OrderSnapshot{11000, {{11, 10, 1000}, {12, 2, 500}}}));
+        const SaveResult again = SaveSaleOrder(f.station, f.board, edited);
+        QCOMPARE(again.outcome, SaveOutcome::Changed);
+        QCOMPARE(again.stored, (OrderSnapshot{12000, {{11, 12, 1000}}}));
+        QCOMPARE(ReadOrderSnapshot(f.db, QStringLiteral("20240105"), 3), again.stored);
     }
 
     void returnStoredAtOnce()

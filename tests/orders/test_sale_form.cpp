@@ -6,10 +6,13 @@
 #include "support/order_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
+#include "ui/grid.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -58,6 +61,24 @@ struct Fixture
         form->setPartner(partner, QStringLiteral("한빛상회"), code);
         form->FormShow();
         return *form;
+    }
+    // Shown and active, for keyboard tests; showing runs FormShow.
+    Tsaleformf& openShown(qint64 partner = 1, const QString& code = {})
+    {
+        form = std::make_unique<Tsaleformf>(station, board);
+        form->setPartner(partner, QStringLiteral("한빛상회"), code);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("window not active");
+        return *form;
+    }
+    // Adds goods rows 101 (12 a case, 6 a pack) and 102 (6 a pack) with zero quantities.
+    void addTwo()
+    {
+        goods().setChecked(GoodsCol::Check, 1, true);
+        goods().setChecked(GoodsCol::Check, 2, true);
+        form->btnaddClick();
     }
     GridModel& goods() { return form->goodsModel(); }
     GridModel& sale() { return form->saleModel(); }
@@ -196,40 +217,6 @@ private Q_SLOTS:
         w.btnfixcancelClick();
         QVERIFY(w.pnlfixadd->isHidden());
         QCOMPARE(f.sale().dataRowCount(), 1);
-    }
-
-    void editingCarries_data()
-    {
-        QTest::addColumn<int>("col");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QStringList>("before"); // cases, packs, pieces
-        QTest::addColumn<QStringList>("after");
-        QTest::newRow("30 pieces of 12/6") << int(SaleCol::Pieces) << "30" << QStringList{"1", "0", "0"}
-                                           << QStringList{"3", "1", "0"};
-        QTest::newRow("5 packs of 6, 12 a case") << int(SaleCol::Packs) << "5" << QStringList{"0", "0", "4"}
-                                                 << QStringList{"2", "1", "4"};
-        QTest::newRow("cases as typed") << int(SaleCol::Cases) << "7" << QStringList{"1", "1", "1"}
-                                        << QStringList{"7", "1", "1"};
-        QTest::newRow("no digits count 0") << int(SaleCol::Pieces) << "abc" << QStringList{"1", "1", "1"}
-                                           << QStringList{"1", "1", "0"};
-    }
-    void editingCarries()
-    {
-        QFETCH(int, col);
-        QFETCH(QString, typed);
-        QFETCH(QStringList, before);
-        QFETCH(QStringList, after);
-        Fixture f;
-        Tsaleformf& w = f.open();
-        f.goods().setChecked(GoodsCol::Check, 1, true);
-        f.goods().setChecked(GoodsCol::Check, 2, true);
-        w.btnaddClick();
-        for (int i = 0; i < 3; ++i)
-            f.sale().setCell(SaleCol::Cases + i, 1, before.at(i));
-        QVERIFY(w.typeIntoSale(col, 1, typed));
-        QCOMPARE(f.sale().rowCells(1).mid(SaleCol::Cases, 3), after);
-        const qint64 pieces = after.at(0).toLongLong() * 12 + after.at(1).toLongLong() * 6 + after.at(2).toLongLong();
-        QCOMPARE(f.footerTotal(), FormatThousands(pieces * 1125));
     }
 
     void whichCellsTakeTyping()
@@ -440,6 +427,218 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("sale_master_tmp")), 0);
         QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log"), QStringLiteral("job_gubun = 'd'")), 1);
         QCOMPARE(f.board.calls, QStringList{QStringLiteral("Delete2 20240105 3")});
+    }
+
+    void largeNumbersAreRefused_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("20-digit price") << int(SaleCol::Price) << QStringLiteral("12345678901234567890");
+        QTest::newRow("20-digit pieces") << int(SaleCol::Pieces) << QStringLiteral("98765432109876543210");
+        QTest::newRow("20-digit negative packs")
+            << int(SaleCol::Packs) << QStringLiteral("-12345678901234567890");
+        QTest::newRow("one over the limit") << int(SaleCol::Cases) << QStringLiteral("1,000,000,000");
+        // 999,999,999 cases of 12 at 999,999,999 won is beyond 64 bits
+        QTest::newRow("line amount too big") << int(SaleCol::Cases) << QStringLiteral("999999999");
+    }
+    void largeNumbersAreRefused()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        Fixture f;
+        Tsaleformf& w = f.open();
+        f.addTwo();
+        QVERIFY(
+            w.typeIntoSale(SaleCol::Price, 1, QStringLiteral("999,999,999"))); // the limit itself is taken
+        QVERIFY(w.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("5")));
+        QCOMPARE(f.footerTotal(), QStringLiteral("4,999,999,995"));
+        const QStringList before = f.sale().rowCells(1);
+        f.dialogs.shown.clear();
+
+        QVERIFY(!w.typeIntoSale(col, 1, typed));
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("입력한 숫자가 너무 큽니다.\r단가와 수량은 999,999,999 이하로 입력하세요."));
+        QCOMPARE(f.sale().rowCells(1), before);
+        QCOMPARE(f.footerTotal(), QStringLiteral("4,999,999,995"));
+    }
+
+    void largeNumbersInTheItemPanel()
+    {
+        Fixture f;
+        Tsaleformf& w = f.open();
+        w.setGoodsRow(f.goodsRowOf(QStringLiteral("101")));
+        w.btnaddClick();
+        w.txtfixprice->setText(QStringLiteral("12345678901234567890"));
+        w.txtfixea->setText(QStringLiteral("1"));
+        w.btnfixaddClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("입력한 숫자가 너무 큽니다.\r단가와 수량은 999,999,999 이하로 입력하세요."));
+        QVERIFY(!w.pnlfixadd->isHidden()); // the typed values stay for correcting
+        QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), QString());
+
+        // merging into a line may not push its amount beyond 64 bits either
+        w.txtfixprice->setText(QStringLiteral("999999999"));
+        w.txtfixbox->setText(QStringLiteral("999999999"));
+        w.btnfixaddClick();
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), QString());
+        w.txtfixbox->setText(QStringLiteral("1"));
+        w.btnfixaddClick();
+        QVERIFY(w.pnlfixadd->isHidden());
+        QCOMPARE(f.footerTotal(), QStringLiteral("12,999,999,987"));
+    }
+
+    void failedSaveKeepsTheWindowOpen()
+    {
+        Fixture f;
+        Tsaleformf& w = f.open();
+        f.addTwo();
+        w.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("3"));
+        f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "last_factory")")); // every save fails now
+        w.btncloseClick();
+        QVERIFY(!w.closeRequested());
+        QCOMPARE(f.column(f.sale(), SaleCol::GoodsSrl), (QStringList{"101", "102"}));
+        QCOMPARE(f.sale().cell(SaleCol::Pieces, 1), QStringLiteral("3"));
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문저장"));
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("주문을 저장할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+        QCOMPARE(countRows(f.db, QStringLiteral("sale_master_tmp")), 0);
+        QVERIFY(f.board.calls.isEmpty());
+    }
+
+    void closeKeepsAnOrderProcessedElsewhere()
+    {
+        Fixture f;
+        insertOrder(f.db, {.saleNo = 3, .name = QStringLiteral("A"), .price = 1000});
+        insertLine(f.db, {.saleNo = 3, .goods = 101, .quantity = 1, .price = 1000});
+        Tsaleformf& w = f.open(1, QStringLiteral("202401053"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2)")); // sent to picking
+        w.btncloseClick();
+        QVERIFY(!w.closeRequested());
+        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("이미 처리된 주문입니다."));
+        QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), QStringLiteral("101"));
+    }
+
+    void lineAddedElsewhereIsNotLost()
+    {
+        Fixture f;
+        insertOrder(f.db, {.saleNo = 3, .name = QStringLiteral("신라면"), .price = 58750});
+        insertLine(f.db, {.saleNo = 3,
+                          .goods = 201,
+                          .name = QStringLiteral("신라면"),
+                          .quantity = 47,
+                          .price = 1250,
+                          .box = 40,
+                          .ball = 5});
+        Tsaleformf& w = f.open(1, QStringLiteral("202401053"));
+        w.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("3"));
+
+        // a PDA joins the open order on another connection, as the device servers do
+        {
+            auto device = f.t.secondConnection();
+            Transaction tx(*device);
+            insertLine(*device, {.saleNo = 3,
+                                 .goods = 101,
+                                 .name = QStringLiteral("새우깡"),
+                                 .quantity = 2,
+                                 .price = 1000,
+                                 .box = 12,
+                                 .ball = 6,
+                                 .detailNo = 2});
+            device->ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = sale_price + 2000,
+                                                  sale_name = '신라면 외 1건' WHERE sale_no = 3)"));
+            tx.commit();
+        }
+
+        w.btnsaleokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("다른 곳에서 주문이 변경되었습니다. 다시 불러옵니다."));
+        // nothing stored: both lines as they were, no audit row, no board call
+        QCOMPARE(f.db.QueryValue(
+                     QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail_tmp" WHERE sale_no = 3)"), {}),
+                 QStringLiteral("2"));
+        QCOMPARE(
+            f.db.QueryValue(
+                QStringLiteral(R"(SELECT order_quantity FROM "sale_detail_tmp" WHERE goods_srl = 201)"), {}),
+            QStringLiteral("47"));
+        QCOMPARE(f.db.QueryValue(QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp")"), {}),
+                 QStringLiteral("60750"));
+        QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log")), 0);
+        QVERIFY(f.board.calls.isEmpty());
+        // reloaded: the window shows the stored order with the device's line
+        QCOMPARE(f.column(f.sale(), SaleCol::GoodsSrl), (QStringList{"201", "101"}));
+        QCOMPARE(f.sale().rowCells(1).mid(SaleCol::Cases, 3), (QStringList{"1", "1", "2"}));
+        QCOMPARE(f.footerTotal(), QStringLiteral("60,750"));
+        QVERIFY(!w.closeRequested());
+
+        // saving the reloaded order goes through
+        w.typeIntoSale(SaleCol::Pieces, 2, QStringLiteral("4"));
+        w.btnsaleokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(
+            f.db.QueryValue(
+                QStringLiteral(R"(SELECT order_quantity FROM "sale_detail_tmp" WHERE goods_srl = 101)"), {}),
+            QStringLiteral("4"));
+        QCOMPARE(f.board.calls, QStringList{QStringLiteral("ReLoad1 20240105 3")});
+
+        // a second save of the same window compares with what it stored itself
+        w.btnsaleokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.board.calls.size(), 2);
+    }
+
+    void enterOnTheItemPanel()
+    {
+        Fixture f;
+        Tsaleformf& w = f.openShown();
+        w.setGoodsRow(f.goodsRowOf(QStringLiteral("101")));
+        w.btnaddClick();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtfixprice));
+        w.txtfixea->setFocus();
+        w.txtfixea->selectAll();
+        QTest::keyClicks(w.txtfixea, QStringLiteral("7"));
+        QTest::keyClick(w.txtfixea, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.btnfixadd));
+        QTest::keyClick(w.btnfixadd, Qt::Key_Return);
+        QVERIFY(w.pnlfixadd->isHidden());
+        QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), QStringLiteral("101"));
+        QCOMPARE(f.sale().rowCells(1).mid(SaleCol::Cases, 3), (QStringList{"0", "0", "7"}));
+    }
+
+    void enterMovesToTheNextEditableCell()
+    {
+        Fixture f;
+        Tsaleformf& w = f.openShown();
+        for (int r = 1; r <= 3; ++r) // 101 (12/6), 102 (0/6), 103 (0/0)
+            f.goods().setChecked(GoodsCol::Check, r, true);
+        w.btnaddClick();
+        w.grdsale->setFocus();
+        w.grdsale->setCurrentCell(SaleCol::Price, 1);
+        const QList<std::pair<int, int>> path{{SaleCol::Cases, 1}, {SaleCol::Packs, 1}, {SaleCol::Pieces, 1},
+                                              {SaleCol::Price, 2}, {SaleCol::Packs, 2}, {SaleCol::Pieces, 2},
+                                              {SaleCol::Price, 3}, {SaleCol::Pieces, 3}};
+        for (const auto& [col, row] : path) {
+            QTest::keyClick(w.grdsale, Qt::Key_Return);
+            QCOMPARE(w.grdsale->currentCol(), col);
+            QCOMPARE(w.grdsale->currentGridRow(), row);
+        }
+        // typing into a cell and pressing Enter stores the value and moves on
+        w.grdsale->setCurrentCell(SaleCol::Pieces, 1);
+        QTest::keyClick(w.grdsale, Qt::Key_3);
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget())); // the cell editor
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(w.grdsale->currentGridRow(), 2);
+        QCOMPARE(w.grdsale->currentCol(), int(SaleCol::Price));
+        QCOMPARE(f.sale().rowCells(1).mid(SaleCol::Cases, 3), (QStringList{"2", "1", "0"}));
+        QCOMPARE(f.footerTotal(), QStringLiteral("33,750"));
     }
 };
 

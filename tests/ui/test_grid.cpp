@@ -1,6 +1,8 @@
 #include "ui/grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +72,74 @@ private Q_SLOTS:
                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.at(0), (QList<QVariant>{1, 0}));
+    }
+
+    // The footer row stays in sight under the lines however far the list is scrolled,
+    // and follows the columns when the list scrolls sideways.
+    void footerStaysPinned()
+    {
+        Grid g(4, 1, 1);
+        for (int c = 0; c < 4; ++c)
+            g.grid().setColumnWidth(c, 150);
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= 200; ++i)
+            rows.push_back({QString::number(i), QStringLiteral("품목"), QString(), QString()});
+        g.grid().setDataRows(std::move(rows));
+        const int footer = g.grid().RowCount() - 1;
+        g.grid().setCell(3, footer, QStringLiteral("합계"));
+        g.resize(400, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+        // the footer's grey shows in the last row-height of the list area, whatever the scroll position
+        const QColor footerGrey(0xEE, 0xEE, 0xEE);
+        const int rowHeight = g.verticalHeader()->defaultSectionSize();
+        auto listBottom = [&] {
+            return g.horizontalScrollBar()->isVisible() ? g.horizontalScrollBar()->mapTo(&g, QPoint()).y() - 1
+                                                        : g.height() - 1 - g.frameWidth();
+        };
+        auto bottomColour = [&] {
+            QApplication::processEvents();
+            const QImage shot = g.grab().toImage();
+            return QColor(shot.pixel(g.viewport()->geometry().left() + 75, listBottom() - rowHeight / 2));
+        };
+        for (bool bottom : {false, true, false}) {
+            bottom ? g.scrollToBottom() : g.scrollToTop();
+            QCOMPARE(bottomColour(), footerGrey);
+        }
+        // scrolled to the end, the last line is in full sight above the footer
+        g.scrollToBottom();
+        QApplication::processEvents();
+        const QRect last = g.visualRect(g.grid().index(g.grid().viewRow(footer - 1), 0));
+        QVERIFY(last.isValid());
+        QVERIFY2(g.viewport()->mapTo(&g, last.bottomLeft()).y() <= listBottom() - rowHeight,
+                 qPrintable(QString::number(last.bottom())));
+        // below the data rows of a short list the footer still sits at the bottom
+        g.grid().setDataRows({{"1", "a"}});
+        g.grid().setCell(3, g.grid().RowCount() - 1, QStringLiteral("합계"));
+        QCOMPARE(bottomColour(), footerGrey);
+
+        // sideways: the strip's columns move with the list's
+        g.grid().setDataRows(std::vector<QStringList>(50, QStringList{"x"}));
+        g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        QTableView* strip = nullptr;
+        for (QTableView* v : g.findChildren<QTableView*>())
+            if (v != &g && v->isVisible())
+                strip = v;
+        QVERIFY(strip);
+        QCOMPARE(strip->columnViewportPosition(3), g.columnViewportPosition(3));
+        QCOMPARE(strip->model()->data(strip->model()->index(0, 3)).toString(), QStringLiteral("합계"));
+    }
+
+    void noFooterNoStrip()
+    {
+        Grid g(2);
+        g.resize(300, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        for (QTableView* v : g.findChildren<QTableView*>())
+            QVERIFY(v == &g || !v->isVisible());
     }
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+// The lines of the order being composed in the order entry window and the rules that
+// add, merge and change them. The window shows these lines in its grid and forwards
+// what the user does; nothing here knows a widget.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+struct SaleLine
+{
+    qint64 goodsSrl = 0;
+    QString goodsName, standardSize;
+    qint64 price = 0;
+    qint64 cases = 0, packs = 0, pieces = 0;
+    qint64 ballInEa = 0, boxInEa = 0;
+    QString eaBarcode, unit, deliveryUnit;
+    qint64 deliveryEa = 1;
+    qint64 standardPrice = 0;
+    bool loaded = false; // read from the stored order, not added in the window
+};
+
+// Typed prices and quantities stop at nine digits: one line of 999,999,999 pieces at
+// 999,999,999 won still fits 64 bits, and every sum is checked besides.
+constexpr qint64 MaxEntryValue = 999'999'999;
+
+// A typed price or quantity: a text without digits reads 0; nullopt when the number is
+// beyond ±MaxEntryValue (however many digits were typed).
+std::optional<qint64> EntryNumber(const QString& text);
+
+// cases × box + packs × ball + pieces, and that times the price; nullopt beyond 64 bits.
+std::optional<qint64> LineQuantity(const SaleLine& line);
+std::optional<qint64> LineAmount(const SaleLine& line);
+std::optional<qint64> OrderTotal(const QList<SaleLine>& lines);
+
+// A goods item as the goods list offers it, with its price for the window's partner.
+struct GoodsPick
+{
+    qint64 goodsSrl = 0;
+    QString goodsName, standardSize;
+    qint64 price = 0;
+    qint64 ballInEa = 0, boxInEa = 0;
+    QString eaBarcode, unit, deliveryUnit;
+    qint64 deliveryEa = 1;
+};
+// From a row of the goods list (GoodsCol layout).
+GoodsPick GoodsPickOf(const QStringList& goodsRow);
+
+// A grid row (SaleCol layout) of a line.
+QStringList SaleRowCells(const SaleLine& line);
+
+enum class LineField { Price, Cases, Packs, Pieces };
+
+enum class EntryOutcome {
+    Done,
+    TooLarge // a number beyond MaxEntryValue, or an order total beyond 64 bits: nothing changed
+};
+
+class OrderLines
+{
+public:
+    const QList<SaleLine>& lines() const { return m_lines; }
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const SaleLine& at(qsizetype i) const { return m_lines.at(i); }
+    void setLines(QList<SaleLine> lines) { m_lines = std::move(lines); }
+    void clear() { m_lines.clear(); }
+    qsizetype indexOf(qint64 goodsSrl) const;
+
+    // Several goods at once: each one not yet on the order is appended with zero
+    // quantities, ready for typing; one already on it is left as it is. Returns the
+    // indexes of the appended lines.
+    QList<qsizetype> addGoods(const QList<GoodsPick>& goods);
+
+    struct ItemResult
+    {
+        EntryOutcome outcome = EntryOutcome::Done;
+        qsizetype index = -1;
+        bool appended = false;
+    };
+    // One item with typed price and quantities (the item panel). On the order already:
+    // the price is replaced and each quantity is added to its own column, without
+    // carrying. Otherwise a line is appended; its price before change is the list price.
+    ItemResult addItem(const GoodsPick& goods, const QString& price, const QString& cases,
+                       const QString& packs, const QString& pieces);
+
+    // Typing into a price or quantity cell. Pieces carry into whole cases, then inner
+    // packs; inner packs carry into whole cases; cases and price stay as typed.
+    EntryOutcome edit(qsizetype index, LineField field, const QString& text);
+
+    void remove(qsizetype index);
+    std::optional<qint64> total() const { return OrderTotal(m_lines); }
+
+private:
+    // Takes the changed lines only when their total still fits 64 bits.
+    EntryOutcome commit(QList<SaleLine> changed);
+
+    QList<SaleLine> m_lines;
+};
+
+} // namespace velmora
