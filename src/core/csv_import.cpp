@@ -540,8 +540,8 @@ private:
     int col(const char* name) const { return m_kind.index(QString::fromLatin1(name)); }
     void progress(const QString& stage, qint64 done)
     {
-        if (m_options.progress && (done % kProgressStep == 0 || done == qint64(m_rows.size())))
-            m_options.progress(stage, done, qint64(m_rows.size()));
+        if (m_options.progress && (done % kProgressStep == 0 || done == m_total))
+            m_options.progress(stage, done, m_total);
     }
     bool readHeader(const CsvRecord& header);
     void readRows(const QList<CsvRecord>& records);
@@ -578,6 +578,7 @@ private:
     std::vector<int> m_headerColumns; // file column -> kind column
     QSet<int> m_named;                // kind columns the header names
     std::vector<Row> m_rows;
+    qint64 m_total = 0; // data rows of the file
     ServerStamp m_now;
     QList<ImportCount> m_counts;
 };
@@ -699,7 +700,8 @@ bool Importer::readHeader(const CsvRecord& header)
 void Importer::readRows(const QList<CsvRecord>& records)
 {
     TextCheck check;
-    m_rows.reserve(size_t(records.size() - 1));
+    m_total = records.size() - 1;
+    m_rows.reserve(size_t(m_total));
     for (qsizetype i = 1; i < records.size(); ++i) {
         const CsvRecord& rec = records[i];
         Row r;
@@ -1107,8 +1109,11 @@ void Importer::checkPurchases()
     QHash<QString, std::vector<Row*>> purchases;
     QStringList order;
     for (Row& r : m_rows) {
-        if (!has(r, date) || !has(r, no))
+        if (!has(r, date) || !has(r, no)) {
+            if (r.errors.isEmpty())
+                r.errors << QStringLiteral("regdate와 buy_no가 있어야 합니다");
             continue;
+        }
         const QString key = PurchaseKey{str(r, date), num(r, no)}.text();
         if (!purchases.contains(key))
             order << key;
