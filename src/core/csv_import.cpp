@@ -471,7 +471,9 @@ public:
     BatchInsert(Database& db, const QString& table, const QStringList& columns)
         : m_db(db), m_table(table), m_columns(columns)
     {
-        m_batch = std::clamp<qsizetype>(2000 / std::max<qsizetype>(1, columns.size()), 1, 200);
+        // Placeholders are looked up by name (by Qt and by SQLite) at a cost that grows with
+        // their number, so a batch stays near five hundred of them.
+        m_batch = std::clamp<qsizetype>(500 / std::max<qsizetype>(1, columns.size()), 1, 100);
     }
     void add(const QVariantList& values)
     {
@@ -490,13 +492,11 @@ private:
             return;
         if (rows != m_preparedRows) {
             QStringList tuples;
-            m_marks.clear();
             for (qsizetype r = 0; r < rows; ++r) {
                 QStringList marks;
                 for (const QString& c : m_columns)
                     marks << u':' + mark(c) + u'_' + QString::number(r);
                 tuples << u'(' + marks.join(QStringLiteral(", ")) + u')';
-                m_marks += marks;
             }
             m_query = QSqlQuery(m_db.handle());
             if (!m_query.prepare(QStringLiteral(R"(INSERT INTO "%1" (%2) VALUES %3)")
@@ -506,8 +506,10 @@ private:
                     QStringLiteral("prepare failed for %1: %2").arg(m_table, m_query.lastError().text()));
             m_preparedRows = rows;
         }
+        // By position (each placeholder appears once, in order): a look-up by name is a
+        // linear search per value, quadratic in the batch.
         for (qsizetype i = 0; i < m_values.size(); ++i)
-            m_query.bindValue(m_marks[i], m_values[i]);
+            m_query.bindValue(int(i), m_values[i]);
         if (!m_query.exec())
             throw DbError(
                 QStringLiteral("insert into %1 failed: %2").arg(m_table, m_query.lastError().text()));
@@ -517,7 +519,6 @@ private:
     Database& m_db;
     QString m_table;
     QStringList m_columns;
-    QStringList m_marks;
     qsizetype m_batch = 1;
     QVariantList m_values;
     QSqlQuery m_query;
@@ -807,8 +808,9 @@ void Importer::requireForNew(Row& r)
     if (r.exists)
         return;
     QStringList missing;
+    const int key = m_kind.index(m_kind.key);
     for (int c = 0; c < m_kind.columns.size(); ++c)
-        if (m_kind.columns[c].required && !has(r, c) && m_kind.columns[c].name != m_kind.key)
+        if (m_kind.columns[c].required && !has(r, c) && c != key)
             missing << m_kind.columns[c].name;
     if (!missing.isEmpty())
         r.errors << QStringLiteral("새 행에 값이 없습니다: %1").arg(missing.join(QStringLiteral(", ")));
@@ -885,6 +887,15 @@ void Importer::checkGoods()
               supplier = col("member_srl");
     const int barcodes[] = {col("ea_barcode"), col("ball_barcode"), col("box_barcode")};
     QHash<QString, qint64> inFile; // barcode -> line
+    std::vector<int> levelPrices, onlinePrices;
+    for (int n = 1; n <= 10; ++n)
+        levelPrices.push_back(m_kind.index(QStringLiteral("company_price%1").arg(n)));
+    for (int n = 8; n <= 10; ++n)
+        onlinePrices.push_back(m_kind.index(QStringLiteral("consumer_price%1").arg(n)));
+    const int regdate = col("regdate"), standard = col("standard_price"), purchase = col("purchase_price"),
+              consumer = col("consumer_price"), saleStop = col("sale_stop"), vat = col("vat_type"),
+              unit = col("delivery_unit"), unitCount = col("delivery_ea"), rackCol = col("rack_col"),
+              rackRow = col("rack_row");
     for (Row& r : m_rows) {
         requireForNew(r);
         if (has(r, menu) != has(r, item))
@@ -924,27 +935,22 @@ void Importer::checkGoods()
         if (r.exists || !r.errors.isEmpty())
             continue;
         // What the goods window stores for what it was not given.
-        setDefault(r, col("regdate"), m_now.date);
-        setDefault(r, col("standard_price"), num(r, col("purchase_price")));
-        setDefault(r, col("sale_stop"), QStringLiteral("Y"));
-        setDefault(r, col("vat_type"), QStringLiteral("Y"));
-        setDefault(r, col("delivery_unit"), QStringLiteral("ea"));
-        setDefault(r, col("delivery_ea"), qint64(1));
-        setDefault(r, col("rack_col"), QStringLiteral("0"));
-        setDefault(r, col("rack_row"), QStringLiteral("0"));
-        bool anyLevelPrice = false, anyOnlinePrice = false;
-        for (int n = 1; n <= 10; ++n)
-            anyLevelPrice =
-                anyLevelPrice || num(r, m_kind.index(QStringLiteral("company_price%1").arg(n))) > 0;
-        for (int n = 8; n <= 10; ++n)
-            anyOnlinePrice =
-                anyOnlinePrice || num(r, m_kind.index(QStringLiteral("consumer_price%1").arg(n))) > 0;
-        for (int n = 1; n <= 10; ++n)
-            setDefault(r, m_kind.index(QStringLiteral("company_price%1").arg(n)),
-                       anyLevelPrice ? qint64(0) : num(r, col("standard_price")));
-        for (int n = 8; n <= 10; ++n)
-            setDefault(r, m_kind.index(QStringLiteral("consumer_price%1").arg(n)),
-                       anyOnlinePrice ? qint64(0) : num(r, col("consumer_price")));
+        setDefault(r, regdate, m_now.date);
+        setDefault(r, standard, num(r, purchase));
+        setDefault(r, saleStop, QStringLiteral("Y"));
+        setDefault(r, vat, QStringLiteral("Y"));
+        setDefault(r, unit, QStringLiteral("ea"));
+        setDefault(r, unitCount, qint64(1));
+        setDefault(r, rackCol, QStringLiteral("0"));
+        setDefault(r, rackRow, QStringLiteral("0"));
+        const bool anyLevelPrice =
+            std::any_of(levelPrices.begin(), levelPrices.end(), [&](int c) { return num(r, c) > 0; });
+        const bool anyOnlinePrice =
+            std::any_of(onlinePrices.begin(), onlinePrices.end(), [&](int c) { return num(r, c) > 0; });
+        for (int c : levelPrices)
+            setDefault(r, c, anyLevelPrice ? qint64(0) : num(r, standard));
+        for (int c : onlinePrices)
+            setDefault(r, c, anyOnlinePrice ? qint64(0) : num(r, consumer));
     }
 }
 
@@ -1257,12 +1263,13 @@ void Importer::insertRows(int table, const std::vector<const Row*>& rows, Import
     if (keyed)
         names.prepend(m_kind.key);
     BatchInsert insert(m_db, m_kind.tables[table], names);
+    const int keyColumn = m_kind.index(m_kind.key);
     for (const Row* r : rows) {
         QVariantList values;
         if (keyed)
             values << r->key;
         for (int c : cols) {
-            if (c == m_kind.index(m_kind.key))
+            if (c == keyColumn)
                 values << r->key;
             else if (has(*r, c))
                 values << r->v[size_t(c)];
