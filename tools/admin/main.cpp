@@ -1,8 +1,11 @@
 // velmora-admin: creates and upgrades the schema, keeps the shop row and staff accounts,
-// hashes stored clear-text passwords and loads the demo data set.
+// hashes stored clear-text passwords, loads the demo data set, imports a centre's CSV
+// files and backs up / restores the embedded database.
 // Exit code 0 on success, 1 with a message on stderr otherwise.
 
 #include "core/admin_tasks.h"
+#include "core/backup.h"
+#include "core/csv_import.h"
 #include "core/demo_data.h"
 #include "core/server_address.h"
 #include "core/settings_file.h"
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -41,6 +45,14 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
   configure --server ADDR [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U] [--port P]
             [--path FILE]               이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
                                         표준 입력에서 읽음; 빈 줄은 저장된 비밀번호를 그대로 둠)
+  import 종류 FILE.csv [--encoding utf-8|cp949] [--update]
+                                        CSV 파일 가져오기. 종류: categories, subcategories, makers,
+                                        goods, partners, staff, purchases, zipcode
+                                        (--update: 번호가 이미 있는 행을 고침)
+  zipcode import FILE.csv [--encoding utf-8|cp949]
+                                        우편번호 가져오기 (import zipcode와 같음)
+  backup FILE                           내장 데이터베이스(SQLite)를 실행 중에 백업
+  restore FILE                          백업으로 내장 데이터베이스를 되돌림 (프로그램을 모두 끈 뒤)
 
 --password - 는 비밀번호를 표준 입력에서 읽습니다 (셸 기록에 남지 않게).
 설정 파일은 프로그램과 같습니다 (기본: $XDG_CONFIG_HOME/velmora/wexa_cver.ini).
@@ -334,6 +346,100 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
             throw Failure{QStringLiteral("설정 파일을 쓸 수 없습니다: %1").arg(settingsPath)};
     }
     out() << QStringLiteral("설정 파일을 썼습니다: %1").arg(settingsPath) << Qt::endl;
+// ---- import, backup, restore -----------------------------------------------------------
+
+CsvEncoding encodingOption(const QCommandLineParser& args)
+{
+    if (!args.isSet(QStringLiteral("encoding")))
+        return CsvEncoding::Detect;
+    const QString v = args.value(QStringLiteral("encoding")).trimmed().toLower();
+    if (v == u"utf-8" || v == u"utf8")
+        return CsvEncoding::Utf8;
+    if (v == u"cp949" || v == u"windows-949" || v == u"euc-kr")
+        return CsvEncoding::Cp949;
+    throw Failure{QStringLiteral("--encoding 값은 utf-8 또는 cp949여야 합니다: %1")
+                      .arg(args.value(QStringLiteral("encoding")))};
+}
+
+int runImport(Database& db, const QCommandLineParser& args, const QString& kindName, const QString& path)
+{
+    const auto kind = importKindFromName(kindName);
+    if (!kind)
+        throw Failure{QStringLiteral("알 수 없는 가져오기 종류입니다: %1 (쓸 수 있는 것: %2)")
+                          .arg(kindName, importKindNames().join(QStringLiteral(", "))),
+                      true};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure{QStringLiteral("파일을 읽을 수 없습니다: %1").arg(path)};
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    ImportOptions options;
+    options.encoding = encodingOption(args);
+    options.update = args.isSet(QStringLiteral("update"));
+    options.progress = [](const QString& stage, qint64 done, qint64 total) {
+        if (total >= 5000)
+            err() << QStringLiteral("  %1 %2/%3").arg(stage).arg(done).arg(total) << Qt::endl;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const ImportResult r = importCsv(db, *kind, bytes, options);
+    if (!r.stored) {
+        for (const ImportProblem& p : r.problems)
+            err() << (p.line > 0 ? QStringLiteral("%1행: ").arg(p.line) : QString()) << p.reason << Qt::endl;
+        throw Failure{
+            QStringLiteral("%1을(를) 가져오지 않았습니다 (%2, 문제 %3건). 아무것도 저장하지 않았습니다.")
+                .arg(path, csvEncodingName(r.encoding))
+                .arg(r.problems.size())};
+    }
+    out() << QStringLiteral("%1: %2행을 가져왔습니다 (%3, %4초).")
+                 .arg(path)
+                 .arg(r.rows)
+                 .arg(csvEncodingName(r.encoding))
+                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
+          << Qt::endl;
+    for (const ImportCount& c : r.counts) {
+        QString line = QStringLiteral("  %1: 추가 %2건, 수정 %3건").arg(c.table).arg(c.added).arg(c.updated);
+        if (c.unchanged > 0)
+            line += QStringLiteral(", 이미 있음 %1건").arg(c.unchanged);
+        out() << line << Qt::endl;
+    }
+    return 0;
+}
+
+// The embedded database's file; PostgreSQL has its own tools.
+QString sqliteFile(const QString& settingsPath)
+{
+    LocalSettings settings;
+    if (!readLocalSettings(settingsPath, settings))
+        throw Failure{QStringLiteral("설정 파일을 읽을 수 없습니다: %1").arg(settingsPath)};
+    if (settings.db.driver != u"QSQLITE")
+        throw Failure{
+            QStringLiteral("backup과 restore는 내장 데이터베이스(SQLite)용입니다. PostgreSQL은 서버의 "
+                           "pg_dump / pg_restore를 쓰세요 (README 참고).")};
+    if (settings.db.path.trimmed().isEmpty())
+        throw Failure{QStringLiteral("설정 파일의 [DATABASE] Path가 비어 있습니다: %1").arg(settingsPath)};
+    return settings.db.path;
+}
+
+int runBackup(const QString& settingsPath, const QString& target)
+{
+    const BackupInfo info = backupSqliteDatabase(sqliteFile(settingsPath), target);
+    out() << QStringLiteral("백업했습니다: %1 (%2바이트, 스키마 버전 %3)")
+                 .arg(target)
+                 .arg(info.bytes)
+                 .arg(info.schemaVersion)
+          << Qt::endl;
+    return 0;
+}
+
+int runRestore(const QString& settingsPath, const QString& source)
+{
+    const QString path = sqliteFile(settingsPath);
+    const BackupInfo info = restoreSqliteDatabase(source, path);
+    out()
+        << QStringLiteral("복원했습니다: %1 → %2 (스키마 버전 %3)").arg(source, path).arg(info.schemaVersion)
+        << Qt::endl;
     return 0;
 }
 
@@ -351,9 +457,10 @@ int main(int argc, char** argv)
     args.addOption(help);
     for (const char* name : {"config",   "name",     "tel",   "ceo",    "bizno",    "fax",  "zipcode",
                              "address",  "password", "level", "hp",     "position", "srl",  "goods",
-                             "partners", "server",   "mode",  "driver", "user",     "port", "path"})
+                             "partners", "server",   "mode",  "driver", "user",     "port", "path", "encoding"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
+    args.addOption(QCommandLineOption(QStringLiteral("update")));
 
     QString settingsPath;
     std::unique_ptr<Database> db;
@@ -368,19 +475,36 @@ int main(int argc, char** argv)
         if (words.isEmpty())
             throw Failure{QStringLiteral("명령이 없습니다."), true};
         const QString command = words.first();
-        static const QStringList known{QStringLiteral("init"),  QStringLiteral("shop"),
-                                       QStringLiteral("staff"), QStringLiteral("upgrade-passwords"),
-                                       QStringLiteral("demo"),  QStringLiteral("configure")};
+        static const QStringList known{QStringLiteral("init"),    QStringLiteral("shop"),
+                                       QStringLiteral("staff"),   QStringLiteral("upgrade-passwords"),
+                                       QStringLiteral("demo"),    QStringLiteral("import"),
+                                       QStringLiteral("zipcode"), QStringLiteral("backup"),
+                                       QStringLiteral("restore"), QStringLiteral("configure")};
         if (!known.contains(command))
             throw Failure{QStringLiteral("알 수 없는 명령입니다: %1").arg(command), true};
-        if (words.size() > (command == u"staff" ? 2 : 1))
-            throw Failure{QStringLiteral("필요 없는 인자가 있습니다: %1")
-                              .arg(words.mid(command == u"staff" ? 2 : 1).join(u' ')),
+        const qsizetype wordsTaken = command == u"staff"                             ? 2
+                                     : command == u"import" || command == u"zipcode" ? 3
+                                     : command == u"backup" || command == u"restore" ? 2
+                                                                                     : 1;
+        if (words.size() > wordsTaken)
+            throw Failure{
+                QStringLiteral("필요 없는 인자가 있습니다: %1").arg(words.mid(wordsTaken).join(u' ')), true};
+        if (command == u"zipcode" && words.value(1) != u"import")
+            throw Failure{QStringLiteral("zipcode 다음에는 import가 와야 합니다."), true};
+        if (words.size() < wordsTaken && command != u"staff")
+            throw Failure{command == u"import"
+                              ? QStringLiteral("import 다음에는 종류와 파일이 와야 합니다.")
+                              : QStringLiteral("%1 다음에는 파일이 와야 합니다.").arg(command),
                           true};
 
         settingsPath = settingsPathFromArguments(app.arguments());
         if (command == u"configure")
             return runConfigure(settingsPath, args);
+        // Neither opens a connection of its own: a restore needs the database to itself.
+        if (command == u"backup")
+            return runBackup(settingsPath, words[1]);
+        if (command == u"restore")
+            return runRestore(settingsPath, words[1]);
         db = openDatabase(settingsPath, command == u"init");
         if (command == u"init")
             return runInit(*db);
@@ -391,6 +515,10 @@ int main(int argc, char** argv)
             return runStaff(*db, args, words.value(1));
         if (command == u"upgrade-passwords")
             return runUpgrade(*db);
+        if (command == u"import")
+            return runImport(*db, args, words[1], words[2]);
+        if (command == u"zipcode")
+            return runImport(*db, args, QStringLiteral("zipcode"), words[2]);
         return runDemo(*db, args);
     } catch (const Failure& f) {
         err() << QStringLiteral("velmora-admin: ") << f.text << Qt::endl;
