@@ -15,6 +15,7 @@
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "printing/printer_setup.h"
+#include "printing/receipt_output.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
         m_station = std::make_unique<Station>(*m_ownDb, dialogs);
     }
     m_station->LoggedIn = QStringLiteral("N");
+    m_printers = std::make_unique<StationPrinters>(readPrinterRoutes(m_options.settingsPath));
+    m_station->printers = m_printers.get();
     m_station->ServerAddress = m_settings.serverAddress;
     m_station->StationMode =
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
@@ -398,7 +401,8 @@ void Tmainf::FormClose()
             m_station->db.close();
     } catch (...) {
     }
-    // The TMS link timer and the receipt printer's port close here once they exist.
+    // The TMS link timer closes here once it exists.
+    m_printers->billprint1().close();
     try {
         m_hub->sendGoodbyes();
     } catch (...) {
