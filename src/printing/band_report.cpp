@@ -65,7 +65,15 @@ bool BandReport::render(QPagedPaintDevice& device) const
     auto cell = [&](qreal x0, qreal y, const ReportCell& c, const QString& text) {
         const QRectF r((x0 + c.left) * k, (y + (bandHeight - cellHeight) / 2) * k, (c.right - c.left) * k,
                        cellHeight * k);
+        // Wide numbers shrink to fit their cell rather than lose digits.
+        const qreal wide = p.fontMetrics().horizontalAdvance(text);
+        if (wide > r.width() && r.width() > 0) {
+            QFont smaller = font;
+            smaller.setPointSizeF(fontPoints * std::max(0.5, r.width() / wide));
+            p.setFont(smaller);
+        }
         p.drawText(r, int(c.align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        p.setFont(font);
     };
     const qreal left = margins.left();
     const qreal bottom = page.height() - margins.bottom();

@@ -38,7 +38,8 @@ public:
     qreal columnWidth = 95;
     qreal bandHeight = 6;
     qreal cellHeight = 5;
-    QStringList fontFamilies{QStringLiteral("Gulim"), QStringLiteral("굴림"), QStringLiteral("NanumGothic")};
+    QStringList fontFamilies{QStringLiteral("Gulim"), QStringLiteral("굴림"),
+                             QStringLiteral("NanumBarunGothic"), QStringLiteral("NanumGothic")};
     qreal fontPoints = 9;
 
     QList<ReportText> title;        // once, at the top of the first page

@@ -21,6 +21,7 @@ namespace velmora {
 namespace {
 
 constexpr qreal DotsPerMm = 12;
+const QStringList LabelFontFamilies{QStringLiteral("NanumBarunGothic"), QStringLiteral("NanumGothic")};
 
 void showPrinterNotice(Station& station)
 {
@@ -74,8 +75,8 @@ int PainterLabelPrinter::LK_SetupPrinter(const QString& width, const QString& he
     if (!okW || !okH || w <= 0 || h <= 0)
         return 2;
     if (!m_printer->setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter),
-                                              w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                              QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter)))
+                                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                              QPageLayout::Millimeter)))
         return 2;
     return 0;
 }
@@ -104,9 +105,9 @@ int PainterLabelPrinter::LK_PrintDeviceFont(int x, int y, int, int, int, int hei
     if (!m_painter)
         return 3;
     const qreal k = m_printer->resolution() / 25.4 / DotsPerMm; // device pixels per dot
-    QFont font(QStringLiteral("NanumGothic"));
+    QFont font;
+    font.setFamilies(LabelFontFamilies);
     font.setPixelSize(std::max(1, int(20 * std::max(1, heightScale) * k)));
-    font.setBold(true);
     m_painter->setFont(font);
     m_painter->setPen(Qt::black);
     m_painter->drawText(QPointF(x * k, y * k + QFontMetricsF(font, m_printer.get()).ascent()), text);
@@ -126,7 +127,8 @@ int PainterLabelPrinter::LK_PrintBarCode(int x, int y, int, const QString&, int 
         return 4;
     }
     if (readable) {
-        QFont font(QStringLiteral("NanumGothic"));
+        QFont font;
+        font.setFamilies(LabelFontFamilies);
         font.setPixelSize(std::max(1, int(24 * k)));
         m_painter->setFont(font);
         m_painter->drawText(QRectF(x * k, (y + height) * k, width, 30 * k), Qt::AlignHCenter | Qt::AlignTop,

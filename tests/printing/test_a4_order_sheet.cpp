@@ -88,6 +88,8 @@ private Q_SLOTS:
         insertNumberedOrder(t.db(), 90, 3000000000);
         PrintOrderA4(st, {QStringLiteral("20240105"), 12, 7, QStringLiteral("1")}, nullptr);
         QVERIFY(dialogs.shown.isEmpty());
+        if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") + QStringLiteral("/a4.pdf"));
         const QString text = pdfText(pdf);
         const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
@@ -96,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(!pages[1].contains(QStringLiteral("한빛상회")));
         QCOMPARE(pages[0].count(QStringLiteral("QUANTITY")), 2);
         QVERIFY(pages[0].contains(
-            QRegularExpression(QStringLiteral("G001 +2 +1 +0 +3,000,000,000 +90,000,000,000"))));
+            QRegularExpression(QStringLiteral("G001 +2 +1 +0 +3,000,000,000 +90,000,000,000 "))));
         QVERIFY(pages[1].contains(QRegularExpression(QStringLiteral("G090 +2 +1 +0 +90 +2,700"))));
         QVERIFY(!text.contains(QStringLiteral("G091")));
         // Column sums, then the page sum: line 1 now costs 3,000,000,000 a piece.
@@ -107,8 +109,6 @@ private Q_SLOTS:
                  qPrintable(pages[0]));
         QVERIFY(pages[1].contains(f(25650)));
         QVERIFY(pages[0].contains(QRegularExpression(QStringLiteral("\\b1\\b"))));
-        if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
-            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") + QStringLiteral("/a4.pdf"));
     }
 
     void orderWithoutLinesAndErrors()

@@ -118,8 +118,9 @@ private Q_SLOTS:
                          "Font|2|250|0|8|1|2|0|2011년 03월 05일",
                          "Bar|40|320|0|3|2|4|96|1|2011030500012",
                          "EndPage"};
-        QCOMPARE(printer.calls, QStringList{"Open|SEWOO Label Printer", "Setup|76|38|0|3.1|0|8|6|1"} + page +
-                                    page + page + QStringList{"Close"});
+        const QStringList expected = QStringList{"Open|SEWOO Label Printer", "Setup|76|38|0|3.1|0|8|6|1"} +
+                                     page + page + page + QStringList{"Close"};
+        QCOMPARE(printer.calls, expected);
         QVERIFY(dialogs.shown.isEmpty());
 
         // Completed orders count their lines in sale_detail.
@@ -249,14 +250,14 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(pdf));
             return;
         }
+        if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") + QStringLiteral("/labels.pdf"));
         const QString text = pdfText(pdf);
         QCOMPARE(text.count(u'\f'), pages);
         for (const QString& s : {QStringLiteral("7 한빛상회 (2)"), QStringLiteral("02-555-0101"),
                                  QStringLiteral("서울시 강남구 역삼동"), QStringLiteral("12-3 아파트 101호"),
                                  QStringLiteral("2011년 03월 05일"), QStringLiteral("2011030500012")})
             QVERIFY2(text.count(s) == pages, qPrintable(s + u'\n' + text));
-        if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
-            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") + QStringLiteral("/labels.pdf"));
     }
 };
 
