@@ -17,6 +17,7 @@
 #include "link/smart_order_protocol.h"
 #include "partners/member_window.h"
 #include "printing/printer_setup.h"
+#include "printing/receipt_output.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
         m_station = std::make_unique<Station>(*m_ownDb, dialogs);
     }
     m_station->LoggedIn = QStringLiteral("N");
+    m_printers = std::make_unique<StationPrinters>(readPrinterRoutes(m_options.settingsPath));
+    m_station->printers = m_printers.get();
     m_station->ServerAddress = m_settings.serverAddress;
     m_station->StationMode =
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
@@ -424,7 +427,8 @@ void Tmainf::FormClose()
             m_station->db.close();
     } catch (...) {
     }
-    // The TMS link timer and the receipt printer's port close here once they exist.
+    // The TMS link timer closes here once it exists.
+    m_printers->billprint1().close();
     try {
         m_hub->sendGoodbyes();
     } catch (...) {

@@ -26,6 +26,7 @@ class MessageDialogs;
 class Tgoodsf;
 class Tsplashf;
 class Tupgradef;
+class StationPrinters;
 class Updater;
 struct Station;
 
@@ -141,6 +142,7 @@ private:
     LocalSettings m_settings;
     bool m_settingsRead = false;
     std::unique_ptr<Database> m_ownDb;
+    std::unique_ptr<StationPrinters> m_printers; // the station points at them
     std::unique_ptr<Station> m_station;
     BoardRelay m_boardRelay;
     std::unique_ptr<DeviceHub> m_hub; // Qt child as well; goes before the station it uses

@@ -7,6 +7,7 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/sale_form_window.h"
+#include "printing/order_print_dialog.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -168,9 +169,8 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
                                                       btnorderprint1, rdobill1, rdoa41, btnsticker, txtstickerno})
         bottom->addWidget(w);
     bottom->addStretch();
-    // Picking, printing and labels are wired by their own windows; until then they stay off.
-    for (QWidget* w : std::initializer_list<QWidget*>{btnpickingsend, btnpickingok, btnorderprint1, rdobill1, rdoa41,
-                                                      btnsticker, txtstickerno})
+    // Picking is wired by its own windows; until then it stays off.
+    for (QWidget* w : std::initializer_list<QWidget*>{btnpickingsend, btnpickingok})
         w->setEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -208,6 +208,8 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     connect(chkcheckall, &QCheckBox::clicked, this, &OrderBoard::chkcheckallClick);
     connect(btneditok, &QPushButton::clicked, this, &OrderBoard::btneditokClick);
     connect(btnordercancel, &QPushButton::clicked, this, &OrderBoard::btnordercancelClick);
+    connect(btnorderprint1, &QPushButton::clicked, this, &OrderBoard::btnorderprint1Click);
+    connect(btnsticker, &QPushButton::clicked, this, &OrderBoard::btnstickerClick);
 
     CompanyClear();
     ActivateMaster(1);
@@ -567,6 +569,30 @@ void OrderBoard::btnordercancelClick()
     } catch (const DbError&) {
         // rolled back; the row stays
     }
+}
+
+// ---------------------------------------------------------------- printing
+
+void OrderBoard::btnorderprint1Click()
+{
+    const GridModel& m = *m_master1;
+    const int row = selectedRow(1);
+    const OrderPrintTarget order{rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)),
+                                 m.cell(MasterCol::State, row).trimmed()};
+    if (rdobill1->isChecked())
+        PrintOrderBill(m_station, order);
+    else if (rdoa41->isChecked())
+        PrintOrderA4(m_station, order, window());
+}
+
+void OrderBoard::btnstickerClick()
+{
+    const int list = m_station.ActiveMaster == u"2" ? 2 : 1;
+    const GridModel& m = masterModel(list);
+    const int row = selectedRow(list);
+    PrintOrderLabels(m_station,
+                     {rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)), {}},
+                     txtstickerno->text());
 }
 
 } // namespace velmora

@@ -75,6 +75,10 @@ public:
     void chkcheckallClick();
     void btneditokClick();
     void btnordercancelClick();
+    // "주문서인쇄" ("감열지" / "A4용지") for the selected order of the first list; "라벨출력"
+    // for the selected order of the active list.
+    void btnorderprint1Click();
+    void btnstickerClick();
 
     // The selected data row of a list (1 when nothing is selected) and selecting one.
     int selectedRow(int list) const;

@@ -8,6 +8,7 @@ namespace velmora {
 
 class Database;
 class MessageDialogs;
+class StationPrinters;
 
 struct Station
 {
@@ -29,8 +30,12 @@ struct Station
     QString BillPort = QStringLiteral("없음"), BillSpeed = QStringLiteral("br115200");
     QString BillOutput = QStringLiteral("DIRECT"), BillExtraLines = QStringLiteral("0");
     QString A4Preview = QStringLiteral("사용안함");
-    QString LabelUse = QStringLiteral("N"), LabelWidth = QStringLiteral("80"), LabelHeight = QStringLiteral("40");
+    QString LabelUse = QStringLiteral("N"), LabelWidth = QStringLiteral("80"),
+            LabelHeight = QStringLiteral("40");
     QString TmsServerAddress;
+    // The main window's printers (receipt serial port and device layer, label and A4 routes);
+    // none where nothing prints.
+    StationPrinters* printers = nullptr;
 
     bool isServer() const { return StationMode.trimmed() == u"S"; }
 };

@@ -3,12 +3,30 @@
 #include "core/database.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "printing/receipt_output.h"
+
+#include <cstdio>
 
 namespace velmora {
 
 namespace {
 
-void loadReceiptPrinter(Station& st)
+void receiptPrintingOff(Station& st)
+{
+    st.BillPort = QStringLiteral("없음");
+    st.BillExtraLines = QStringLiteral("0");
+    st.BillOutput.clear();
+    if (st.printers)
+        st.printers->billprint1().close();
+}
+
+void closeSerialPort(Station& st)
+{
+    if (st.printers)
+        st.printers->billprint1().close();
+}
+
+void loadStationPrinters(Station& st)
 {
     try {
         QSqlQuery q = st.db.select(QStringLiteral(R"(SELECT setup_key1, setup_key2, setup_key3, setup_key4
@@ -18,6 +36,7 @@ void loadReceiptPrinter(Station& st)
         if (!q.next()) {
             st.BillPort = QStringLiteral("없음");
             st.BillExtraLines = QStringLiteral("0");
+            closeSerialPort(st);
             return;
         }
         const QString port = q.value(0).toString().trimmed();
@@ -26,16 +45,15 @@ void loadReceiptPrinter(Station& st)
         st.BillExtraLines = QString::number(TextToInt(q.value(3).toString().trimmed()));
         if (port == u"없음" || port.startsWith(QStringLiteral("LPT"))) {
             st.BillPort = port;
+            closeSerialPort(st);
         } else if (port.startsWith(QStringLiteral("COM"))) {
-            // The receipt printer opens the serial port from these values.
             st.BillPort = port;
             st.BillOutput = output;
             st.BillSpeed = speed;
+            ApplyBillPort(st);
         }
     } catch (const std::exception&) {
-        st.BillPort = QStringLiteral("없음");
-        st.BillExtraLines = QStringLiteral("0");
-        st.BillOutput.clear();
+        receiptPrintingOff(st);
     }
 }
 
@@ -74,9 +92,31 @@ void loadLabelPrinter(Station& st)
 
 } // namespace
 
+bool ApplyBillPort(Station& station)
+{
+    if (!station.printers)
+        return true;
+    SerialBillPort& port = station.printers->billprint1();
+    if (station.BillPort == u"없음" || station.BillPort.startsWith(QStringLiteral("LPT"))) {
+        port.close();
+        return true;
+    }
+    if (!station.BillPort.startsWith(QStringLiteral("COM")))
+        return true;
+    port.close();
+    if (station.BillOutput == u"OPOS")
+        return true;
+    if (port.configure(station.BillPort, station.BillSpeed))
+        return true;
+    std::fprintf(stderr, "velmora: receipt printer %s (%s): %s\n", qPrintable(station.BillPort),
+                 qPrintable(port.target()), qPrintable(port.errorString()));
+    receiptPrintingOff(station);
+    return false;
+}
+
 void PrinterSetupLoad(Station& station)
 {
-    loadReceiptPrinter(station);
+    loadStationPrinters(station);
     loadA4Preview(station);
     loadLabelPrinter(station);
 }

@@ -1,0 +1,219 @@
+#include "printing/bill_sheet.h"
+
+#include "core/code_page.h"
+#include "core/database.h"
+#include "core/text.h"
+#include "orders/quantity.h"
+
+#include <QSqlQuery>
+
+namespace velmora {
+
+namespace {
+
+const QByteArray BarcodeCommand("\x1D\x68\x32\x1D\x6B\x02", 6); // GS h 50, GS k EAN-13
+const QByteArray FeedAndCut("\x1B\x64\x04\x1B\x69", 5);         // ESC d 4, ESC i
+const QString Dashes = QString(42, u'-');
+
+qint64 checkedAdd(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        throw NumberRangeError("sheet sum out of range");
+    return r;
+}
+
+qint64 checkedMul(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw NumberRangeError("sheet amount out of range");
+    return r;
+}
+
+QString R(int n, const QString& s)
+{
+    return PadLeft(s, QStringLiteral(" "), n);
+}
+QString L(int n, const QString& s)
+{
+    return s.size() >= n ? s : s + QString(n - s.size(), u' ');
+}
+QString F(qint64 v)
+{
+    return FormatThousands(v);
+}
+
+QString stamp(const QString& date, const QString& time)
+{
+    return FormatDateText(date, QStringLiteral("-")) + u' ' + FormatTimeText(time, QStringLiteral(":"));
+}
+
+QString text(const QSqlQuery& q, int i)
+{
+    return q.value(i).toString();
+}
+
+} // namespace
+
+QString OrderCode(const QString& regdate, qint64 saleNo)
+{
+    return regdate + PadLeft(QString::number(saleNo), QStringLiteral("0"), 5);
+}
+
+BillSheet ReadBillSheet(Database& db, const BillRequest& request)
+{
+    BillSheet sheet;
+    sheet.request = request;
+    db.EnsureConnected();
+
+    QSqlQuery p = db.select(QStringLiteral(R"(SELECT user_company, user_tel, user_sido, user_gugun, user_dong,
+                                                     user_ri, user_bunji, user_apt, total_tab, last_pay_price,
+                                                     last_pay_date
+                                              FROM "member" WHERE member_srl = :vmembersrl)"),
+                            {{"vmembersrl", request.memberSrl}});
+    if (p.next()) {
+        BillPartner& m = sheet.partner;
+        m.company = text(p, 0);
+        m.tel = text(p, 1);
+        m.sido = text(p, 2);
+        m.gugun = text(p, 3);
+        m.dong = text(p, 4);
+        m.ri = text(p, 5);
+        m.bunji = text(p, 6);
+        m.apt = text(p, 7);
+        m.totalTab = text(p, 8).trimmed().isEmpty() ? QStringLiteral("0") : text(p, 8).trimmed();
+        m.lastPayPrice = TextToInt64(text(p, 9));
+        m.lastPayDate = text(p, 10).trimmed();
+    }
+
+    const Params key{{"vregdate", request.regdate}, {"vsaleno", request.saleNo}};
+    QString headerSql, linesSql;
+    if (!request.completed()) {
+        headerSql = QStringLiteral(R"(SELECT regdate, regtime, sale_type, '', '' FROM "sale_master_tmp"
+                                      WHERE regdate = :vregdate AND sale_no = :vsaleno)");
+        linesSql = QStringLiteral(R"(SELECT goods_name, order_quantity, order_price, box_in_ea, ball_in_ea
+                                     FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno
+                                     ORDER BY detail_no, goods_name)");
+    } else if (request.direction == u"IN") {
+        headerSql = QStringLiteral(R"(SELECT regdate, regtime, buy_type, '', '' FROM "buy_master"
+                                      WHERE regdate = :vregdate AND buy_no = :vsaleno)");
+        linesSql =
+            QStringLiteral(R"(SELECT goods_name, delivery_quantity, delivery_price, box_in_ea, ball_in_ea
+                                     FROM "buy_detail" WHERE regdate = :vregdate AND buy_no = :vsaleno
+                                     ORDER BY detail_no, goods_name)");
+    } else {
+        headerSql = QStringLiteral(R"(SELECT regdate, regtime, sale_type, delivery_date, delivery_time
+                                      FROM "sale_master" WHERE regdate = :vregdate AND sale_no = :vsaleno)");
+        linesSql =
+            QStringLiteral(R"(SELECT goods_name, delivery_quantity, delivery_price, box_in_ea, ball_in_ea
+                                     FROM "sale_detail" WHERE regdate = :vregdate AND sale_no = :vsaleno
+                                     ORDER BY detail_no, goods_name)");
+    }
+    QSqlQuery h = db.select(headerSql, key);
+    if (h.next())
+        sheet.header = {text(h, 0).trimmed(), text(h, 1).trimmed(), text(h, 2).trimmed(),
+                        text(h, 3).trimmed(), text(h, 4).trimmed()};
+    QSqlQuery l = db.select(linesSql, key);
+    while (l.next())
+        sheet.lines.push_back({text(l, 0), TextToInt64(text(l, 1)), TextToInt64(text(l, 2)),
+                               TextToInt64(text(l, 3)), TextToInt64(text(l, 4))});
+    return sheet;
+}
+
+QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillPath path)
+{
+    const BillRequest& rq = sheet.request;
+    const BillPartner& m = sheet.partner;
+    const BillHeader& h = sheet.header;
+    const bool isReturn = h.type == u"1";
+    QStringEncoder encoder = wireEncoder();
+    QList<QByteArray> out;
+    auto line = [&](const QString& s) { out << QByteArray(encoder.encode(s)) + '\n'; };
+
+    if (isReturn)
+        line(QStringLiteral("             *  반품확인서  *"));
+    else if (rq.purchase())
+        line(QStringLiteral("             *    입  고    *"));
+    else
+        line(QStringLiteral("             *    주문서    *"));
+    line(QStringLiteral("             ----------------"));
+    if (!rq.completed()) {
+        line(QStringLiteral("주문일자 : ") + stamp(h.regdate, h.regtime));
+    } else {
+        line(QStringLiteral("접수일자 : ") + stamp(h.regdate, h.regtime));
+        if (rq.direction == u"OUT")
+            line(QStringLiteral("처리일자 : ") + stamp(h.deliveryDate, h.deliveryTime));
+    }
+    line(QStringLiteral("상    호 : ") + m.company);
+    line(QStringLiteral("전화번호 : ") + m.tel);
+    line(QStringLiteral("주    소 : ") + m.sido + u' ' + m.gugun + u' ' + m.dong + u' ' + m.ri);
+    line(QStringLiteral("상세주소 : ") + m.bunji + u' ' + m.apt);
+    line(Dashes);
+    line(QStringLiteral("번 호 품 명"));
+    line(QStringLiteral("      수 량             단  가     금  액 "));
+    line(Dashes);
+
+    qint64 total = 0;
+    int sinceCut = 1;
+    int n = 0;
+    for (const BillLine& g : sheet.lines) {
+        if (sinceCut == 51) {
+            out << FeedAndCut;
+            sinceCut = 1;
+        }
+        ++n;
+        const qint64 amount = checkedMul(g.quantity, g.price);
+        total = checkedAdd(total, amount);
+        const QuantitySplit s = SplitQuantity(g.quantity, g.boxInEa, g.ballInEa);
+        line(L(5, QString::number(n)) + u' ' + g.goodsName);
+        line(QStringLiteral("      ") + R(3, QString::number(s.cases)) + QStringLiteral("B,") +
+             R(3, QString::number(s.packs)) + QStringLiteral("A,") + R(4, QString::number(s.pieces)) +
+             QStringLiteral("E ") + R(8, F(g.price)) + u' ' + R(11, F(amount)));
+        ++sinceCut;
+    }
+    line(Dashes);
+
+    const qint64 receivable = TextToInt64(m.totalTab);
+    const QString receivableText = FormatThousands(m.totalTab);
+    if (!rq.completed()) {
+        if (isReturn) {
+            line(QStringLiteral("                반품금액 : ") + R(15, QStringLiteral("-") + F(total)));
+            line(QStringLiteral("              현재미수액 : ") + R(15, receivableText));
+            line(Dashes);
+            line(QStringLiteral("                미수합계 : ") + R(15, F(checkedAdd(receivable, -total))));
+        } else {
+            line(QStringLiteral("                주문금액 : ") + R(15, F(total)));
+            line(QStringLiteral("              현재미수액 : ") + R(15, receivableText));
+            line(Dashes);
+            line(QStringLiteral("                미수합계 : ") + R(15, F(checkedAdd(receivable, total))));
+        }
+    } else {
+        if (isReturn)
+            line(QStringLiteral("                반품금액 : ") + R(15, QStringLiteral("-") + F(total)));
+        else if (rq.direction == u"IN")
+            line(QStringLiteral("                입고금액 : ") + R(15, F(total)));
+        else
+            line(QStringLiteral("                주문금액 : ") + R(15, F(total)));
+        line(Dashes);
+        line(QStringLiteral("                미수잔액 : ") + R(15, receivableText));
+    }
+    line(Dashes);
+
+    if (m.lastPayPrice > 0) {
+        const QString label = path == BillPath::Device && !rq.completed() ? QStringLiteral("    최종입금(")
+                                                                          : QStringLiteral("    최종결제(");
+        line(label + m.lastPayDate + QStringLiteral(") : ") + R(15, F(m.lastPayPrice)));
+        line(Dashes);
+    }
+
+    const QString code = OrderCode(rq.regdate, rq.saleNo);
+    out << BarcodeCommand + QByteArray(encoder.encode(code)) + '\n';
+    line(QStringLiteral("주문번호:") + code);
+    for (int i = 0; i < extraLines; ++i)
+        line(QStringLiteral(" "));
+    out << FeedAndCut;
+    return out;
+}
+
+} // namespace velmora
