@@ -346,6 +346,9 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
             throw Failure{QStringLiteral("설정 파일을 쓸 수 없습니다: %1").arg(settingsPath)};
     }
     out() << QStringLiteral("설정 파일을 썼습니다: %1").arg(settingsPath) << Qt::endl;
+    return 0;
+}
+
 // ---- import, backup, restore -----------------------------------------------------------
 
 CsvEncoding encodingOption(const QCommandLineParser& args)
