@@ -69,7 +69,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_hub->setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
     m_hub->setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
     m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
-    m_picking->setSender([this](const QString& text) { m_hub->server(DeviceHub::Kind::Picking).sendToAll(text); });
+    m_picking->setSender(
+        [this](const QString& text) { m_hub->server(DeviceHub::Kind::Picking).sendToAll(text); });
     m_picking->setOrdersRefresh([this] { btnrefreshClick(); });
     m_hub->setProtocol(DeviceHub::Kind::Picking, std::make_unique<PickingProtocol>(*m_picking));
     m_openPickingBoard = [this] {

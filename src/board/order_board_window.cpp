@@ -325,7 +325,8 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
             return;
         GridModel& m = masterModel(list);
         // An order is listed once: adding one that is listed already rewrites its row.
-        const int listed = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+        const int listed =
+            m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
         if (listed > 0) {
             for (int c = MasterCol::SaleNo; c < MasterCol::Count; ++c)
                 m.setCell(c, listed, cells->at(c));
@@ -643,7 +644,8 @@ void OrderBoard::btnpickingsendClick()
         showWait(false);
         m_station.dialogs.ShowMessageDialog(
             QStringLiteral("피킹 전환"), 1,
-            QStringLiteral("해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
+            QStringLiteral(
+                "해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
         return;
     case PickingSendResult::Sent:
         break;
@@ -651,7 +653,8 @@ void OrderBoard::btnpickingsendClick()
     m_picking->sendToPicking(out.message);
     ClearGrid(*m_detail);
     DetailSumGrid();
-    const int listed = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    const int listed =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
     if (listed > 0)
         RemoveGridRow(m, listed);
     afterPickingSend();
@@ -683,7 +686,8 @@ void OrderBoard::btnpickingokClick()
     if (regdate.isEmpty() || saleNo == 0)
         return;
     guarded([&] {
-        PickingPDAOK(m_station.db, *this, regdate, QString::number(saleNo), m_station.StaffSrl, m_station.StaffName);
+        PickingPDAOK(m_station.db, *this, regdate, QString::number(saleNo), m_station.StaffSrl,
+                     m_station.StaffName);
     });
 }
 

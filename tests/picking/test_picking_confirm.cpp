@@ -42,15 +42,17 @@ struct Fixture
 
     PickingOutcome ok(qint64 saleNo, const QString& regdate = QStringLiteral("20240105"))
     {
-        return PickingOK(db, notice, regdate, QString::number(saleNo), QStringLiteral("1"), QStringLiteral("7"));
+        return PickingOK(db, notice, regdate, QString::number(saleNo), QStringLiteral("1"),
+                         QStringLiteral("7"));
     }
 
     QStringList masterRow(qint64 saleNo)
     {
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT sale_price, discount_price, delivery_price, delivery_state,
+        QSqlQuery q =
+            db.select(QStringLiteral(R"(SELECT sale_price, discount_price, delivery_price, delivery_state,
             delivery_date, delivery_time, delivery_mansrl, delivery_manname, sale_type, delivery_no
             FROM "sale_master" WHERE regdate = '20240105' AND sale_no = :vn)"),
-                                {{"vn", saleNo}});
+                      {{"vn", saleNo}});
         QStringList r;
         if (q.next())
             for (int i = 0; i < 10; ++i)
@@ -86,14 +88,16 @@ private Q_SLOTS:
         setLineState(f.db, 3, 1, 2, 8);
 
         QCOMPARE(f.ok(3), PickingOutcome::Confirmed);
-        QCOMPARE(f.masterRow(3), (QStringList{"10000", "0", "8000", "3", "20240106", "123015", "7", "김피커", "0", "1"}));
+        QCOMPARE(f.masterRow(3),
+                 (QStringList{"10000", "0", "8000", "3", "20240106", "123015", "7", "김피커", "0", "1"}));
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT order_quantity || '/' || delivery_quantity || '/' ||
                                                delivery_price || '/' || delivery_state FROM "sale_detail")")),
                  QStringLiteral("10/8/1000/2"));
         QCOMPARE(f.settlement(3),
                  (QStringList{"1", "50000", "8000", "58000", "0", "20240106", "123015", "7", "김피커"}));
         QCOMPARE(receivableOf(f.db, 1), qint64(58000));
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT last_order_date FROM "member")")), QStringLiteral("2024-01-06"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT last_order_date FROM "member")")),
+                 QStringLiteral("2024-01-06"));
         QCOMPARE(stockOf(f.db, 1), qint64(92));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_master_tmp")), qint64(0));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_detail_tmp")), qint64(0));
@@ -125,8 +129,8 @@ private Q_SLOTS:
         QCOMPARE(f.ok(0), PickingOutcome::NotConfirmed);
         QCOMPARE(f.ok(1, QStringLiteral("")), PickingOutcome::NotConfirmed);
         QCOMPARE(f.notice.sent.size(), 2);
-        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("0"), QStringLiteral("7"),
-                              QStringLiteral("김")),
+        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("0"),
+                              QStringLiteral("7"), QStringLiteral("김")),
                  PickingOutcome::NotConfirmed);
         QVERIFY(f.board.calls.isEmpty());
     }
@@ -140,22 +144,30 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("left");
 
         // Older lot first by the purchase's delivery date, not by the row's own date.
-        const QList<LotRow> two{{.regdate = QStringLiteral("20231205"), .buyNo = 1, .left = 10, .price = 330,
+        const QList<LotRow> two{{.regdate = QStringLiteral("20231205"),
+                                 .buyNo = 1,
+                                 .left = 10,
+                                 .price = 330,
                                  .deliveryDate = QStringLiteral("20231206")},
-                                {.regdate = QStringLiteral("20231210"), .buyNo = 1, .left = 5, .price = 300,
+                                {.regdate = QStringLiteral("20231210"),
+                                 .buyNo = 1,
+                                 .left = 5,
+                                 .price = 300,
                                  .deliveryDate = QStringLiteral("20231201")}};
-        QTest::newRow("8 from 5@300 and 10@330") << two << qint64(8) << qint64(999) << qint64(311)
-                                                 << QList<qint64>{7, 0};
-        QTest::newRow("fits the oldest lot") << two << qint64(5) << qint64(999) << qint64(300)
-                                             << QList<qint64>{10, 0};
-        QTest::newRow("no lot") << QList<LotRow>{} << qint64(3) << qint64(400) << qint64(400) << QList<qint64>{};
-        QTest::newRow("lots run out") << two << qint64(20) << qint64(400) << qint64((1500 + 3300 + 2000) / 20)
-                                      << QList<qint64>{0, 0};
+        QTest::newRow("8 from 5@300 and 10@330")
+            << two << qint64(8) << qint64(999) << qint64(311) << QList<qint64>{7, 0};
+        QTest::newRow("fits the oldest lot")
+            << two << qint64(5) << qint64(999) << qint64(300) << QList<qint64>{10, 0};
+        QTest::newRow("no lot") << QList<LotRow>{} << qint64(3) << qint64(400) << qint64(400)
+                                << QList<qint64>{};
+        QTest::newRow("lots run out")
+            << two << qint64(20) << qint64(400) << qint64((1500 + 3300 + 2000) / 20) << QList<qint64>{0, 0};
         QTest::newRow("quantity 0") << two << qint64(0) << qint64(400) << qint64(0) << QList<qint64>{10, 5};
-        const QList<LotRow> returned{{.buyNo = 1, .left = 10, .price = 100, .buyType = 1},
-                                     {.buyNo = 2, .left = 10, .price = 200, .deliveryTime = QStringLiteral("100000")}};
-        QTest::newRow("returns to the supplier are no lots") << returned << qint64(4) << qint64(999) << qint64(200)
-                                                             << QList<qint64>{10, 6};
+        const QList<LotRow> returned{
+            {.buyNo = 1, .left = 10, .price = 100, .buyType = 1},
+            {.buyNo = 2, .left = 10, .price = 200, .deliveryTime = QStringLiteral("100000")}};
+        QTest::newRow("returns to the supplier are no lots")
+            << returned << qint64(4) << qint64(999) << qint64(200) << QList<qint64>{10, 6};
     }
 
     void oldestLotCost()
@@ -172,7 +184,8 @@ private Q_SLOTS:
         insertOrder(f.db, {.saleNo = 1, .state = 2, .deliveryNo = 1});
         insertLine(f.db, {.saleNo = 1, .goods = 1, .quantity = pieces, .price = 500});
         QCOMPARE(f.ok(1), PickingOutcome::Confirmed);
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT purchase_price FROM "sale_detail")")).toLongLong(), unitCost);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT purchase_price FROM "sale_detail")")).toLongLong(),
+                 unitCost);
         QCOMPARE(lotsLeft(f.db), left);
         QCOMPARE(stockOf(f.db, 1), 100 - pieces);
     }
@@ -186,7 +199,8 @@ private Q_SLOTS:
         }
         insertOrder(f.db, {.saleNo = 6, .member = 1, .state = 1, .deliveryNo = 7}); // cancelled earlier
         QCOMPARE(f.ok(3), PickingOutcome::Confirmed);
-        QSqlQuery q = f.db.select(QStringLiteral(R"(SELECT sale_no, delivery_no FROM "sale_master_tmp" ORDER BY sale_no)"));
+        QSqlQuery q = f.db.select(
+            QStringLiteral(R"(SELECT sale_no, delivery_no FROM "sale_master_tmp" ORDER BY sale_no)"));
         QStringList got;
         while (q.next())
             got << q.value(0).toString() + u':' + q.value(1).toString();
@@ -210,8 +224,8 @@ private Q_SLOTS:
                  QStringLiteral("1000"));
 
         // "PDA주문완료" of a PDA return.
-        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"), QStringLiteral("9"),
-                              QStringLiteral("박직원")),
+        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"),
+                              QStringLiteral("9"), QStringLiteral("박직원")),
                  PickingOutcome::Confirmed);
         QCOMPARE(stockOf(f.db, 2), qint64(102));
         QCOMPARE(f.settlement(2).mid(1, 4), (QStringList{"47000", "4000", "43000", "1"}));
@@ -220,8 +234,8 @@ private Q_SLOTS:
                  (QStringList{"4000", "0", "4000", "3", "20240106", "123015", "9", "박직원", "1"}));
         QCOMPARE(f.board.calls, QStringList{"Delete2 20240105 2"});
         // Gone from the open tables: the row still leaves the PDA list.
-        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"), QStringLiteral("9"),
-                              QStringLiteral("박직원")),
+        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"),
+                              QStringLiteral("9"), QStringLiteral("박직원")),
                  PickingOutcome::AlreadyConfirmed);
         QCOMPARE(f.board.calls.size(), 2);
     }
@@ -237,8 +251,8 @@ private Q_SLOTS:
         insertOrder(f.db, {.saleNo = 2, .orderType = 2, .state = 1, .price = 0});
         insertLine(f.db, {.saleNo = 2, .goods = 1, .quantity = 1, .price = 700});
 
-        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("1"), QStringLiteral("9"),
-                              QStringLiteral("박직원")),
+        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("1"),
+                              QStringLiteral("9"), QStringLiteral("박직원")),
                  PickingOutcome::Confirmed);
         QCOMPARE(f.masterRow(1).mid(0, 3), (QStringList{"10000", "500", "10000"}));
         QCOMPARE(f.settlement(1).mid(1, 3), (QStringList{"50000", "9500", "59500"}));
@@ -246,8 +260,8 @@ private Q_SLOTS:
         QCOMPARE(stockOf(f.db, 1), qint64(94));
         QCOMPARE(stockOf(f.db, 2), qint64(98));
 
-        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"), QStringLiteral("9"),
-                              QStringLiteral("박직원")),
+        QCOMPARE(PickingPDAOK(f.db, f.board, QStringLiteral("20240105"), QStringLiteral("2"),
+                              QStringLiteral("9"), QStringLiteral("박직원")),
                  PickingOutcome::Confirmed);
         QCOMPARE(f.masterRow(2).mid(0, 3), (QStringList{"700", "0", "700"}));
         QCOMPARE(receivableOf(f.db, 1), qint64(60200));
@@ -261,7 +275,8 @@ private Q_SLOTS:
         insertOrder(f.db, {.saleNo = 2, .member = 1, .state = 2, .deliveryNo = 2});
         insertLine(f.db, {.saleNo = 1, .goods = 1, .quantity = 5, .price = 1000});
         // A delivered order with the same key makes the last insert fail.
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240105', 1))"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no) VALUES ('20240105', 1))"));
         QVERIFY_THROWS_EXCEPTION(DbError, f.ok(1));
         QVERIFY(!f.db.inTransaction());
         QCOMPARE(lotsLeft(f.db), QList<qint64>{10});
@@ -270,8 +285,9 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("sale_detail")), qint64(0));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_settlement")), qint64(0));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_detail_tmp")), qint64(1));
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_no FROM "sale_master_tmp" WHERE sale_no = 2)")),
-                 QStringLiteral("2"));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT delivery_no FROM "sale_master_tmp" WHERE sale_no = 2)")),
+            QStringLiteral("2"));
         QVERIFY(f.notice.sent.isEmpty());
     }
 
@@ -285,7 +301,9 @@ private Q_SLOTS:
         constexpr qint64 pieces = 3, price = 1000;
         f.setPurchasePrice(1, 400);
         for (int i = 0; i < 8; ++i) // 40 pieces in lots of 5; the orders take 48
-            insertLot(f.db, {.buyNo = i + 1, .left = 5, .price = 300 + 10 * i,
+            insertLot(f.db, {.buyNo = i + 1,
+                             .left = 5,
+                             .price = 300 + 10 * i,
                              .deliveryTime = QStringLiteral("0900%1").arg(i, 2, 10, QChar(u'0'))});
         for (int n = 1; n <= orders; ++n) {
             insertOrder(f.db, {.saleNo = n, .state = 2, .price = pieces * price, .deliveryNo = n});
@@ -302,8 +320,8 @@ private Q_SLOTS:
                 RecordingNotice notice;
                 for (int i = 0; i < orders; ++i) {
                     const int n = backwards ? orders - i : i + 1;
-                    const PickingOutcome o = PickingOK(*db, notice, QStringLiteral("20240105"), QString::number(n),
-                                                       QString(), QStringLiteral("7"));
+                    const PickingOutcome o = PickingOK(*db, notice, QStringLiteral("20240105"),
+                                                       QString::number(n), QString(), QStringLiteral("7"));
                     std::lock_guard lock(m);
                     outcomes << o;
                 }
@@ -331,14 +349,15 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             lotCost += 5 * (300 + 10 * i);
         const qint64 costed =
-            value(f.db, QStringLiteral(R"(SELECT SUM(purchase_price * delivery_quantity) FROM "sale_detail")"))
+            value(f.db,
+                  QStringLiteral(R"(SELECT SUM(purchase_price * delivery_quantity) FROM "sale_detail")"))
                 .toLongLong();
         // Unit costs are truncated per line, so the sum may fall short by under a won per piece.
         QVERIFY2(costed <= lotCost + 8 * 400 && costed > lotCost + 8 * 400 - orders * pieces,
                  qPrintable(QString::number(costed)));
         // The settlement rows chain: each "before" is the "after" of the row before it.
-        QSqlQuery q = f.db.select(
-            QStringLiteral(R"(SELECT total_tab, end_total_tab FROM "sale_settlement" ORDER BY settlement_srl)"));
+        QSqlQuery q = f.db.select(QStringLiteral(
+            R"(SELECT total_tab, end_total_tab FROM "sale_settlement" ORDER BY settlement_srl)"));
         qint64 expected = 50000;
         while (q.next()) {
             QCOMPARE(q.value(0).toLongLong(), expected);

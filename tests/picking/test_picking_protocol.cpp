@@ -21,9 +21,10 @@ public:
 
 void addOrder(Database& db, qint64 saleNo, qint64 state, qint64 orderType)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
                                      order_type) VALUES ('20240105', :vn, 1, :vstate, :vtype))"),
-                   {{"vn", saleNo}, {"vstate", state}, {"vtype", orderType}});
+        {{"vn", saleNo}, {"vstate", state}, {"vtype", orderType}});
 }
 
 } // namespace
@@ -41,7 +42,8 @@ private Q_SLOTS:
         QVERIFY(!protocol.hasLoginGate());
 
         QCOMPARE(run(protocol, ctx, QStringLiteral("STL0001^x$")), QStringList{"STS0001^OK$"});
-        QCOMPARE(run(protocol, ctx, QStringLiteral("STL0001^a^b$")), (QStringList{"STS0001^OK$", "STS0001^OK$"}));
+        QCOMPARE(run(protocol, ctx, QStringLiteral("STL0001^a^b$")),
+                 (QStringList{"STS0001^OK$", "STS0001^OK$"}));
         // No body part, no action.
         QVERIFY(run(protocol, ctx, QStringLiteral("STL0001$")).isEmpty());
         QVERIFY(run(protocol, ctx, QStringLiteral("STL0003|9$")).isEmpty());
@@ -65,8 +67,9 @@ private Q_SLOTS:
         addOrder(t.db(), 2, 2, 4); // sent again meanwhile
         addOrder(t.db(), 3, 1, 3); // a PDA order never joins the first list
 
-        for (const char* text : {"STL0023|1|20240105|1^OK$", "STL0023|1|20240105|2^OK$", "STL0023|1|20240105|3^OK$",
-                                 "STL0023|1|20240105|9^OK$", "STL0023|1|20240105|1$"})
+        for (const char* text :
+             {"STL0023|1|20240105|1^OK$", "STL0023|1|20240105|2^OK$", "STL0023|1|20240105|3^OK$",
+              "STL0023|1|20240105|9^OK$", "STL0023|1|20240105|1$"})
             QVERIFY(run(protocol, ctx, QString::fromUtf8(text)).isEmpty());
         QCOMPARE(ctx.boardCalls.calls, (QStringList{"Add1 20240105 1", "ReLoad1 20240105 2"}));
         QCOMPARE(notice.refreshes, 4);
@@ -90,7 +93,8 @@ private Q_SLOTS:
         QCOMPARE(a->replies(), QStringList{"STS0001^OK$"});
         QVERIFY(b->staysAt(0));
         // What the desk tells the picking system reaches every connection, Hangul intact.
-        QVERIFY(QTest::qWaitFor([&] { return f.hub.server(DeviceHub::Kind::Picking).connectionCount() == 2; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return f.hub.server(DeviceHub::Kind::Picking).connectionCount() == 2; }));
         desk.sendToPicking(QStringLiteral("STS0002|1^1|똠방각하|20240105|1|0|2$"));
         QVERIFY(a->waitForReplies(2));
         QVERIFY(b->waitForReplies(1));

@@ -18,11 +18,13 @@ const QString kDay = QStringLiteral("20240105");
 
 QStringList picking(Database& db)
 {
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT sale_no, delivery_state, delivery_no FROM "sale_master_tmp"
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT sale_no, delivery_state, delivery_no FROM "sale_master_tmp"
                                               ORDER BY sale_no)"));
     QStringList r;
     while (q.next())
-        r << QStringLiteral("%1:%2:%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        r << QStringLiteral("%1:%2:%3")
+                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     return r;
 }
 
@@ -31,7 +33,10 @@ void inPicking(Database& db, const QList<qint64>& numbers)
 {
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         insertPartner(db, {.srl = i + 1, .company = QStringLiteral("거래처%1").arg(i + 1)});
-        insertOrder(db, {.saleNo = i + 1, .member = i + 1, .state = 2, .deliveryNo = numbers.at(i),
+        insertOrder(db, {.saleNo = i + 1,
+                         .member = i + 1,
+                         .state = 2,
+                         .deliveryNo = numbers.at(i),
                          .regtime = QStringLiteral("0900%1").arg(i, 2, 10, QChar(u'0'))});
     }
 }
@@ -140,10 +145,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tell");
         QTest::addColumn<QStringList>("after");
 
-        QTest::newRow("3 to 1") << QList<qint64>{1, 2, 3, 4} << qint64(3) << 1 << int(SequenceResult::Changed) << true
-                                << QStringList{"1:2:2", "2:2:3", "3:2:1", "4:2:4"};
-        QTest::newRow("1 to 3") << QList<qint64>{1, 2, 3, 4} << qint64(1) << 3 << int(SequenceResult::Changed) << true
-                                << QStringList{"1:2:3", "2:2:1", "3:2:2", "4:2:4"};
+        QTest::newRow("3 to 1") << QList<qint64>{1, 2, 3, 4} << qint64(3) << 1 << int(SequenceResult::Changed)
+                                << true << QStringList{"1:2:2", "2:2:3", "3:2:1", "4:2:4"};
+        QTest::newRow("1 to 3") << QList<qint64>{1, 2, 3, 4} << qint64(1) << 3 << int(SequenceResult::Changed)
+                                << true << QStringList{"1:2:3", "2:2:1", "3:2:2", "4:2:4"};
         QList<qint64> twelve;
         QStringList twelveAfter;
         for (qint64 n = 1; n <= 12; ++n) {
@@ -153,17 +158,21 @@ private Q_SLOTS:
         QTest::newRow("12 to 10") << twelve << qint64(12) << 10 << int(SequenceResult::Changed) << false
                                   << twelveAfter;
         // After a cancel the stored numbers have a gap: positions count the orders, not numbers.
-        QTest::newRow("gap: position 3 to 1") << QList<qint64>{1, 2, 4} << qint64(3) << 1
-                                              << int(SequenceResult::Changed) << true
-                                              << QStringList{"1:2:2", "2:2:4", "3:2:1"};
-        QTest::newRow("beyond the last") << QList<qint64>{1, 2, 3} << qint64(1) << 4 << int(SequenceResult::Refused)
-                                         << false << QStringList{"1:2:1", "2:2:2", "3:2:3"};
-        QTest::newRow("position 0") << QList<qint64>{1, 2, 3} << qint64(2) << 0 << int(SequenceResult::Refused)
-                                    << false << QStringList{"1:2:1", "2:2:2", "3:2:3"};
-        QTest::newRow("same place") << QList<qint64>{1, 2, 3} << qint64(2) << 2 << int(SequenceResult::Unchanged)
-                                    << false << QStringList{"1:2:1", "2:2:2", "3:2:3"};
-        QTest::newRow("no longer in picking") << QList<qint64>{1, 2} << qint64(7) << 1 << int(SequenceResult::Gone)
-                                              << false << QStringList{"1:2:1", "2:2:2"};
+        QTest::newRow("gap: position 3 to 1")
+            << QList<qint64>{1, 2, 4} << qint64(3) << 1 << int(SequenceResult::Changed) << true
+            << QStringList{"1:2:2", "2:2:4", "3:2:1"};
+        QTest::newRow("beyond the last")
+            << QList<qint64>{1, 2, 3} << qint64(1) << 4 << int(SequenceResult::Refused) << false
+            << QStringList{"1:2:1", "2:2:2", "3:2:3"};
+        QTest::newRow("position 0") << QList<qint64>{1, 2, 3} << qint64(2) << 0
+                                    << int(SequenceResult::Refused) << false
+                                    << QStringList{"1:2:1", "2:2:2", "3:2:3"};
+        QTest::newRow("same place") << QList<qint64>{1, 2, 3} << qint64(2) << 2
+                                    << int(SequenceResult::Unchanged) << false
+                                    << QStringList{"1:2:1", "2:2:2", "3:2:3"};
+        QTest::newRow("no longer in picking")
+            << QList<qint64>{1, 2} << qint64(7) << 1 << int(SequenceResult::Gone) << false
+            << QStringList{"1:2:1", "2:2:2"};
     }
 
     void sequenceChange()

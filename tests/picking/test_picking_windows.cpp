@@ -78,7 +78,7 @@ private Q_SLOTS:
             board.show();
             QCOMPARE(f.station.PickingBoardOpen, QStringLiteral("1"));
             QCOMPARE(f.column(board.model(), PickingCol::MemberSrl), QStringList{""}); // one empty row
-            board.btnpickingokClick(); // nothing to confirm
+            board.btnpickingokClick();                                                 // nothing to confirm
             QVERIFY(f.sent.isEmpty());
         }
         f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트"), QStringLiteral("똠방각하")});
@@ -116,9 +116,11 @@ private Q_SLOTS:
         QCOMPARE(f.sent, (QStringList{"STS0010^OK$", "STS0010^OK$"}));
         QCOMPARE(f.column(board.model(), PickingCol::Company), QStringList{"가람마트"});
         QCOMPARE(f.column(board.model(), PickingCol::Position), QStringList{"1"});
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master" WHERE sale_no = 3)")),
-                 QStringLiteral("김직원"));
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_no FROM "sale_master_tmp")")), QStringLiteral("1"));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master" WHERE sale_no = 3)")),
+            QStringLiteral("김직원"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_no FROM "sale_master_tmp")")),
+                 QStringLiteral("1"));
     }
 
     void sequenceChangeFromTheBoard()
@@ -165,15 +167,17 @@ private Q_SLOTS:
         QCOMPARE(f.orderRefreshes, 1);
         // Only the row goes; the other positions stay until the next reload.
         QCOMPARE(f.column(board.model(), PickingCol::Position), (QStringList{"1", "3"}));
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_state FROM "sale_master_tmp" WHERE sale_no = 2)")),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT delivery_state FROM "sale_master_tmp" WHERE sale_no = 2)")),
+            QStringLiteral("1"));
     }
 
     void screenshot()
     {
         Fixture f;
-        f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트 본점"), QStringLiteral("똠방각하 식자재"),
-                     QStringLiteral("새벽시장"), QStringLiteral("우리동네 슈퍼")},
+        f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트 본점"),
+                     QStringLiteral("똠방각하 식자재"), QStringLiteral("새벽시장"),
+                     QStringLiteral("우리동네 슈퍼")},
                     12);
         setLineState(f.db, 1, 1, 2, 2);
         setLineState(f.db, 1, 2, 2, 2);
@@ -222,7 +226,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("피킹 전환"));
         QCOMPARE(f.dialogs.shown.first().text,
-                 QStringLiteral("해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
+                 QStringLiteral(
+                     "해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
 
         // Once the first is confirmed, the single row goes and leaves the list.
         QCOMPARE(f.desk.PickingOK(kDay, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("7")),
@@ -259,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(f.column(board.masterModel(2), MasterCol::SaleNo), QStringList{""});
         QCOMPARE(receivableOf(f.db, 1), qint64(3000));
         QCOMPARE(stockOf(f.db, 1), qint64(8));
-        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master")")), QStringLiteral("김직원"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master")")),
+                 QStringLiteral("김직원"));
         QVERIFY(f.sent.isEmpty()); // the picking system has no part in PDA orders
     }
 
