@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     board->adoptMainControls(mainf.cbxweekend, mainf.btnrefresh, mainf.orderActions());
     mainf.setBoardWidget(board);
     mainf.setBoardListener(&board->listener());
+    board->setPicking(&mainf.picking());
     QObject::connect(&mainf, &Tmainf::boardFiltersRequested, board, [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&mainf, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
 

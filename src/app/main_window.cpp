@@ -16,6 +16,8 @@
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "partners/member_window.h"
+#include "picking/picking_protocol.h"
+#include "picking/picking_state_window.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
 #include "ui/grid.h"
@@ -71,6 +73,15 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
     m_hub->setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
     m_hub->setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
+    m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
+    m_picking->setSender(
+        [this](const QString& text) { m_hub->server(DeviceHub::Kind::Picking).sendToAll(text); });
+    m_picking->setOrdersRefresh([this] { btnrefreshClick(); });
+    m_hub->setProtocol(DeviceHub::Kind::Picking, std::make_unique<PickingProtocol>(*m_picking));
+    m_openPickingBoard = [this] {
+        Tpickingstatef board(*m_picking, this);
+        board.exec();
+    };
 
     UpdateConfig update;
     update.location = m_settings.updateLocation;

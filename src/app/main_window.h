@@ -5,6 +5,7 @@
 #include "board/order_board_listener.h"
 #include "core/settings_file.h"
 #include "link/device_hub.h"
+#include "picking/picking_desk.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -51,6 +52,10 @@ public:
 
     Station& station() { return *m_station; }
     DeviceHub& hub() { return *m_hub; }
+    // Picking: the picking system's messages, the status board, confirmation for the
+    // picking phones (PickingActions).
+    PickingDesk& picking() { return *m_picking; }
+    PickingActions& pickingActions() { return *m_picking; }
     Updater& updater() { return *m_updater; }
     const LocalSettings& settings() const { return m_settings; }
 
@@ -145,6 +150,7 @@ private:
     std::unique_ptr<StationPrinters> m_printers; // the station points at them
     std::unique_ptr<Station> m_station;
     BoardRelay m_boardRelay;
+    std::unique_ptr<PickingDesk> m_picking; // outlives the hub whose protocols use it
     std::unique_ptr<DeviceHub> m_hub; // Qt child as well; goes before the station it uses
     Updater* m_updater = nullptr;     // child
     std::unique_ptr<Tsplashf> m_splash;

@@ -8,6 +8,9 @@
 #include "core/text.h"
 #include "orders/sale_form_window.h"
 #include "printing/order_print_dialog.h"
+#include "picking/picking_confirm.h"
+#include "picking/picking_desk.h"
+#include "picking/picking_send.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -169,7 +172,7 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
                                                       btnorderprint1, rdobill1, rdoa41, btnsticker, txtstickerno})
         bottom->addWidget(w);
     bottom->addStretch();
-    // Picking is wired by its own windows; until then it stays off.
+    // The picking buttons stay off until a picking desk is given.
     for (QWidget* w : std::initializer_list<QWidget*>{btnpickingsend, btnpickingok})
         w->setEnabled(false);
 
@@ -210,6 +213,8 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     connect(btnordercancel, &QPushButton::clicked, this, &OrderBoard::btnordercancelClick);
     connect(btnorderprint1, &QPushButton::clicked, this, &OrderBoard::btnorderprint1Click);
     connect(btnsticker, &QPushButton::clicked, this, &OrderBoard::btnstickerClick);
+    connect(btnpickingsend, &QPushButton::clicked, this, &OrderBoard::btnpickingsendClick);
+    connect(btnpickingok, &QPushButton::clicked, this, &OrderBoard::btnpickingokClick);
 
     CompanyClear();
     ActivateMaster(1);
@@ -228,6 +233,13 @@ void OrderBoard::adoptMainControls(QComboBox* weekend, QPushButton* refresh, QLa
         btnsearch->hide(); // the main window's button refreshes the board
     if (actions)
         actions->addWidget(pnlbottom);
+}
+
+void OrderBoard::setPicking(PickingDesk* desk)
+{
+    m_picking = desk;
+    btnpickingsend->setEnabled(desk != nullptr);
+    btnpickingok->setEnabled(desk != nullptr && m_station.ActiveMaster == u"2");
 }
 
 GridModel& OrderBoard::masterModel(int list) { return list == 2 ? *m_master2 : *m_master1; }
@@ -282,7 +294,7 @@ void OrderBoard::ActivateMaster(int list)
         pal.setColor(QPalette::Window, (panel == pnlmaster2) == (list == 2) ? ActivePanelColor : face);
         panel->setPalette(pal);
     }
-    // "PDA주문완료" follows the second list; it stays off until picking confirmation is wired.
+    btnpickingok->setEnabled(m_picking != nullptr && list == 2);
 }
 
 // ---------------------------------------------------------------- lists
@@ -314,6 +326,14 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
         if (!cells)
             return;
         GridModel& m = masterModel(list);
+        // An order is listed once: adding one that is listed already rewrites its row.
+        const int listed =
+            m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+        if (listed > 0) {
+            for (int c = MasterCol::SaleNo; c < MasterCol::Count; ++c)
+                m.setCell(c, listed, cells->at(c));
+            return;
+        }
         int row = m.lastDataRow();
         if (rowKeyNo(m, m.firstDataRow()) != 0)
             row = m.appendRow();
@@ -593,6 +613,109 @@ void OrderBoard::btnstickerClick()
     PrintOrderLabels(m_station,
                      {rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)), {}},
                      txtstickerno->text());
+// ---------------------------------------------------------------- picking
+
+void OrderBoard::btnpickingsendClick()
+{
+    GridModel& m = *m_master1;
+    if (!m_picking || rowKeyNo(m, m.firstDataRow()) == 0)
+        return;
+    Database& db = m_station.db;
+    QList<int> ticked;
+    for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
+        if (m.isChecked(MasterCol::Check, r))
+            ticked << r;
+    showWait(true);
+
+    if (!ticked.isEmpty()) {
+        for (const int r : ticked) {
+            const QString regdate = rowKeyDate(m, r);
+            const qint64 saleNo = rowKeyNo(m, r);
+            if (TextToInt64(m.cell(MasterCol::State, r)) > 1 || regdate.isEmpty() || saleNo == 0)
+                break;
+            try {
+                const PickingSendOutcome out =
+                    SendOrderToPicking(db, regdate, saleNo, TextToInt64(m.cell(MasterCol::MemberSrl, r)));
+                if (out.result == PickingSendResult::Sent)
+                    m_picking->sendToPicking(out.message);
+            } catch (const DbError&) {
+                // this order rolled back; the next one is still tried
+            }
+        }
+        guarded([&] { MasterGrid(); });
+        afterPickingSend();
+        return;
+    }
+
+    const int row = selectedRow(1);
+    const QString regdate = rowKeyDate(m, row);
+    const qint64 saleNo = rowKeyNo(m, row);
+    if (TextToInt64(m.cell(MasterCol::State, row)) > 1 || regdate.isEmpty() || saleNo == 0) {
+        showWait(false);
+        return;
+    }
+    PickingSendOutcome out;
+    try {
+        out = SendOrderToPicking(db, regdate, saleNo, TextToInt64(m.cell(MasterCol::MemberSrl, row)));
+    } catch (const DbError&) {
+        afterPickingSend(); // rolled back
+        return;
+    }
+    switch (out.result) {
+    case PickingSendResult::Gone:
+    case PickingSendResult::InPicking:
+        guarded([&] { MasterGrid(); });
+        showWait(false);
+        return;
+    case PickingSendResult::PartnerBusy:
+        showWait(false);
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("피킹 전환"), 1,
+            QStringLiteral(
+                "해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
+        return;
+    case PickingSendResult::Sent:
+        break;
+    }
+    m_picking->sendToPicking(out.message);
+    ClearGrid(*m_detail);
+    DetailSumGrid();
+    const int listed =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    if (listed > 0)
+        RemoveGridRow(m, listed);
+    afterPickingSend();
+}
+
+void OrderBoard::afterPickingSend()
+{
+    showWait(false);
+    ClearGrid(*m_detail);
+    DetailSumGrid();
+    CompanyClear();
+    if (m_station.ActiveMaster != u"2" && rowKeyNo(*m_master1, selectedRow(1)) != 0)
+        guarded([&] { showDetailOf(1, selectedRow(1)); });
+}
+
+void OrderBoard::btnpickingokClick()
+{
+    if (!m_picking)
+        return;
+    if (m_station.ActiveMaster != u"2") {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문완료"), 1,
+                                            QStringLiteral("주문완료할 PDA 주문 내역을 먼저 선택하세요."));
+        return;
+    }
+    const GridModel& m = *m_master2;
+    const int row = selectedRow(2);
+    const QString regdate = rowKeyDate(m, row);
+    const qint64 saleNo = rowKeyNo(m, row);
+    if (regdate.isEmpty() || saleNo == 0)
+        return;
+    guarded([&] {
+        PickingPDAOK(m_station.db, *this, regdate, QString::number(saleNo), m_station.StaffSrl,
+                     m_station.StaffName);
+    });
 }
 
 } // namespace velmora

@@ -29,6 +29,7 @@ namespace velmora {
 struct Station;
 class Grid;
 class GridModel;
+class PickingDesk;
 class Tsaleformf;
 
 class OrderBoard : public QWidget, public OrderBoardListener
@@ -42,6 +43,9 @@ public:
     // Inside the main window: its weekday list and "Refresh" button serve the board, and
     // the board's actions go into the main window's bottom bar.
     void adoptMainControls(QComboBox* weekend, QPushButton* refresh, QLayout* actions);
+    // The picking desk that "PICKING 전송" and "PDA주문완료" work through; without one they
+    // stay off.
+    void setPicking(PickingDesk* desk);
 
     // Row routines (OrderBoardListener): they do not look at the filters.
     void MasterRowAdd1(const QString& regdate, qint64 saleNo) override;
@@ -79,6 +83,8 @@ public:
     // for the selected order of the active list.
     void btnorderprint1Click();
     void btnstickerClick();
+    void btnpickingsendClick();
+    void btnpickingokClick();
 
     // The selected data row of a list (1 when nothing is selected) and selecting one.
     int selectedRow(int list) const;
@@ -112,7 +118,10 @@ private:
     void guarded(const std::function<void()>& action);
     Grid* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
 
+    void afterPickingSend();
+
     Station& m_station;
+    PickingDesk* m_picking = nullptr;
     GridModel *m_master1, *m_master2, *m_detail;
 };
 

@@ -191,6 +191,7 @@ QString Database::OpenQuery(QSqlQuery& query, const QString& sql, const Params& 
 
 QSqlQuery Database::select(const QString& sql, const Params& params)
 {
+    ++m_statements;
     QSqlQuery q;
     if (params.isEmpty()) {
         if (!execDirect(q, sql))
@@ -207,6 +208,7 @@ QSqlQuery Database::select(const QString& sql, const Params& params)
 
 QString Database::QueryValue(const QString& sql, const Params& params, const QString& preset, QString* status)
 {
+    ++m_statements;
     QSqlQuery direct;
     QSqlQuery* q = &direct;
     if (params.isEmpty()) {
@@ -232,6 +234,7 @@ QString Database::QueryValue(const QString& sql, const Params& params, const QSt
 
 int Database::ExecCommand(const QString& sql, const Params& params)
 {
+    ++m_statements;
     if (params.isEmpty()) {
         QSqlQuery q;
         if (!execDirect(q, sql))

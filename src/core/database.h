@@ -87,6 +87,8 @@ public:
     void RollbackWork();
     bool inTransaction() const { return m_inTransaction; }
     quint64 transactionSerial() const { return m_txSerial; }
+    // Statements sent so far (queries and changes); benchmarks count round trips with it.
+    quint64 statementCount() const { return m_statements; }
 
     ServerStamp ServerDateTime();
     QDateTime serverNow();
@@ -121,6 +123,7 @@ private:
     QString m_connectionName;
     bool m_inTransaction = false;
     quint64 m_txSerial = 0;
+    quint64 m_statements = 0;
     QDateTime m_pinned;
     QHash<QString, QSqlQuery> m_cache;
     QElapsedTimer m_lastOk; // last statement the server answered

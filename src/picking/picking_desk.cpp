@@ -1,0 +1,63 @@
+#include "picking/picking_desk.h"
+
+#include "core/database.h"
+#include "core/station.h"
+
+namespace velmora {
+
+PickingDesk::PickingDesk(Station& station, OrderBoardListener& orders) : m_station(station), m_orders(orders)
+{
+}
+
+void PickingDesk::refreshOrders()
+{
+    if (m_refreshOrders)
+        m_refreshOrders();
+}
+
+bool PickingDesk::boardOpen() const
+{
+    return m_board && m_station.PickingBoardOpen == u"1";
+}
+
+PickingOutcome PickingDesk::PickingOK(const QString& regdate, const QString& saleNo, const QString& position,
+                                      const QString& staffSrl)
+{
+    return velmora::PickingOK(m_station.db, *this, regdate, saleNo, position, staffSrl);
+}
+
+void PickingDesk::sendToPicking(const QString& text)
+{
+    if (m_send)
+        m_send(text);
+}
+
+void PickingDesk::refreshPickingBoard()
+{
+    if (boardOpen())
+        m_board->PickingState();
+}
+
+bool PickingDesk::confirmPicking(const QString& regdate, const QString& saleNo, const QString& position,
+                                 const QString& staffSrl)
+{
+    try {
+        const PickingOutcome outcome = PickingOK(regdate, saleNo, position, staffSrl);
+        return outcome == PickingOutcome::Confirmed || outcome == PickingOutcome::AlreadyConfirmed;
+    } catch (const DbError&) {
+        return false; // rolled back; the order stays open
+    }
+}
+
+void PickingDesk::linePicked(const QString& memberSrl, const QString& regdate, const QString& saleNo)
+{
+    if (boardOpen())
+        m_board->PickingFixOK(memberSrl, regdate, saleNo);
+}
+
+bool PickingDesk::printOrderSheet(const QString&, const QString&, int, int)
+{
+    return false; // no receipt printing on this station yet
+}
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#pragma once
+// The main window's picking desk: what the rest of the program asks of picking. It tells
+// the picking system (send-to-all on the picking server), keeps the open status board
+// current, confirms orders for the picking phones (PickingActions) and reloads the order
+// board when a picking change needs it.
+
+#include "link/picking_actions.h"
+#include "picking/picking_confirm.h"
+#include "picking/picking_notice.h"
+
+#include <functional>
+
+namespace velmora {
+
+class OrderBoardListener;
+struct Station;
+
+class PickingDesk : public PickingActions, public PickingNotice
+{
+public:
+    PickingDesk(Station& station, OrderBoardListener& orders);
+
+    Station& station() { return m_station; }
+    OrderBoardListener& orders() { return m_orders; }
+
+    // How texts reach the picking system; without one they are dropped.
+    void setSender(std::function<void(const QString&)> send) { m_send = std::move(send); }
+    // The order board's "Refresh".
+    void setOrdersRefresh(std::function<void()> refresh) { m_refreshOrders = std::move(refresh); }
+    void refreshOrders();
+
+    // The status board registers itself while it is shown (null when it closes).
+    void attachBoard(PickingBoardView* board) { m_board = board; }
+    PickingBoardView* board() const { return m_board; }
+    bool boardOpen() const;
+
+    // PickingOK for the logged-in staff member or a phone's; DbError passes through.
+    PickingOutcome PickingOK(const QString& regdate, const QString& saleNo, const QString& position,
+                             const QString& staffSrl);
+
+    // PickingNotice
+    void sendToPicking(const QString& text) override;
+    void refreshPickingBoard() override;
+
+    // PickingActions
+    bool confirmPicking(const QString& regdate, const QString& saleNo, const QString& position,
+                        const QString& staffSrl) override;
+    void linePicked(const QString& memberSrl, const QString& regdate, const QString& saleNo) override;
+    bool printOrderSheet(const QString& regdate, const QString& saleNo, int recordState,
+                         int direction) override;
+
+private:
+    Station& m_station;
+    OrderBoardListener& m_orders;
+    std::function<void(const QString&)> m_send;
+    std::function<void()> m_refreshOrders;
+    PickingBoardView* m_board = nullptr;
+};
+
+} // namespace velmora

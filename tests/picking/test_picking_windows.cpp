@@ -1,0 +1,288 @@
+#include "board/order_board.h"
+#include "board/order_board_window.h"
+#include "core/grid_model.h"
+#include "core/station.h"
+#include "picking/picking_desk.h"
+#include "picking/picking_send.h"
+#include "picking/picking_state_window.h"
+#include "picking_fixtures.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_db.h"
+#include "ui/grid.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QString kDay = QStringLiteral("20240105");
+
+struct Fixture
+{
+    TestDatabase t;
+    Database& db = t.db();
+    ScriptedDialogs dialogs;
+    Station station{t.db(), dialogs};
+    RecordingBoard orders;
+    PickingDesk desk{station, orders};
+    QStringList sent;
+    int orderRefreshes = 0;
+
+    Fixture()
+    {
+        station.StaffSrl = QStringLiteral("7");
+        station.StaffName = QStringLiteral("김직원");
+        insertStaff(db, 7, QStringLiteral("김직원"));
+        desk.setSender([this](const QString& text) { sent << text; });
+        desk.setOrdersRefresh([this] { ++orderRefreshes; });
+    }
+
+    // Partners 1..n, each with one sale in picking at sequence numbers 1..n and `lines` lines.
+    void inPicking(const QStringList& companies, int lines = 3)
+    {
+        for (int i = 0; i < companies.size(); ++i) {
+            insertPartner(db, {.srl = i + 1, .company = companies.at(i)});
+            insertOrder(db, {.saleNo = i + 1, .member = i + 1, .state = 2, .deliveryNo = i + 1});
+            for (int g = 1; g <= lines; ++g)
+                insertLine(db, {.saleNo = i + 1, .goods = g, .quantity = 2, .price = 1000, .detailNo = g});
+        }
+        for (int g = 1; g <= lines; ++g)
+            insertGoods(db, {.srl = g, .stock = 50});
+    }
+
+    QStringList column(GridModel& m, int col)
+    {
+        QStringList out;
+        for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
+            out << m.cell(col, r);
+        return out;
+    }
+};
+
+} // namespace
+
+class TestPickingWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void boardShowsOrdersInPickingAndCountsPickedLines()
+    {
+        Fixture f;
+        {
+            Tpickingstatef board(f.desk);
+            board.show();
+            QCOMPARE(f.station.PickingBoardOpen, QStringLiteral("1"));
+            QCOMPARE(f.column(board.model(), PickingCol::MemberSrl), QStringList{""}); // one empty row
+            board.btnpickingokClick();                                                 // nothing to confirm
+            QVERIFY(f.sent.isEmpty());
+        }
+        f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트"), QStringLiteral("똠방각하")});
+        setLineState(f.db, 2, 1, 2, 2);
+        Tpickingstatef board(f.desk);
+        board.show();
+        GridModel& m = board.model();
+        QCOMPARE(f.column(m, PickingCol::Position), (QStringList{"1", "2", "3"}));
+        QCOMPARE(f.column(m, PickingCol::Company), (QStringList{"한빛상회", "가람마트", "똠방각하"}));
+        QCOMPARE(f.column(m, PickingCol::Picked), (QStringList{"0", "1", "0"}));
+        QCOMPARE(f.column(m, PickingCol::Lines), (QStringList{"3", "3", "3"}));
+
+        // A phone reports a picked line of the second order: counted without a reload.
+        f.desk.linePicked(QStringLiteral("2"), kDay, QStringLiteral("2"));
+        f.desk.linePicked(QStringLiteral("1"), kDay, QStringLiteral("2")); // partner does not match
+        QCOMPARE(f.column(m, PickingCol::Picked), (QStringList{"0", "2", "0"}));
+
+        board.btncloseClick();
+        QCOMPARE(f.station.PickingBoardOpen, QStringLiteral("0"));
+        QVERIFY(!f.desk.board());
+        f.desk.linePicked(QStringLiteral("2"), kDay, QStringLiteral("2"));
+        QCOMPARE(f.column(m, PickingCol::Picked), (QStringList{"0", "2", "0"}));
+    }
+
+    void confirmFromTheBoard()
+    {
+        Fixture f;
+        f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트"), QStringLiteral("똠방각하")});
+        Tpickingstatef board(f.desk);
+        board.show();
+        board.selectRow(3);
+        board.btnpickingokClick(); // the third is confirmed; the board reloads
+        board.selectRow(1);
+        board.btnpickingokClick();
+        QCOMPARE(f.sent, (QStringList{"STS0010^OK$", "STS0010^OK$"}));
+        QCOMPARE(f.column(board.model(), PickingCol::Company), QStringList{"가람마트"});
+        QCOMPARE(f.column(board.model(), PickingCol::Position), QStringList{"1"});
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master" WHERE sale_no = 3)")),
+            QStringLiteral("김직원"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_no FROM "sale_master_tmp")")),
+                 QStringLiteral("1"));
+    }
+
+    void sequenceChangeFromTheBoard()
+    {
+        Fixture f;
+        f.inPicking({QStringLiteral("가"), QStringLiteral("나"), QStringLiteral("다")});
+        Tpickingstatef board(f.desk);
+        board.show();
+        board.grdpickingstate->setCurrentCell(PickingCol::Company, 3);
+        QCOMPARE(board.txtchangeno1->text(), QStringLiteral("3"));
+        board.txtchangeno2->setText(QStringLiteral("1"));
+        board.btnchangenoClick();
+        QCOMPARE(f.sent, QStringList{"STS0003^OK$"});
+        QCOMPARE(f.column(board.model(), PickingCol::Company), (QStringList{"다", "가", "나"}));
+        // The moved order stays selected after the reload.
+        QCOMPARE(board.txtchangeno1->text(), QStringLiteral("1"));
+        // A position beyond the last is refused; nothing is sent.
+        board.txtchangeno2->setText(QStringLiteral("4"));
+        board.btnchangenoClick();
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.column(board.model(), PickingCol::Company), (QStringList{"다", "가", "나"}));
+    }
+
+    void cancelFromTheBoard()
+    {
+        Fixture f;
+        f.inPicking({QStringLiteral("가"), QStringLiteral("나"), QStringLiteral("다")});
+        setLineState(f.db, 1, 1, 2, 2);
+        Tpickingstatef board(f.desk);
+        board.show();
+        board.selectRow(1);
+        board.btncancelpickingClick(); // a picked line: nothing, no question
+        QVERIFY(f.dialogs.shown.isEmpty());
+        board.selectRow(2);
+        f.dialogs.answers.enqueue(2);
+        board.btncancelpickingClick(); // not confirmed
+        QCOMPARE(f.column(board.model(), PickingCol::Company).size(), 3);
+        board.selectRow(2);
+        board.btncancelpickingClick();
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("피킹 취소"));
+        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("피킹 취소 하시겠습니까?"));
+        QCOMPARE(f.sent, QStringList{"STS0023|2|20240105|2^OK$"});
+        QCOMPARE(f.orderRefreshes, 1);
+        // Only the row goes; the other positions stay until the next reload.
+        QCOMPARE(f.column(board.model(), PickingCol::Position), (QStringList{"1", "3"}));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT delivery_state FROM "sale_master_tmp" WHERE sale_no = 2)")),
+            QStringLiteral("1"));
+    }
+
+    void screenshot()
+    {
+        Fixture f;
+        f.inPicking({QStringLiteral("한빛상회"), QStringLiteral("가람마트 본점"),
+                     QStringLiteral("똠방각하 식자재"), QStringLiteral("새벽시장"),
+                     QStringLiteral("우리동네 슈퍼")},
+                    12);
+        setLineState(f.db, 1, 1, 2, 2);
+        setLineState(f.db, 1, 2, 2, 2);
+        setLineState(f.db, 2, 5, 2, 2);
+        Tpickingstatef board(f.desk);
+        board.show();
+        board.selectRow(2);
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath());
+        const QString path = QDir(dir).filePath(QStringLiteral("picking_board.png"));
+        QVERIFY(board.grab().save(path));
+        qInfo("picking board: %s", qPrintable(path));
+    }
+
+    void pickingSendFromTheOrderBoard()
+    {
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회")});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가람마트")});
+        insertOrder(f.db, {.saleNo = 1, .member = 1, .regtime = QStringLiteral("090001")});
+        insertOrder(f.db, {.saleNo = 2, .member = 1, .regtime = QStringLiteral("090002")});
+        insertOrder(f.db, {.saleNo = 3, .member = 2, .regtime = QStringLiteral("090003")});
+        insertLine(f.db, {.saleNo = 3, .goods = 1});
+        OrderBoard board(f.station);
+        QVERIFY(!board.btnpickingsend->isEnabled());
+        board.setPicking(&f.desk);
+        QVERIFY(board.btnpickingsend->isEnabled());
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        GridModel& m = board.masterModel(1);
+        QCOMPARE(f.column(m, MasterCol::SaleNo), (QStringList{"1", "2", "3"}));
+
+        // Ticked: 1 and 2 of the same partner and 3; the second of the partner is skipped.
+        for (int r = 1; r <= 3; ++r)
+            m.setChecked(MasterCol::Check, r, true);
+        board.btnpickingsendClick();
+        QCOMPARE(f.sent, (QStringList{"STS0002|1^1|한빛상회|20240105|1|0|0$",
+                                      "STS0002|2^2|가람마트|20240105|3|0|1$"}));
+        QCOMPARE(f.column(m, MasterCol::SaleNo), QStringList{"2"}); // reloaded
+        QVERIFY(!board.wait_pnl->isVisible());
+
+        // The single selected order of a partner in picking: the message, nothing sent.
+        board.selectRow(1, 1);
+        board.btnpickingsendClick();
+        QCOMPARE(f.sent.size(), 2);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("피킹 전환"));
+        QCOMPARE(f.dialogs.shown.first().text,
+                 QStringLiteral(
+                     "해당 거래처는 현재 피킹 진행중인 주문이 있습니다.\r피킹 완료 후 피킹전환하세요."));
+
+        // Once the first is confirmed, the single row goes and leaves the list.
+        QCOMPARE(f.desk.PickingOK(kDay, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("7")),
+                 PickingOutcome::Confirmed);
+        board.btnpickingsendClick();
+        QCOMPARE(f.sent.last(), QStringLiteral("STS0002|2^1|한빛상회|20240105|2|0|0$"));
+        QCOMPARE(f.column(m, MasterCol::SaleNo), QStringList{""});
+    }
+
+    void pdaOrderCompletion()
+    {
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회"), .totalTab = 1000});
+        insertGoods(f.db, {.srl = 1, .stock = 10});
+        insertOrder(f.db, {.saleNo = 1, .member = 1});
+        insertOrder(f.db, {.saleNo = 2, .member = 1, .orderType = 3, .price = 2000});
+        insertLine(f.db, {.saleNo = 2, .goods = 1, .quantity = 2, .price = 1000});
+        OrderBoard board(f.station);
+        board.setPicking(&f.desk);
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        board.ActivateMaster(1);
+        QVERIFY(!board.btnpickingok->isEnabled());
+        board.btnpickingokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("주문완료"));
+        QCOMPARE(f.dialogs.shown.first().text, QStringLiteral("주문완료할 PDA 주문 내역을 먼저 선택하세요."));
+        QCOMPARE(countRows(f.db, QStringLiteral("sale_master")), qint64(0));
+
+        board.grdmaster2ClickCell(MasterCol::Company, 1);
+        QVERIFY(board.btnpickingok->isEnabled());
+        board.btnpickingokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.column(board.masterModel(2), MasterCol::SaleNo), QStringList{""});
+        QCOMPARE(receivableOf(f.db, 1), qint64(3000));
+        QCOMPARE(stockOf(f.db, 1), qint64(8));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master")")),
+                 QStringLiteral("김직원"));
+        QVERIFY(f.sent.isEmpty()); // the picking system has no part in PDA orders
+    }
+
+    void orderGivenBackIsListedOnce()
+    {
+        Fixture f;
+        insertPartner(f.db, {.srl = 1});
+        insertOrder(f.db, {.saleNo = 1, .member = 1, .name = QStringLiteral("처음")});
+        OrderBoard board(f.station);
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        f.db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = '나중')"));
+        board.MasterRowAdd1(kDay, 1);
+        board.MasterRowAdd1(kDay, 1);
+        QCOMPARE(f.column(board.masterModel(1), MasterCol::SaleName), QStringList{"나중"});
+    }
+};
+
+QTEST_MAIN(TestPickingWindows)
+#include "test_picking_windows.moc"
