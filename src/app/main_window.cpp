@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/login_window.h"
+#include "app/pending_picking_actions.h"
 #include "app/server_ip_window.h"
 #include "app/splash_window.h"
 #include "app/upgrade_window.h"
@@ -14,6 +15,8 @@
 #include "core/workstation.h"
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
+#include "link/smart_picking_protocol.h"
+#include "link/tms_link.h"
 #include "printing/printer_setup.h"
 #include "ui/grid.h"
 
@@ -66,6 +69,10 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
     m_hub->setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
     m_hub->setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
+    m_pickingActions = std::make_unique<PendingPickingActions>();
+    m_hub->setProtocol(DeviceHub::Kind::Smp, std::make_unique<SmartPickingProtocol>(*m_pickingActions));
+    m_tmsLink = new TmsLink(this);
+    connect(m_tmsLink, &TmsLink::connectedChanged, this, &Tmainf::showTmsLamp);
 
     UpdateConfig update;
     update.location = m_settings.updateLocation;
@@ -141,6 +148,14 @@ void Tmainf::buildWindow()
     phones->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     phonesLayout->addWidget(grdsmartconnect);
     bottom->addWidget(phones);
+    lblledtmsserver = new QLabel(QStringLiteral("서버연결"), pnlbottom);
+    LedTMSServer = new QLabel(pnlbottom);
+    LedTMSServer->setFixedSize(14, 14);
+    bottom->addWidget(lblledtmsserver);
+    bottom->addWidget(LedTMSServer);
+    lblledtmsserver->hide();
+    LedTMSServer->hide();
+    showTmsLamp(false);
     layout->addWidget(pnlbottom);
 
     setCentralWidget(central);
@@ -307,8 +322,11 @@ void Tmainf::FormShow()
         btnpickingstate->hide();
         m_hub->close();
         m_hubListening = false;
-        // The TMS link connects to this address once it is built.
-        st.TmsServerAddress = ReadTmsServerAddress(st);
+        const TmsEndpoint tms = ReadTmsEndpoint(st.db);
+        st.TmsServerAddress = tms.address;
+        const bool armed = m_tmsLink->arm(tms);
+        lblledtmsserver->setVisible(armed);
+        LedTMSServer->setVisible(armed);
     }
 
     m_splash.reset();
@@ -356,6 +374,15 @@ void Tmainf::showStaff()
     lblstaff->setText(text);
 }
 
+void Tmainf::showTmsLamp(bool connected)
+{
+    LedTMSServer->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: 7px; border: 1px solid #404040; "
+                       "background: qradialgradient(cx:0.35, cy:0.35, radius:0.6, fx:0.35, "
+                       "fy:0.35, stop:0 white, stop:1 %1); }")
+            .arg(connected ? QStringLiteral("#1e50ff") : QStringLiteral("#e02020")));
+}
+
 void Tmainf::btnrefreshClick()
 {
     Q_EMIT refreshRequested();
@@ -398,7 +425,8 @@ void Tmainf::FormClose()
             m_station->db.close();
     } catch (...) {
     }
-    // The TMS link timer and the receipt printer's port close here once they exist.
+    m_tmsLink->stop();
+    // The receipt printer's port closes here once it exists.
     try {
         m_hub->sendGoodbyes();
     } catch (...) {

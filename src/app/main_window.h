@@ -22,6 +22,8 @@ namespace velmora {
 
 class Database;
 class Grid;
+class PickingActions;
+class TmsLink;
 class MessageDialogs;
 class Tsplashf;
 class Tupgradef;
@@ -50,6 +52,7 @@ public:
     Station& station() { return *m_station; }
     DeviceHub& hub() { return *m_hub; }
     Updater& updater() { return *m_updater; }
+    TmsLink& tmsLink() { return *m_tmsLink; }
     const LocalSettings& settings() const { return m_settings; }
 
     // The splash window shown since the program started; start-up destroys it.
@@ -92,6 +95,8 @@ public:
     QFrame* pnlboard;
     QFrame* pnlbottom;
     Grid* grdsmartconnect;
+    QLabel* LedTMSServer; // the TMS link's lamp, shown on a client station whose link is armed
+    QLabel* lblledtmsserver;
     QTimer* Timer1;
     QLabel* lblstaff;
 
@@ -128,6 +133,7 @@ private:
     void hideSplash();
     void showStaff();
     void armLogin();
+    void showTmsLamp(bool connected);
 
     Options m_options;
     LocalSettings m_settings;
@@ -135,8 +141,10 @@ private:
     std::unique_ptr<Database> m_ownDb;
     std::unique_ptr<Station> m_station;
     BoardRelay m_boardRelay;
-    std::unique_ptr<DeviceHub> m_hub; // Qt child as well; goes before the station it uses
-    Updater* m_updater = nullptr;     // child
+    std::unique_ptr<PickingActions> m_pickingActions; // outlives the hub's phone protocol
+    std::unique_ptr<DeviceHub> m_hub;                 // Qt child as well; goes before the station it uses
+    Updater* m_updater = nullptr;                     // child
+    TmsLink* m_tmsLink = nullptr;                     // child
     std::unique_ptr<Tsplashf> m_splash;
     std::unique_ptr<Tupgradef> m_upgrade;
     std::function<void()> m_openPickingBoard;

@@ -1,6 +1,6 @@
 #include "core/password.h"
 #include "link/fake_context.h"
-#include "link/picking_actions.h"
+#include "link/fake_picking_actions.h"
 #include "link/smart_picking_protocol.h"
 #include "orders/order_fixtures.h"
 #include "support/test_db.h"
@@ -16,34 +16,6 @@ using namespace velmora::test;
 namespace {
 
 const QDateTime kMorning(QDate(2024, 3, 5), QTime(8, 30, 15));
-
-class FakePickingActions : public PickingActions
-{
-public:
-    bool confirmPicking(const QString& regdate, const QString& saleNo, const QString& position,
-                        const QString& staffSrl) override
-    {
-        calls << QStringLiteral("confirm %1 %2 %3 %4").arg(regdate, saleNo, position, staffSrl);
-        if (confirmThrows)
-            throw DbError(QStringLiteral("confirmation failed"));
-        return confirmResult;
-    }
-    void linePicked(const QString& memberSrl, const QString& regdate, const QString& saleNo) override
-    {
-        calls << QStringLiteral("picked %1 %2 %3").arg(memberSrl, regdate, saleNo);
-    }
-    bool printOrderSheet(const QString& regdate, const QString& saleNo, int recordState,
-                         int direction) override
-    {
-        calls << QStringLiteral("print %1 %2 %3 %4").arg(regdate, saleNo).arg(recordState).arg(direction);
-        return printResult;
-    }
-
-    QStringList calls;
-    bool confirmResult = true;
-    bool confirmThrows = false;
-    bool printResult = true;
-};
 
 void addOrder(Database& db, const QString& regdate, qint64 saleNo, qint64 member, qint64 state,
               qint64 deliveryNo, qint64 saleType = 0)
