@@ -224,17 +224,16 @@ bool pickLine(const Request& r, int part, RequestContext& ctx)
     Transaction tx(db);
     // The order row is held until commit: a picking cancel or a confirmation of the same
     // order waits for this line, and then sees it picked.
-    const QString lock = db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    const QString lock = db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE OF m") : QString();
     const Params key{{"vregdate", order.regdate}, {"vsaleno", *saleNo}, {"vgoodssrl", *goods}};
-    if (!db.select(QStringLiteral(R"(SELECT 1 FROM "sale_master_tmp" WHERE regdate = :vregdate
-            AND sale_no = :vsaleno AND member_srl = :vmembersrl AND delivery_state = 2)") +
-                       lock,
-                   {{"vregdate", order.regdate}, {"vsaleno", *saleNo}, {"vmembersrl", *partner}})
-             .next())
-        return false;
-    QSqlQuery line = db.select(QStringLiteral(R"(SELECT box_in_ea, ball_in_ea FROM "sale_detail_tmp"
-        WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl AND delivery_state < 2)"),
-                               key);
+    Params lineKey = key;
+    lineKey.insert(QStringLiteral("vmembersrl"), *partner);
+    QSqlQuery line = db.select(QStringLiteral(R"(SELECT d.box_in_ea, d.ball_in_ea FROM "sale_detail_tmp" d
+        JOIN "sale_master_tmp" m ON m.regdate = d.regdate AND m.sale_no = d.sale_no
+        WHERE d.regdate = :vregdate AND d.sale_no = :vsaleno AND d.goods_srl = :vgoodssrl AND d.delivery_state < 2
+            AND m.member_srl = :vmembersrl AND m.delivery_state = 2)") +
+                                   lock,
+                               lineKey);
     if (!line.next())
         return false;
     // Pack sizes are the line's own, as the phone was shown them.
