@@ -18,6 +18,8 @@
 #include "partners/member_window.h"
 #include "picking/picking_protocol.h"
 #include "picking/picking_state_window.h"
+#include "link/smart_picking_protocol.h"
+#include "link/tms_link.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
 #include "ui/grid.h"
@@ -82,6 +84,9 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
         Tpickingstatef board(*m_picking, this);
         board.exec();
     };
+    m_hub->setProtocol(DeviceHub::Kind::Smp, std::make_unique<SmartPickingProtocol>(*m_picking));
+    m_tmsLink = new TmsLink(this);
+    connect(m_tmsLink, &TmsLink::connectedChanged, this, &Tmainf::showTmsLamp);
 
     UpdateConfig update;
     update.location = m_settings.updateLocation;
@@ -162,6 +167,14 @@ void Tmainf::buildWindow()
     phones->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     phonesLayout->addWidget(grdsmartconnect);
     bottom->addWidget(phones);
+    lblledtmsserver = new QLabel(QStringLiteral("서버연결"), pnlbottom);
+    LedTMSServer = new QLabel(pnlbottom);
+    LedTMSServer->setFixedSize(14, 14);
+    bottom->addWidget(lblledtmsserver);
+    bottom->addWidget(LedTMSServer);
+    lblledtmsserver->hide();
+    LedTMSServer->hide();
+    showTmsLamp(false);
     layout->addWidget(pnlbottom);
 
     setCentralWidget(central);
@@ -329,8 +342,11 @@ void Tmainf::FormShow()
         btnpickingstate->hide();
         m_hub->close();
         m_hubListening = false;
-        // The TMS link connects to this address once it is built.
-        st.TmsServerAddress = ReadTmsServerAddress(st);
+        const TmsEndpoint tms = ReadTmsEndpoint(st.db);
+        st.TmsServerAddress = tms.address;
+        const bool armed = m_tmsLink->arm(tms);
+        lblledtmsserver->setVisible(armed);
+        LedTMSServer->setVisible(armed);
     }
 
     m_splash.reset();
@@ -376,6 +392,15 @@ void Tmainf::showStaff()
     if (st.LoggedIn == u"Y")
         text += QStringLiteral("  |  직원: ") + st.StaffName;
     lblstaff->setText(text);
+}
+
+void Tmainf::showTmsLamp(bool connected)
+{
+    LedTMSServer->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: 7px; border: 1px solid #404040; "
+                       "background: qradialgradient(cx:0.35, cy:0.35, radius:0.6, fx:0.35, "
+                       "fy:0.35, stop:0 white, stop:1 %1); }")
+            .arg(connected ? QStringLiteral("#1e50ff") : QStringLiteral("#e02020")));
 }
 
 void Tmainf::btnrefreshClick()
@@ -438,7 +463,7 @@ void Tmainf::FormClose()
             m_station->db.close();
     } catch (...) {
     }
-    // The TMS link timer closes here once it exists.
+    m_tmsLink->stop();
     m_printers->billprint1().close();
     try {
         m_hub->sendGoodbyes();

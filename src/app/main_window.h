@@ -23,6 +23,8 @@ namespace velmora {
 
 class Database;
 class Grid;
+class PickingActions;
+class TmsLink;
 class MessageDialogs;
 class Tgoodsf;
 class Tsplashf;
@@ -57,6 +59,7 @@ public:
     PickingDesk& picking() { return *m_picking; }
     PickingActions& pickingActions() { return *m_picking; }
     Updater& updater() { return *m_updater; }
+    TmsLink& tmsLink() { return *m_tmsLink; }
     const LocalSettings& settings() const { return m_settings; }
 
     // The splash window shown since the program started; start-up destroys it.
@@ -106,6 +109,8 @@ public:
     QFrame* pnlboard;
     QFrame* pnlbottom;
     Grid* grdsmartconnect;
+    QLabel* LedTMSServer; // the TMS link's lamp, shown on a client station whose link is armed
+    QLabel* lblledtmsserver;
     QTimer* Timer1;
     QLabel* lblstaff;
 
@@ -142,6 +147,7 @@ private:
     void hideSplash();
     void showStaff();
     void armLogin();
+    void showTmsLamp(bool connected);
 
     Options m_options;
     LocalSettings m_settings;
@@ -151,8 +157,9 @@ private:
     std::unique_ptr<Station> m_station;
     BoardRelay m_boardRelay;
     std::unique_ptr<PickingDesk> m_picking; // outlives the hub whose protocols use it
-    std::unique_ptr<DeviceHub> m_hub; // Qt child as well; goes before the station it uses
-    Updater* m_updater = nullptr;     // child
+    std::unique_ptr<DeviceHub> m_hub;       // Qt child as well; goes before the station it uses
+    Updater* m_updater = nullptr;           // child
+    TmsLink* m_tmsLink = nullptr;           // child
     std::unique_ptr<Tsplashf> m_splash;
     std::unique_ptr<Tupgradef> m_upgrade;
     std::function<void()> m_openPickingBoard;

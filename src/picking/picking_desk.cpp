@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/station.h"
+#include "printing/bill_print.h"
 
 namespace velmora {
 
@@ -55,9 +56,14 @@ void PickingDesk::linePicked(const QString& memberSrl, const QString& regdate, c
         m_board->PickingFixOK(memberSrl, regdate, saleNo);
 }
 
-bool PickingDesk::printOrderSheet(const QString&, const QString&, int, int)
+bool PickingDesk::printOrderSheet(const QString& regdate, const QString& saleNo, int recordState, int direction)
 {
-    return false; // no receipt printing on this station yet
+    bool ok = false;
+    const qint64 number = saleNo.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    return PickingSMSPrint(m_station, regdate.trimmed(), number, QString::number(recordState),
+                           QString::number(direction));
 }
 
 } // namespace velmora

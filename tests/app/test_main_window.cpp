@@ -7,11 +7,13 @@
 #include "core/password.h"
 #include "core/staff_login.h"
 #include "core/station.h"
+#include "link/tms_link.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -167,7 +169,8 @@ private Q_SLOTS:
         f.writeSettings(mode);
         f.addShop();
         f.exec(
-            R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1) VALUES ('outserverip', '0', '10.9.8.7'))");
+            R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2)
+               VALUES ('outserverip', '0', '10.9.8.7', '7001'))");
         auto m = f.make();
         bool opened = false;
         m->setPickingBoardOpener([&] { opened = true; });
@@ -176,6 +179,14 @@ private Q_SLOTS:
         QCOMPARE(m->hubListening(), server);
         QCOMPARE(m->btnpickingstate->isHidden(), !server);
         QCOMPARE(m->station().TmsServerAddress, server ? QString() : QStringLiteral("10.9.8.7"));
+        // a client keeps the TMS link; its lamp shows, red until the link is up
+        QCOMPARE(m->tmsLink().TMSTimer().isActive(), !server);
+        QCOMPARE(m->LedTMSServer->isHidden(), server);
+        QCOMPARE(m->lblledtmsserver->isHidden(), server);
+        QCOMPARE(m->lblledtmsserver->text(), QStringLiteral("서버연결"));
+        QVERIFY(m->LedTMSServer->styleSheet().contains(QStringLiteral("#e02020")));
+        m->close();
+        QVERIFY(!m->tmsLink().TMSTimer().isActive());
         if (server) {
             m->btnpickingstateClick();
             QVERIFY(opened);

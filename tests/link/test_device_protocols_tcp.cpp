@@ -1,11 +1,13 @@
-// The PDA and ordering-app protocols behind a real device hub, spoken to over loopback.
+// The PDA, ordering-app and picking-phone protocols behind a real device hub, spoken to over loopback.
 
 #include "core/grid_model.h"
 #include "core/password.h"
 #include "link/fake_context.h"
+#include "link/fake_picking_actions.h"
 #include "link/link_fixture.h"
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
+#include "link/smart_picking_protocol.h"
 #include "orders/order_fixtures.h"
 
 #include <QTest>
@@ -42,6 +44,7 @@ struct Hub
         addDiscount(db, 1, 2, 7, QStringLiteral("10"));
         hub.setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
         hub.setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
+        hub.setProtocol(DeviceHub::Kind::Smp, std::make_unique<SmartPickingProtocol>(actions));
         if (!hub.listen({0, 0, 0, 0}))
             throw std::runtime_error(hub.errorString().toStdString());
     }
@@ -69,6 +72,7 @@ struct Hub
     ScriptedDialogs dialogs;
     Station station;
     RecordingBoard board;
+    FakePickingActions actions;
     DeviceHub hub;
 };
 
@@ -148,6 +152,49 @@ private Q_SLOTS:
                  QStringLiteral("1"));
         QCOMPARE(h.exchange(*app, QStringLiteral("SMPOL0005|") + kTel + QStringLiteral("^x$"), 0),
                  QStringList());
+    }
+
+    void pickingPhoneSession()
+    {
+        Hub h;
+        Database& db = h.t.db();
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+            delivery_no) VALUES ('20240305', 1, 7, 2, 1))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+            box_in_ea, ball_in_ea, order_quantity, delivery_state) VALUES ('20240305', 1, 1, '새우깡', 24, 6, 30, 1))"));
+        auto phone = h.client(DeviceHub::Kind::Smp);
+        auto picking = h.client(DeviceHub::Kind::Picking);
+        const QString line = QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|900$");
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0004^x$")),
+                 QStringList{QStringLiteral("SMPS0004^NO$")});
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^1234$")),
+                 QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
+        GridModel& list = h.hub.grdsmartconnect();
+        QCOMPARE(list.cell(3, list.firstDataRow()), QStringLiteral("홍길동"));
+        // the header must name the staff member who logged in
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0003|7|20240305|1|6|김철수^1|1|1|0|1|1|0|24|6|900$")),
+                 QStringList{QStringLiteral("SMPS0003^NO$")});
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0002^7|0|99$")),
+                 QStringList{QStringLiteral("SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|0|x|1$")});
+        // a picked line reaches the picking system
+        QCOMPARE(h.exchange(*phone, line), QStringList{QStringLiteral("SMPS0003^OK$")});
+        QVERIFY(picking->waitForReplies(1));
+        QCOMPARE(picking->replies(), QStringList{QStringLiteral("STS0013|7|20240305|1^OK|1$")});
+        QCOMPARE(h.actions.calls, QStringList{QStringLiteral("picked 7 20240305 1")});
+        // the second report of the line changes nothing and tells nobody
+        QCOMPARE(h.exchange(*phone, line), QStringList{QStringLiteral("SMPS0003^NO$")});
+        QVERIFY(picking->staysAt(1));
+        QCOMPARE(list.cell(3, list.firstDataRow()), QStringLiteral("홍길동"));
+        // a failing confirmation answers its own refusal and drops the phone from the list
+        h.actions.confirmThrows = true;
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$")),
+                 QStringList{QStringLiteral("SMPS0010|7|20240305|1^NO$")});
+        QCOMPARE(list.cell(3, list.firstDataRow()), QString());
+
+        QCOMPARE(value(db, QStringLiteral(R"(SELECT login_note FROM "TLogin_Log" WHERE login_type = 4)")),
+                 QStringLiteral("스마트폰 접속 : 010-1111-2222"));
     }
 };
 

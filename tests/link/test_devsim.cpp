@@ -1,4 +1,7 @@
+#include "link/fake_picking_actions.h"
+#include "link/smart_picking_protocol.h"
 #include "link_fixture.h"
+#include "orders/order_fixtures.h"
 
 #include <QProcess>
 #include <QTemporaryFile>
@@ -13,17 +16,25 @@ class TestDevsim : public QObject
 {
     Q_OBJECT
 
-    QString run(const QStringList& args, int* exitCode)
+    static bool start(QProcess& p, const QStringList& args)
     {
-        QProcess p;
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/velmora-devsim"), args);
-        if (!p.waitForStarted(5000))
-            return QStringLiteral("<not started>");
+        return p.waitForStarted(5000);
+    }
+    static QString finish(QProcess& p, int* exitCode)
+    {
         if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000))
             p.kill();
         *exitCode = p.exitCode();
         return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    }
+    QString run(const QStringList& args, int* exitCode)
+    {
+        QProcess p;
+        if (!start(p, args))
+            return QStringLiteral("<not started>");
+        return finish(p, exitCode);
     }
 
 private Q_SLOTS:
@@ -72,6 +83,74 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("요청 40, 응답 40,")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("NO 응답 20, 오류 0, 시간초과 0")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("p99")), qPrintable(out));
+    }
+
+    // The picking system: its requests wait for nothing, and every "STS" is printed.
+    void pickingSystemRole()
+    {
+        HubFixture f;
+        auto protocol =
+            std::make_unique<LinkTestProtocol>(QStringLiteral("STL"), QStringLiteral("STS"), -1, false);
+        LinkTestProtocol* picking = protocol.get();
+        f.hub.setProtocol(Kind::Picking, std::move(protocol));
+        QProcess p;
+        QVERIFY(start(p, {"--role", "picking", "--port", QString::number(f.hub.port(Kind::Picking)), "--send",
+                          "STL0001^x", "--send", "STL0013|7|20240305|1^x", "--listen", "1"}));
+        QVERIFY(
+            QTest::qWaitFor([&] { return picking->handled.value(QStringLiteral("STL0013")) == 1; }, 10000));
+        f.hub.server(Kind::Picking).sendToAll(QStringLiteral("STS0002|1^7|가나상회|20240305|1|0|3$"));
+        f.hub.server(Kind::Picking).sendToAll(QStringLiteral("STS0010^OK$"));
+        int code = -1;
+        const QString out = finish(p, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{"> STL0001^x$", "< STS0001^OK$", "> STL0013|7|20240305|1^x$",
+                              "< STS0002|1^7|가나상회|20240305|1|0|3$", "< STS0010^OK$"}));
+    }
+
+    // The picking phone picks both orders in picking by itself: every line reported as
+    // ordered (the picking system hears each), then each order reported complete.
+    void pickingPhoneRole()
+    {
+        HubFixture f;
+        Database& db = f.t.db();
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, sale_type,
+            delivery_state, delivery_no) VALUES ('20240305', 1, 7, 0, 2, 1), ('20240305', 2, 8, 0, 2, 2))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+            box_in_ea, ball_in_ea, order_quantity, delivery_state) VALUES ('20240305', 1, 1, '새우깡', 24, 6, 30, 1),
+            ('20240305', 1, 2, '감자깡', 0, 0, 3, 0), ('20240305', 2, 1, '새우깡', 24, 6, 5, 1))"));
+        for (int g : {1, 2})
+            addGoods(db, {.srl = g, .rackCol = QString::number(g)});
+        FakePickingActions actions;
+        f.hub.setProtocol(Kind::Smp, std::make_unique<SmartPickingProtocol>(actions));
+        auto pickingSystem = f.client(Kind::Picking);
+        int code = -1;
+        const QString out = run(
+            {"--role", "phone", "--port", QString::number(f.hub.port(Kind::Smp)), "--pick", "1234"}, &code);
+        QCOMPARE(code, 0);
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(
+            lines.mid(0, 12),
+            (QStringList{"> SMPL0001^1234$", "< SMPS0001^OK|5|홍길동$", "> SMPL0004^x$",
+                         "< SMPS0004^1|7|x|x|20240305|1|0|2^2|8|x|x|20240305|2|0|1$", "> SMPL0002^7|0|9999$",
+                         "< SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|1|x|1^2|감자깡|0|0|3|0|0|0|2|x|0$",
+                         "> SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|0$", "< SMPS0003^OK$",
+                         "> SMPL0003|7|20240305|1|5|홍길동^2|0|0|3|0|0|3|0|0|0$", "< SMPS0003^OK$",
+                         "> SMPL0004^x$", "< SMPS0004^1|7|x|x|20240305|1|2|2^2|8|x|x|20240305|2|0|1$"}));
+        QCOMPARE(lines.value(12), QStringLiteral("> SMPL0010|7|20240305|1|5|홍길동^x$"));
+        QCOMPARE(actions.calls,
+                 (QStringList{"picked 7 20240305 1", "picked 7 20240305 1", "confirm 20240305 1 0 5",
+                              "picked 8 20240305 2", "confirm 20240305 2 0 5"}));
+        QCOMPARE(value(db, QStringLiteral(R"(SELECT SUM(delivery_quantity) || '|' || MIN(delivery_state)
+            FROM "sale_detail_tmp")")),
+                 QStringLiteral("38|2"));
+        QVERIFY(pickingSystem->waitForReplies(3));
+        QCOMPARE(pickingSystem->replies(),
+                 (QStringList{"STS0013|7|20240305|1^OK|1$", "STS0013|7|20240305|1^OK|2$",
+                              "STS0013|8|20240305|2^OK|1$"}));
     }
 
     void refusesOutOfBoundLoad()

@@ -1,6 +1,7 @@
 // Stand-in for the warehouse devices: scripted sessions and a load mode that prints
 // throughput and latency.
 
+#include "picking_phone.h"
 #include "sim_device.h"
 
 #include <QCommandLineParser>
@@ -82,7 +83,19 @@ int main(int argc, char** argv)
         {QStringLiteral("duration")},
         QStringLiteral("부하 모드: 최대 초 (기본 10, 최대 %1)").arg(kMaxSeconds), QStringLiteral("S"),
         QStringLiteral("10"));
-    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration});
+    const QCommandLineOption pick(
+        {QStringLiteral("pick")},
+        QStringLiteral("피킹폰: 이 직원 비밀번호로 로그인해 피킹 중인 주문을 스스로 "
+                       "피킹 (SMPL0004, SMPL0002, 품목마다 SMPL0003, SMPL0010)"),
+        QStringLiteral("PASSWORD"));
+    const QCommandLineOption zone({QStringLiteral("zone")},
+                                  QStringLiteral("피킹폰: 랙 열 범위 (기본 0-9999)"),
+                                  QStringLiteral("FROM-TO"), QStringLiteral("0-9999"));
+    const QCommandLineOption listen({QStringLiteral("listen")},
+                                    QStringLiteral("스크립트 뒤에 받은 메시지를 이 초 동안 더 출력 (피킹 "
+                                                   "시스템: 모든 STS)"),
+                                    QStringLiteral("S"), QStringLiteral("0"));
+    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen});
     cli.process(app);
 
     quint16 portNumber = rolePort(cli.value(role));
@@ -110,17 +123,54 @@ int main(int argc, char** argv)
         if (!parseScript(text, &steps, &error))
             return fail(error);
     }
-    if (std::none_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Send; }))
+    bool ok = false;
+    const int listenSeconds = cli.value(listen).toInt(&ok);
+    if (!ok || listenSeconds < 0 || listenSeconds > kMaxSeconds)
+        return fail(QStringLiteral("--listen 은 0에서 %1 초 사이").arg(kMaxSeconds));
+    const bool picker = cli.isSet(pick);
+    if (!picker && listenSeconds == 0 &&
+        std::none_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Send; }))
         return fail(QStringLiteral("보낼 요청이 없습니다 (--script 또는 --send)"));
+    if (picker && !steps.isEmpty())
+        return fail(QStringLiteral("--pick 은 스크립트 없이 씁니다"));
 
     SimDevice::Config config;
     config.host = cli.value(host);
     config.port = portNumber;
     config.replyTimeoutMs = std::clamp(cli.value(timeout).toInt(), 1, 600000);
+    // The picking system answers only its link test: its requests do not wait, and what
+    // the program sends it arrives whenever the staff act.
+    config.awaitReplies = cli.value(role) != u"picking";
+    config.listenMs = listenSeconds * 1000;
+
+    PickingPhone::Config phone;
+    phone.host = config.host;
+    phone.port = portNumber;
+    phone.password = cli.value(pick);
+    phone.replyTimeoutMs = config.replyTimeoutMs;
+    {
+        const QStringList range = cli.value(zone).split(u'-');
+        bool fromOk = false, toOk = false;
+        if (range.size() == 2) {
+            phone.zoneFrom = range[0].toLongLong(&fromOk);
+            phone.zoneTo = range[1].toLongLong(&toOk);
+        }
+        if (!fromOk || !toOk)
+            return fail(QStringLiteral("--zone 은 FROM-TO (예: 0-9999)"));
+    }
 
     LoadStats stats;
     QTextStream out(stdout);
 
+    if (!cli.isSet(load) && picker) {
+        PickingPhone device(phone, &stats);
+        device.print = [&out](const QString& line) { out << line << Qt::endl; };
+        QObject::connect(&device, &PickingPhone::finished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        device.start();
+        app.exec();
+        return stats.errors > 0 ? 1 : 0;
+    }
     if (!cli.isSet(load)) {
         SimDevice device(config, steps, &stats);
         device.print = [&out](const QString& line) { out << line << Qt::endl; };
@@ -130,7 +180,6 @@ int main(int argc, char** argv)
         return stats.errors > 0 ? 1 : 0;
     }
 
-    bool ok = false;
     const int devices = cli.value(load).toInt(&ok);
     if (!ok || devices < 1 || devices > kMaxDevices)
         return fail(QStringLiteral("--load 는 1에서 %1 사이").arg(kMaxDevices));
@@ -144,23 +193,37 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--requests 는 1에서 %1 사이").arg(kMaxRequests));
     }
 
+    phone.maxRequests = config.maxRequests;
+    phone.waitForOrders = true;
     std::vector<std::unique_ptr<SimDevice>> fleet;
+    std::vector<std::unique_ptr<PickingPhone>> phones;
     int running = devices;
     QElapsedTimer clock;
+    auto oneFinished = [&] {
+        if (--running == 0)
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    };
     for (int i = 0; i < devices; ++i) {
-        fleet.push_back(std::make_unique<SimDevice>(config, steps, &stats));
-        QObject::connect(fleet.back().get(), &SimDevice::finished, &app, [&] {
-            if (--running == 0)
-                QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        });
+        if (picker) {
+            phone.index = i;
+            phones.push_back(std::make_unique<PickingPhone>(phone, &stats));
+            QObject::connect(phones.back().get(), &PickingPhone::finished, &app, oneFinished);
+        } else {
+            fleet.push_back(std::make_unique<SimDevice>(config, steps, &stats));
+            QObject::connect(fleet.back().get(), &SimDevice::finished, &app, oneFinished);
+        }
     }
     clock.start();
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] {
         for (auto& d : fleet)
             d->stop();
+        for (auto& p : phones)
+            p->stop();
     });
     for (auto& d : fleet)
         d->start();
+    for (auto& p : phones)
+        p->start();
     app.exec();
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
 

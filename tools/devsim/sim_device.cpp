@@ -89,6 +89,9 @@ SimDevice::SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject
         case Waiting:
             timedOut();
             break;
+        case Listening:
+            finish();
+            break;
         case Idle:
             break;
         }
@@ -116,6 +119,11 @@ void SimDevice::next()
     }
     if (m_at >= m_steps.size()) {
         if (!m_cfg.loop) {
+            if (m_cfg.listenMs > 0 && m_state != Listening) {
+                m_state = Listening;
+                m_timer.start(m_cfg.listenMs);
+                return;
+            }
             finish();
             return;
         }
@@ -130,6 +138,12 @@ void SimDevice::next()
     say(QStringLiteral("> ") + step.text);
     ++m_requests;
     ++m_stats->sent;
+    if (!m_cfg.awaitReplies) {
+        m_socket.write(m_encoder.encode(step.text));
+        m_state = Settling;
+        m_timer.start(m_cfg.settleMs);
+        return;
+    }
     m_state = Waiting;
     m_clock.start();
     m_timer.start(m_cfg.replyTimeoutMs);
@@ -152,7 +166,7 @@ void SimDevice::readReplies()
     }
     for (const QString& r : std::as_const(replies))
         say(QStringLiteral("< ") + r);
-    if (m_state == Settling)
+    if (m_state == Settling && m_cfg.awaitReplies)
         m_timer.start(m_cfg.settleMs);
 }
 

@@ -63,9 +63,12 @@ public:
         QString host;
         quint16 port = 0;
         int replyTimeoutMs = 5000;
-        bool loop = false;       // load mode: start the script over when it ends
-        qint64 maxRequests = -1; // load mode: stop after this many requests
-        int settleMs = 100;      // scripted mode: time to collect further replies
+        bool loop = false;        // load mode: start the script over when it ends
+        qint64 maxRequests = -1;  // load mode: stop after this many requests
+        int settleMs = 100;       // scripted mode: time to collect further replies
+        bool awaitReplies = true; // false: send on without waiting (the picking system's requests
+                                  // mostly get none)
+        int listenMs = 0;         // after the script: print what arrives for this long
     };
 
     SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject* parent = nullptr);
@@ -103,7 +106,7 @@ private:
     QElapsedTimer m_clock;
     qsizetype m_at = 0;
     qint64 m_requests = 0;
-    enum State { Idle, Waiting, Settling, Sleeping } m_state = Idle;
+    enum State { Idle, Waiting, Settling, Sleeping, Listening } m_state = Idle;
     bool m_done = false;
 };
 
