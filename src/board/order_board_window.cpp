@@ -613,6 +613,8 @@ void OrderBoard::btnstickerClick()
     PrintOrderLabels(m_station,
                      {rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)), {}},
                      txtstickerno->text());
+}
+
 // ---------------------------------------------------------------- picking
 
 void OrderBoard::btnpickingsendClick()

@@ -11,9 +11,13 @@ inline void insertPrintPartner(Database& db, qint64 srl = 7, qint64 totalTab = 1
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "member"
         (member_srl, user_company, user_tel, user_sido, user_gugun, user_dong, user_ri, user_bunji, user_apt,
          total_tab, last_pay_price, last_pay_date)
-        VALUES (:vsrl, '한빛상회', '02-555-0101', '서울시', '강남구', '역삼동', '', '12-3', '아파트 101호',
+        VALUES (:vsrl, '한빛상회', :vtel, '서울시', '강남구', '역삼동', '', '12-3', '아파트 101호',
                 :vtab, :vpay, '2024-01-02'))"),
-                   {{"vsrl", srl}, {"vtab", totalTab}, {"vpay", lastPay}});
+                   {{"vsrl", srl},
+                    // telephones are unique among partners
+                    {"vtel", srl == 7 ? QStringLiteral("02-555-0101") : QStringLiteral("02-555-9%1").arg(srl, 3, 10, QChar(u'0'))},
+                    {"vtab", totalTab},
+                    {"vpay", lastPay}});
 }
 
 inline void insertPrintOrder(Database& db, const QString& regdate = QStringLiteral("20240105"),
