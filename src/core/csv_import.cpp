@@ -621,6 +621,8 @@ ImportResult Importer::run(const QByteArray& file)
         checkMakers();
         break;
     case ImportKind::Goods:
+        // The goods window's lock: barcodes are checked and written by one writer at a time.
+        m_db.lockKey(QStringLiteral("goods.barcode"));
         checkGoods();
         break;
     case ImportKind::Partners:

@@ -304,7 +304,10 @@ void takeOrder(const Request& r, RequestContext& ctx)
         QSqlQuery open = db.select(
             QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
             sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND order_type = 3
-            AND sale_type = :vsaletype ORDER BY regdate, sale_no)"),
+            AND sale_type = :vsaletype ORDER BY regdate, sale_no)") +
+                // Held to the commit: an order sent to picking or saved by a window meanwhile
+                // is not joined behind its back (PostgreSQL re-reads the row after the wait).
+                (db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
             {{"vmembersrl", *partner}, {"vsaletype", saleType}});
         if (!joinOpenOrder(db, order, open)) {
             order.saleType = saleType;

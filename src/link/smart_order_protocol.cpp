@@ -219,7 +219,10 @@ void takeOrder(const Request& r, RequestContext& ctx)
         QSqlQuery open = db.select(
             QStringLiteral(R"(SELECT regdate, regtime, sale_no, sale_type, discount_check, factory_type,
             sale_name FROM "sale_master_tmp" WHERE member_srl = :vmembersrl AND delivery_state < 2 AND sale_type = 0
-            ORDER BY regdate, sale_no)"),
+            ORDER BY regdate, sale_no)") +
+                // Held to the commit: an order sent to picking or saved by a window meanwhile
+                // is not joined behind its back (PostgreSQL re-reads the row after the wait).
+                (db.dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
             {{"vmembersrl", partner.pricing.memberSrl}});
         if (!joinOpenOrder(db, order, open))
             startNewOrder(db, order);
