@@ -5,6 +5,8 @@
 #include "support/test_db.h"
 
 #include <QTest>
+#include <future>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -283,6 +285,47 @@ private Q_SLOTS:
             QStringLiteral("10|3|3"));
         QCOMPARE(value(db, QStringLiteral(R"(SELECT sale_no FROM "sale_statement_tmp")")),
                  QStringLiteral("9"));
+    }
+
+    // Another workstation sends the partner's open order to picking while the app's order
+    // comes in: the app must not add its lines to the order now in picking.
+    void orderArrivingWhileTheOpenOrderGoesToPicking()
+    {
+        if (!usingPostgres())
+            QSKIP("two writers at once need the PostgreSQL server");
+        TestDatabase t;
+        Database& db = t.db();
+        db.pinClock(kMorning);
+        orderFixture(db);
+        SmartOrderProtocol app;
+        FakeContext ctx(db);
+        QCOMPARE(run(app, ctx, QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1$")),
+                 QStringList{QStringLiteral("SMPOS0003^OK$")});
+
+        std::promise<void> locked;
+        std::thread office([config = t.config(), &locked] {
+            Database other(config);
+            if (!other.open()) {
+                locked.set_value();
+                return;
+            }
+            Transaction tx(other);
+            other.ExecCommand(QStringLiteral(
+                R"(UPDATE "sale_master_tmp" SET delivery_state = 2, delivery_no = 1 WHERE sale_no = 1)"));
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tx.commit();
+        });
+        locked.get_future().wait();
+        QCOMPARE(run(app, ctx, QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^3|0|0|2$")),
+                 QStringList{QStringLiteral("SMPOS0003^OK$")});
+        office.join();
+        // The order in picking keeps its one line; the new lines open order 2.
+        QCOMPARE(value(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail_tmp" WHERE sale_no = 1)")),
+                 QStringLiteral("1"));
+        QCOMPARE(value(db, QStringLiteral(R"(SELECT goods_srl || '|' || order_quantity FROM "sale_detail_tmp"
+                                             WHERE sale_no = 2)")),
+                 QStringLiteral("3|2"));
     }
 
     void failedOrderStoresNothing_data()
