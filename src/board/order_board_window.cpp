@@ -12,6 +12,7 @@
 #include "picking/picking_desk.h"
 #include "picking/picking_send.h"
 #include "ui/grid.h"
+#include "ui/wait_panel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -256,15 +257,7 @@ void OrderBoard::guarded(const std::function<void()>& action)
 
 void OrderBoard::showWait(bool on)
 {
-    if (!on) {
-        wait_pnl->hide();
-        return;
-    }
-    wait_pnl->move((width() - wait_pnl->width()) / 2, (height() - wait_pnl->height()) / 2);
-    wait_pnl->raise();
-    wait_pnl->show();
-    if (isVisible())
-        wait_pnl->repaint();
+    ShowWaitPanel(*wait_pnl, *this, on);
 }
 
 int OrderBoard::selectedRow(int list) const

@@ -9,6 +9,7 @@
 #include "goods/goods_form_window.h"
 #include "goods/price_edit_window.h"
 #include "ui/grid.h"
+#include "ui/wait_panel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -243,15 +244,7 @@ void Tgoodsf::guarded(const std::function<void()>& action)
 
 void Tgoodsf::showWait(bool on)
 {
-    if (!on) {
-        wait_pnl->hide();
-        return;
-    }
-    wait_pnl->move((width() - wait_pnl->width()) / 2, (height() - wait_pnl->height()) / 2);
-    wait_pnl->raise();
-    wait_pnl->show();
-    if (isVisible())
-        wait_pnl->repaint();
+    ShowWaitPanel(*wait_pnl, *this, on);
 }
 
 GoodsSort Tgoodsf::sort() const

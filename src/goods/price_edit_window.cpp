@@ -7,6 +7,7 @@
 #include "goods/goods_list.h"
 #include "goods/goods_text.h"
 #include "ui/grid.h"
+#include "ui/wait_panel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -171,15 +172,7 @@ void Tpriceeditf::showWait(bool on)
 {
     btnok->setEnabled(!on);
     btncancel->setEnabled(!on);
-    if (!on) {
-        wait_pnl->hide();
-        return;
-    }
-    wait_pnl->move((width() - wait_pnl->width()) / 2, (height() - wait_pnl->height()) / 2);
-    wait_pnl->raise();
-    wait_pnl->show();
-    if (isVisible())
-        wait_pnl->repaint();
+    ShowWaitPanel(*wait_pnl, *this, on);
 }
 
 void Tpriceeditf::btnokClick()
