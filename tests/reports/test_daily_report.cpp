@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -249,6 +250,8 @@ private Q_SLOTS:
             "\r\n\"1\",\"한빛, \"\"상회\"\"\",\"2024-03-15\",\"10:11:12\",\"20000\",\"100000\",\"0\","
             "\"0\",\"120000\",\"거래\",\"2\",\"김직원\",\"20240315\",\"101112\",\"0\",\"1\",\"2\"\r\n"));
         QVERIFY(csv.contains("\r\n\"99\",\"삭제된 거래처\","));
+        if (const QString keep = qEnvironmentVariable("VELMORA_SCREEN_DIR"); !keep.isEmpty())
+            file.copy(QDir(keep).filePath(QStringLiteral("daily_report.csv")));
 
         // a folder that cannot be made: a message, no success
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
@@ -296,6 +299,9 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("2024-03-15 10:11:12")));
         QVERIFY(text.contains(QStringLiteral("100,000")));
         QVERIFY(text.contains(QStringLiteral("125,000"))); // the page's sum of trade amounts
+        const QString keep = qEnvironmentVariable("VELMORA_SCREEN_DIR");
+        if (!keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("daily_report.pdf")));
     }
 };
 
