@@ -22,6 +22,9 @@
 #include "link/tms_link.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
+#include "reports/sale_buy_window.h"
+#include "reports/settlement_window.h"
+#include "settings/setup_window.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -124,8 +127,18 @@ void Tmainf::buildWindow()
     btnmember = new QPushButton(QStringLiteral("거래처관리"), pnltop);
     m_windowButtons->addWidget(btnmember);
     connect(btnmember, &QPushButton::clicked, this, &Tmainf::btnmemberClick);
+    execWindow = [](QDialog& window) { return window.exec(); };
+    btnsalebuy = new QPushButton(QStringLiteral("입.출고현황"), pnltop);
+    m_windowButtons->addWidget(btnsalebuy);
+    connect(btnsalebuy, &QPushButton::clicked, this, &Tmainf::btnsalebuyClick);
+    btnsettlement = new QPushButton(QStringLiteral("일 보"), pnltop);
+    m_windowButtons->addWidget(btnsettlement);
+    connect(btnsettlement, &QPushButton::clicked, this, &Tmainf::btnsettlementClick);
     btngoods = new QPushButton(QStringLiteral("품목관리"), pnltop);
     m_windowButtons->addWidget(btngoods);
+    btnsetup = new QPushButton(QStringLiteral("설 정"), pnltop);
+    m_windowButtons->addWidget(btnsetup);
+    connect(btnsetup, &QPushButton::clicked, this, &Tmainf::btnsetupClick);
     top->addStretch();
     top->addWidget(new QLabel(QStringLiteral("요일"), pnltop));
     cbxweekend = new QComboBox(pnltop);
@@ -416,6 +429,24 @@ void Tmainf::btngoodsClick()
         execGoods(goods);
     else
         goods.exec();
+}
+
+void Tmainf::btnsalebuyClick()
+{
+    Tsalebuyf window(*m_station, this);
+    execWindow(window);
+}
+
+void Tmainf::btnsettlementClick()
+{
+    Tsettlementf window(*m_station, this);
+    execWindow(window);
+}
+
+void Tmainf::btnsetupClick()
+{
+    Tsetupf window(*m_station, m_options.settingsPath, this);
+    execWindow(window);
 }
 
 void Tmainf::btnpickingstateClick()

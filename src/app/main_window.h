@@ -12,6 +12,7 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -84,6 +85,9 @@ public:
     void btnpickingstateClick();
     void btnmemberClick(); // "거래처관리"
     void btngoodsClick(); // "품목관리": the goods list, modal and maximised
+    void btnsalebuyClick();    // "입.출고현황"
+    void btnsettlementClick(); // "일 보"
+    void btnsetupClick();      // "설 정"
     // SIGTERM / SIGINT: close as if confirmed, so devices are told goodbye.
     void TerminateRequested();
     void UpdateNoUpdate();
@@ -94,6 +98,8 @@ public:
 
     // How the goods list is shown; tests replace it.
     std::function<int(Tgoodsf&)> execGoods;
+    // How the report and settings windows are shown; tests replace it.
+    std::function<int(QDialog&)> execWindow;
 
     bool startupCompleted() const { return m_startupCompleted; }
     bool hubListening() const { return m_hubListening; }
@@ -105,6 +111,9 @@ public:
     QPushButton* btnpickingstate;
     QPushButton* btnmember;
     QPushButton* btngoods;
+    QPushButton* btnsalebuy;
+    QPushButton* btnsettlement;
+    QPushButton* btnsetup;
     QComboBox* cbxweekend;
     QFrame* pnlboard;
     QFrame* pnlbottom;

@@ -70,8 +70,8 @@ void insertLines(Database& db, LineTable table, const OrderKey& order, const Sal
                  box_in_ea, order_quantity, order_price, delivery_quantity, delivery_price, detail_no, sale_type,
                  delivery_unit, delivery_ea, standard_price, officeman_srl, man_name)
                 VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vgoodsname, :vsize, :vunit, :vball,
-                 :vbox, :vquantity, :vprice, 0, 0, :vdetailno, 0, :vdeliveryunit, :vdeliveryea, :vstandardprice,
-                 :vstaffsrl, :vstaffname))");
+                 :vbox, :vquantity, :vprice, :vquantity, :vprice, :vdetailno, 0, :vdeliveryunit, :vdeliveryea,
+                 :vstandardprice, :vstaffsrl, :vstaffname))");
     qint64 detailNo = 0;
     for (const SaleLine& line : sale.lines) {
         db.ExecCommand(sql, {{"vregdate", order.regdate},
@@ -217,7 +217,7 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, qint64 total, const S
         (regdate, regtime, sale_no, sale_name, member_srl, order_type, sale_price, discount_price, delivery_price,
          delivery_no, delivery_date, delivery_time, sale_type, delivery_state, discount_check, factory_type,
          order_mansrl, order_manname, delivery_mansrl, delivery_manname)
-        VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, 2, :vtotal, 0, 0, 0, :vnowdate, :vnowtime, 1, 3,
+        VALUES (:vregdate, :vregtime, :vsaleno, :vname, :vmembersrl, 2, :vtotal, 0, :vtotal, 0, :vnowdate, :vnowtime, 1, 3,
                 'N', 'N', :vstaffsrl, :vstaffname, :vstaffsrl, :vstaffname))"),
                    {{"vregdate", order.regdate},
                     {"vregtime", order.regtime},

@@ -66,14 +66,15 @@ bool BandReport::render(QPagedPaintDevice& device) const
         const QRectF r((x0 + c.left) * k, (y + (bandHeight - cellHeight) / 2) * k, (c.right - c.left) * k,
                        cellHeight * k);
         // Wide numbers shrink to fit their cell rather than lose digits.
+        const QFont before = p.font();
         const qreal wide = p.fontMetrics().horizontalAdvance(text);
         if (wide > r.width() && r.width() > 0) {
-            QFont smaller = font;
+            QFont smaller = before;
             smaller.setPointSizeF(fontPoints * std::max(0.5, r.width() / wide));
             p.setFont(smaller);
         }
         p.drawText(r, int(c.align | Qt::AlignVCenter | Qt::TextSingleLine), text);
-        p.setFont(font);
+        p.setFont(before);
     };
     const qreal left = margins.left();
     const qreal bottom = page.height() - margins.bottom();
@@ -82,8 +83,12 @@ bool BandReport::render(QPagedPaintDevice& device) const
             device.newPage();
         qreal top = margins.top();
         if (i == 0 && !title.isEmpty()) {
+            QFont titleFont = font;
+            titleFont.setBold(titleBold);
+            p.setFont(titleFont);
             for (const ReportText& t : title)
                 cell(left, top, t.cell, t.text);
+            p.setFont(font);
             top += bandHeight;
         }
         const qreal footerY = bottom - bandHeight;
@@ -93,6 +98,9 @@ bool BandReport::render(QPagedPaintDevice& device) const
             const qreal x0 = left + c * columnWidth;
             for (const ReportText& t : columnHeader)
                 cell(x0, top, t.cell, t.text);
+            if (headerRules)
+                for (const qreal y : {top - 0.6, top, top + bandHeight, top + bandHeight + 0.6})
+                    p.drawLine(QPointF(x0 * k, y * k), QPointF((x0 + columnWidth) * k, y * k));
             qreal y = top + bandHeight;
             for (int r = col.first; r < col.first + col.count; ++r, y += bandHeight) {
                 const QStringList& texts = rows[size_t(r)];
@@ -102,7 +110,8 @@ bool BandReport::render(QPagedPaintDevice& device) const
                     p.drawLine(QPointF((x0 + columnWidth) * k, y * k),
                                QPointF((x0 + columnWidth) * k, (y + bandHeight) * k));
             }
-            cell(x0, columnFooterY, columnSum, FormatThousands(col.sum));
+            if (columnSums)
+                cell(x0, columnFooterY, columnSum, FormatThousands(col.sum));
         }
         const qreal right = page.width() - margins.right();
         p.drawLine(QPointF(left * k, footerY * k), QPointF(right * k, footerY * k));

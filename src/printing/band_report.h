@@ -42,11 +42,14 @@ public:
                              QStringLiteral("NanumBarunGothic"), QStringLiteral("NanumGothic")};
     qreal fontPoints = 9;
 
-    QList<ReportText> title;        // once, at the top of the first page
+    QList<ReportText> title; // once, at the top of the first page
+    bool titleBold = false;
     QList<ReportText> columnHeader; // at the top of every column
+    bool headerRules = false;       // double lines above and below the column header
     QList<ReportCell> detail;       // one cell per field of a row
     bool columnRule = true;         // a vertical line at each column's right edge beside every row
     ReportCell columnSum;           // column footer
+    bool columnSums = true;
     ReportCell pageNumber, pageSum; // page footer, under a double line
 
     // The rows' texts (one per detail cell) and the value each adds to the sums.

@@ -261,4 +261,13 @@ StationPrinters::StationPrinters(PrinterRoutes routes)
 
 StationPrinters::~StationPrinters() = default;
 
+void StationPrinters::setRoutes(PrinterRoutes routes)
+{
+    m_routes = routes;
+    m_serial.setRoutes(routes);
+    // A printer put in by a test stays; the device layer learns the new targets.
+    if (dynamic_cast<DevicePosPrinter*>(m_pos.get()))
+        m_pos = std::make_unique<DevicePosPrinter>(std::move(routes));
+}
+
 } // namespace velmora

@@ -138,6 +138,8 @@ public:
     PosPrinter& MainOPOSPrinter1() { return *m_pos; }
     void setPosPrinter(std::unique_ptr<PosPrinter> printer) { m_pos = std::move(printer); }
     const PrinterRoutes& routes() const { return m_routes; }
+    // New entries of the settings file take effect on the next sheet.
+    void setRoutes(PrinterRoutes routes);
 
 private:
     PrinterRoutes m_routes;

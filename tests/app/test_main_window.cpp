@@ -370,6 +370,26 @@ private Q_SLOTS:
         QCOMPARE(f.logRows("TMS 로그아웃"), 1);
     }
 
+    void topBarOpensEveryWindow()
+    {
+        MainFixture f;
+        auto m = f.loggedIn();
+        QStringList opened;
+        m->execWindow = [&](QDialog& w) {
+            opened << QString::fromLatin1(w.metaObject()->className()) + u' ' + w.windowTitle();
+            return 0;
+        };
+        m->setEnabled(true); // as the login window leaves it
+        QStringList captions;
+        for (QPushButton* b : {m->btnsalebuy, m->btnsettlement, m->btnsetup}) {
+            captions << b->text();
+            b->click();
+        }
+        QCOMPARE(captions, (QStringList{"입.출고현황", "일 보", "설 정"}));
+        QCOMPARE(opened, (QStringList{"velmora::Tsalebuyf 입고 및 출고 현황", "velmora::Tsettlementf 일 보",
+                                      "velmora::Tsetupf 운영 설정"}));
+    }
+
     void updateEvents()
     {
         MainFixture f;

@@ -281,8 +281,11 @@ private Q_SLOTS:
                             delivery_date || delivery_time || '|' || discount_check || factory_type || '|' ||
                             delivery_mansrl || delivery_manname FROM "sale_master")"),
                  QStringLiteral("1|3|2|3800|20240105102030|NN|7김직원"));
-        QCOMPARE(f.value(R"(SELECT COUNT(*) FROM "sale_detail" WHERE delivery_quantity = 0 AND regdate = '20240105')"),
-                 QStringLiteral("2"));
+        // the returned amounts are the delivered ones, so the status lists show them
+        QCOMPARE(f.value(R"(SELECT delivery_price FROM "sale_master")"), QStringLiteral("3800"));
+        QCOMPARE(f.value(R"(SELECT SUM(delivery_quantity * delivery_price) FROM "sale_detail"
+                            WHERE regdate = '20240105')"),
+                 QStringLiteral("3800"));
         QSqlQuery s = f.db.select(QStringLiteral(R"(SELECT settlement_srl, regdate, regtime, sale_no, member_srl,
             total_tab, sale_price, end_total_tab, datatype, save_regdate, save_regtime, officeman_srl, officeman_name
             FROM "sale_settlement" WHERE member_srl = 1)"));

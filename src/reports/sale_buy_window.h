@@ -1,0 +1,58 @@
+#pragma once
+// Tsalebuyf, "입고 및 출고 현황": completed deliveries and purchases of a period with
+// their lines, and the receipt sheet of the selected one.
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+struct Station;
+class Grid;
+class GridModel;
+
+class Tsalebuyf : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tsalebuyf(Station& station, QWidget* parent = nullptr);
+    ~Tsalebuyf() override;
+
+    void FormShow();
+    void Page1MasterReload();
+    // side "1": a purchase; anything else a sale.
+    void Page1DetailGrid(const QString& date, qint64 number, const QString& side);
+    void btnsearch1Click();
+    void grdmaster1RowChanging(int row);
+    void grdmaster1DblClickCell(int col, int row);
+    void btnbillprint1Click();
+
+    GridModel& masterModel() { return *m_master; }
+    GridModel& detailModel() { return *m_detail; }
+
+    QDateEdit *dtpdate1_1, *dtpdate1_2;
+    QComboBox *cbxusertype1, *cbxsaletype1;
+    QLineEdit* txtkeyword;
+    QPushButton *btnsearch1, *btnbillprint1, *btnclose;
+    QRadioButton *rdoa4, *rdothermal;
+    Grid *grdmaster1, *grddetail1;
+    QLabel *lblouttotalprice, *lbloutreturnprice, *lblintotalprice, *lblinreturnprice;
+    QLabel* pnlwait;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Station& m_station;
+    GridModel* m_master;
+    GridModel* m_detail;
+    bool m_shown = false;
+};
+
+} // namespace velmora
