@@ -1,7 +1,7 @@
 #pragma once
 // The code page the devices and printers speak: Windows code page 949 (Unified Hangul
-// Code). ICU knows it as "windows-949"; its "CP949" is IBM-949, which garbles the Hangul
-// syllables outside KS X 1001 (똠, 뷁, 갂) and can read byte 0x5C as a won sign.
+// Code). ICU knows it as "windows-949"; the shorter, similar name is ICU's IBM-949, which
+// garbles the Hangul syllables outside KS X 1001 (똠, 뷁, 갂) and can read byte 0x5C as a won sign.
 
 #include <QStringDecoder>
 #include <QStringEncoder>

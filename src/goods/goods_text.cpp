@@ -1,5 +1,6 @@
 #include "goods/goods_text.h"
 
+#include "core/code_page.h"
 #include "core/text.h"
 
 #include <QStringEncoder>
@@ -8,13 +9,9 @@ namespace velmora {
 
 namespace {
 
-// ICU's name for Windows code page 949; "CP949" would be IBM-949, which lacks the
-// Hangul syllables outside KS X 1001.
-constexpr const char* CodePage = "windows-949";
-
 qsizetype charBytes(const QString& text, qsizetype at, qsizetype len)
 {
-    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
     const QByteArray bytes = enc.encode(QStringView(text).mid(at, len));
     return enc.hasError() ? 2 * len : bytes.size();
 }
@@ -23,13 +20,13 @@ qsizetype charBytes(const QString& text, qsizetype at, qsizetype len)
 
 QByteArray Cp949Bytes(const QString& text)
 {
-    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
     return enc.encode(text);
 }
 
 qsizetype Cp949Length(const QString& text)
 {
-    QStringEncoder enc(CodePage, QStringEncoder::Flag::Stateless);
+    QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
     if (!enc.isValid())
         return text.toUtf8().size(); // no code page: the stricter count
     const QByteArray bytes = enc.encode(text);
