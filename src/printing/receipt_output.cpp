@@ -10,14 +10,21 @@
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace velmora {
 
 namespace {
 
-constexpr int WriteTimeoutMs = 10000;
+// A sheet is a few kilobytes; a printer that takes none of it within this time is stuck
+// (out of paper, a hung line), and the caller must hear so instead of waiting for it.
+constexpr int WriteTimeoutMs = 5000;
 // Reaching a network printer takes longer than the claim's wait for another holder.
 constexpr int ConnectTimeoutMs = 3000;
 constexpr quint16 RawPrintPort = 9100;
@@ -127,8 +134,9 @@ bool SerialBillPort::write(const QByteArray& bytes)
         return false;
     if (m_port.write(bytes) != bytes.size())
         return false;
+    const QDeadlineTimer deadline(WriteTimeoutMs);
     while (m_port.bytesToWrite() > 0)
-        if (!m_port.waitForBytesWritten(WriteTimeoutMs))
+        if (deadline.hasExpired() || !m_port.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
     return true;
 }
@@ -183,11 +191,26 @@ int DevicePosPrinter::ClaimDevice(int timeoutMs)
         return Opos::Success;
     }
     m_file = std::make_unique<QFile>(m_target);
+#ifdef Q_OS_UNIX
+    // Non-blocking, so neither a device that never answers the open (a FIFO nobody reads)
+    // nor one that stops taking bytes can hold the caller past the write deadline.
+    const int fd = ::open(QFile::encodeName(m_target).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    // O_APPEND does the appending: QFile's own Append would seek, which a FIFO refuses.
+    if (fd < 0 || !m_file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        m_error = fd < 0 ? QString::fromLocal8Bit(::strerror(errno)) : m_file->errorString();
+        if (fd >= 0 && !m_file->isOpen())
+            ::close(fd);
+        m_file.reset();
+        return Opos::NoHardware;
+    }
+#else
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file->errorString();
         m_file.reset();
         return Opos::NoHardware;
     }
+#endif
 #ifdef Q_OS_UNIX
     // Another program holding the printer keeps its lock until its sheet is done.
     const QDeadlineTimer deadline(timeoutMs);
@@ -212,24 +235,51 @@ int DevicePosPrinter::PrintNormal(int station, const QByteArray& data)
         return Opos::Disabled;
     if (station != Opos::ReceiptStation)
         return Opos::Illegal;
+    const QDeadlineTimer deadline(m_writeTimeoutMs);
     if (m_socket) {
         if (m_socket->write(data) != data.size()) {
             m_error = m_socket->errorString();
             return Opos::Failure;
         }
         while (m_socket->bytesToWrite() > 0) {
-            if (!m_socket->waitForBytesWritten(WriteTimeoutMs)) {
-                m_error = m_socket->errorString();
-                return Opos::Failure;
+            if (deadline.hasExpired() || !m_socket->waitForBytesWritten(int(deadline.remainingTime()))) {
+                m_error = deadline.hasExpired() ? QStringLiteral("the printer took no bytes in %1 ms").arg(m_writeTimeoutMs)
+                                                : m_socket->errorString();
+                return Opos::Timeout;
             }
         }
         return Opos::Success;
     }
+#ifdef Q_OS_UNIX
+    const int fd = m_file->handle();
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_error = QString::fromLocal8Bit(::strerror(errno));
+            return Opos::Failure;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int left = int(deadline.remainingTime());
+        if (deadline.hasExpired() || ::poll(&p, 1, left) == 0) {
+            m_error = QStringLiteral("the printer took no bytes in %1 ms").arg(m_writeTimeoutMs);
+            return Opos::Timeout;
+        }
+    }
+    return Opos::Success;
+#else
     if (m_file->write(data) != data.size()) {
         m_error = m_file->errorString();
         return Opos::Failure;
     }
     return Opos::Success;
+#endif
 }
 
 int DevicePosPrinter::Close()

@@ -113,6 +113,8 @@ public:
     int Close() override;
     QString target() const override { return m_target; }
     QString errorString() const override { return m_error; }
+    // A sheet not taken whole within this time fails with Opos::Timeout.
+    void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
 
 private:
     void release();
@@ -123,6 +125,7 @@ private:
     bool m_open = false;
     bool m_claimed = false;
     bool m_enabled = false;
+    int m_writeTimeoutMs = 5000;
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QTcpSocket> m_socket;
 };

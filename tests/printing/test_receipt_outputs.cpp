@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -297,6 +298,32 @@ private Q_SLOTS:
             }
             QCOMPARE(got, joined(fixtureOpenOrderSheet()));
         }
+    }
+
+    // A device that never takes the bytes (a FIFO read by nobody, or opened and never
+    // drained) fails the sheet instead of holding the caller.
+    void stuckDeviceFailsInsteadOfBlocking()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("printer.fifo"));
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        const QByteArray sheet(1 << 20, 'x'); // past any pipe buffer
+
+        DevicePosPrinter nobody(readPrinterRoutes(writeSettings(dir, {{"Velmora1", fifo}})));
+        QCOMPARE(nobody.Open(QStringLiteral("Velmora1")), int(Opos::Success));
+        QCOMPARE(nobody.ClaimDevice(100), int(Opos::NoHardware));
+
+        const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        DevicePosPrinter stuck(readPrinterRoutes(writeSettings(dir, {{"Velmora1", fifo}})));
+        stuck.setWriteTimeout(200);
+        QCOMPARE(stuck.Open(QStringLiteral("Velmora1")), int(Opos::Success));
+        QVERIFY2(stuck.ClaimDevice(100) == Opos::Success, qPrintable(stuck.errorString()));
+        stuck.setDeviceEnabled(true);
+        QCOMPARE(stuck.PrintNormal(Opos::ReceiptStation, sheet), int(Opos::Timeout));
+        QVERIFY2(stuck.errorString().contains(QStringLiteral("200 ms")), qPrintable(stuck.errorString()));
+        stuck.Close();
+        ::close(reader);
     }
 
     void deviceLayerOpenAndClaimFailures()
