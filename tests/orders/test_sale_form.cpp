@@ -538,8 +538,9 @@ private Q_SLOTS:
         QVERIFY(!f.dialogs.shown.isEmpty()); // once per goods query: the category's, then the partner's
         for (const ShownMessage& m : f.dialogs.shown) {
             QCOMPARE(m.caption, QStringLiteral("품목 조회"));
-            QCOMPARE(m.text, QStringLiteral("저장된 할인율이 잘못되어 가격을 계산할 수 없습니다.\r할인율관리에서 이 "
-                                "거래처의 할인율을 고치세요."));
+            QCOMPARE(m.text,
+                     QStringLiteral("저장된 할인율이 잘못되어 가격을 계산할 수 없습니다.\r할인율관리에서 이 "
+                                    "거래처의 할인율을 고치세요."));
         }
         QCOMPARE(f.goods().cell(GoodsCol::GoodsSrl, 1), QString());
         QVERIFY(!w.closeRequested());
