@@ -7,6 +7,7 @@
 #include "core/termination_signals.h"
 #include "core/updater.h"
 #include "ui/app_look.h"
+#include "ui/guarded_application.h"
 #include "ui/message_dialog.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ using namespace velmora;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora_dbt"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora 물류 TMS SYSTEM"));
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     WidgetMessageDialogs dialogs;
+    app.setDialogs(&dialogs);
     Tmainf::Options options;
     options.settingsPath = settingsPathFromArguments(QApplication::arguments());
     Tmainf mainf(options, dialogs);

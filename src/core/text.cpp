@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <limits>
 
 namespace velmora {
@@ -95,6 +96,21 @@ int TextToInt(const QString& s)
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         throw NumberRangeError("number out of 32-bit range");
     return static_cast<int>(v);
+}
+
+TypedNumber ReadTypedNumber(const QString& s)
+{
+    static const QRegularExpression shape(QStringLiteral("^-?(\\d+|\\d{1,3}(,\\d{3})+)$"));
+    const QString t = s.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (!shape.match(t).hasMatch())
+        return {TypedNumber::Kind::NotANumber};
+    bool ok = false;
+    const qint64 v = QString(t).remove(u',').toLongLong(&ok);
+    if (!ok)
+        return {TypedNumber::Kind::TooLarge};
+    return {TypedNumber::Kind::Number, v};
 }
 
 double TextToFloat(const QString& s, int k)

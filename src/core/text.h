@@ -26,6 +26,18 @@ int TextToInt(const QString& s);
 // 64-bit reading for money and quantities; same rules as TextToInt.
 qint64 TextToInt64(const QString& s);
 double TextToFloat(const QString& s, int k);
+
+// A whole number as staff type it into a number field: blanks around, an optional
+// leading minus sign, digits with optional thousands commas. Unlike TextToInt, letters
+// or a fraction are not read as digits: the field is refused instead of stored as 0.
+struct TypedNumber
+{
+    enum class Kind { Number, Empty, NotANumber, TooLarge };
+    Kind kind = Kind::Empty;
+    qint64 value = 0; // 0 unless kind is Number
+    bool ok() const { return kind == Kind::Number || kind == Kind::Empty; }
+};
+TypedNumber ReadTypedNumber(const QString& s);
 QString FormatThousands(const QString& s);
 inline QString FormatThousands(qint64 v) { return FormatThousands(QString::number(v)); }
 QString TrimLeftChar(const QString& s, QChar c);

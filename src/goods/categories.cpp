@@ -8,10 +8,26 @@ namespace velmora {
 
 namespace {
 
-qint64 orderOf(const QString& text)
+constexpr qint64 MaxOrder = 99'999;
+
+// The display order as typed: empty or 0 sorts last (255); nullopt for anything but a
+// whole number from 0 to MaxOrder.
+std::optional<qint64> orderOf(const QString& text)
 {
-    const qint64 v = TextToInt64(text.trimmed());
-    return v == 0 ? 255 : v;
+    const TypedNumber n = ReadTypedNumber(text);
+    if (!n.ok() || n.value < 0 || n.value > MaxOrder)
+        return std::nullopt;
+    return n.value == 0 ? 255 : n.value;
+}
+
+// The first named row whose order is refused, as the message that names it.
+QString badOrder(const QList<CategoryEdit>& rows, const QString& field)
+{
+    for (const CategoryEdit& e : rows)
+        if (!e.name.trimmed().isEmpty() && !orderOf(e.order))
+            return QStringLiteral("%1는 0에서 %2까지의 숫자로 입력하세요.\r%3 : %4")
+                .arg(field, FormatThousands(MaxOrder), e.name.trimmed(), e.order.trimmed());
+    return {};
 }
 
 QList<CategoryRow> categoryRows(Database& db, const QString& sql, const Params& params)
@@ -39,8 +55,10 @@ QList<CategoryRow> SubcategoryRows(Database& db, qint64 menuSrl)
                         {{"vmenu", menuSrl}});
 }
 
-void SaveCategories(Database& db, const QList<CategoryEdit>& rows)
+QString SaveCategories(Database& db, const QList<CategoryEdit>& rows)
 {
+    if (QString refused = badOrder(rows, QStringLiteral("순서")); !refused.isEmpty())
+        return refused;
     db.EnsureConnected();
     Transaction tx(db);
     qint64 next = db.NextSerial(QStringLiteral("menu"), QStringLiteral("menu_srl"));
@@ -49,7 +67,7 @@ void SaveCategories(Database& db, const QList<CategoryEdit>& rows)
         if (title.isEmpty())
             continue;
         const qint64 srl = TextToInt64(e.number);
-        const Params p{{"vsrl", srl != 0 ? srl : next}, {"vtitle", title}, {"vorder", orderOf(e.order)}};
+        const Params p{{"vsrl", srl != 0 ? srl : next}, {"vtitle", title}, {"vorder", *orderOf(e.order)}};
         if (srl != 0) {
             db.ExecCommand(
                 QStringLiteral(
@@ -64,10 +82,13 @@ void SaveCategories(Database& db, const QList<CategoryEdit>& rows)
         }
     }
     tx.commit();
+    return {};
 }
 
-void SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows)
+QString SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows)
 {
+    if (QString refused = badOrder(rows, QStringLiteral("표시순서")); !refused.isEmpty())
+        return refused;
     db.EnsureConnected();
     Transaction tx(db);
     qint64 next = db.NextSerial(QStringLiteral("menu_item"), QStringLiteral("menu_item_srl"));
@@ -80,16 +101,17 @@ void SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& 
             db.ExecCommand(
                 QStringLiteral(
                     R"(UPDATE "menu_item" SET name = :vname, orderlist = :vorder WHERE menu_item_srl = :vsrl)"),
-                {{"vsrl", srl}, {"vname", name}, {"vorder", orderOf(e.order)}});
+                {{"vsrl", srl}, {"vname", name}, {"vorder", *orderOf(e.order)}});
         } else if (menuSrl != 0) {
             db.ExecCommand(
                 QStringLiteral(R"(INSERT INTO "menu_item" (menu_item_srl, menu_srl, name, orderlist)
                                               VALUES (:vsrl, :vmenu, :vname, :vorder))"),
-                {{"vsrl", next}, {"vmenu", menuSrl}, {"vname", name}, {"vorder", orderOf(e.order)}});
+                {{"vsrl", next}, {"vmenu", menuSrl}, {"vname", name}, {"vorder", *orderOf(e.order)}});
             ++next;
         }
     }
     tx.commit();
+    return {};
 }
 
 void SaveMakers(Database& db, const QList<CategoryEdit>& rows)

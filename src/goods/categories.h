@@ -28,9 +28,11 @@ QList<CategoryRow> CategoryRows(Database& db);
 QList<CategoryRow> SubcategoryRows(Database& db, qint64 menuSrl);
 
 // Updates the numbered rows and inserts the others with the next numbers, skipping rows
-// whose name is blank. New subcategories go under `menuSrl`. Throw DbError.
-void SaveCategories(Database& db, const QList<CategoryEdit>& rows);
-void SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows);
+// whose name is blank. New subcategories go under `menuSrl`. An order that is no whole
+// number from 0 to 99,999 refuses the whole save: the message naming the row comes back
+// and nothing is stored. Throw DbError.
+QString SaveCategories(Database& db, const QList<CategoryEdit>& rows);
+QString SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows);
 void SaveMakers(Database& db, const QList<CategoryEdit>& rows);
 
 // Moves the manufacturer's goods to manufacturer 1 and deletes it. Throws DbError.

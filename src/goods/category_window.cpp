@@ -238,7 +238,11 @@ void Tcategoryf::grdmenu2ClickCell(int, int row)
 void Tcategoryf::btnok1Click()
 {
     guarded([&] {
-        SaveCategories(m_station.db, edits(*m_menu1, 0, 1, 2));
+        const QString refused = SaveCategories(m_station.db, edits(*m_menu1, 0, 1, 2));
+        if (!refused.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("대분류 입력"), 2, refused);
+            return;
+        }
         if (categoriesSaved)
             categoriesSaved();
         menuReload();
@@ -249,7 +253,11 @@ void Tcategoryf::btnok2Click()
 {
     const qint64 menu = chosenMenu();
     guarded([&] {
-        SaveSubcategories(m_station.db, menu, edits(*m_menuItem2, 0, 2, 3));
+        const QString refused = SaveSubcategories(m_station.db, menu, edits(*m_menuItem2, 0, 2, 3));
+        if (!refused.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("소분류 입력"), 2, refused);
+            return;
+        }
         if (subcategoriesSaved)
             subcategoriesSaved();
         menuitemReload(menu);

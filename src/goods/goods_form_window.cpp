@@ -116,15 +116,15 @@ Tgoodsformf::Tgoodsformf(Station& station, QWidget* parent)
         m->canEdit = [m](int col, int row) {
             return col == PriceCol::Price && !m->cell(PriceCol::Level, row).trimmed().isEmpty();
         };
+        // What was typed stays as typed, so saving can name a cell with letters in it.
         m->validate = [](int, int, const QString& typed) -> std::optional<QString> {
-            try {
-                return QString::number(TextToInt64(typed));
-            } catch (const NumberRangeError&) {
-                return std::nullopt;
-            }
+            const TypedNumber n = ReadTypedNumber(typed);
+            return n.kind == TypedNumber::Kind::Number ? QString::number(n.value) : typed.trimmed();
         };
         m->displayText = [](int col, int, const QString& t) {
-            return col == PriceCol::Price && !t.isEmpty() ? FormatThousands(t) : t;
+            return col == PriceCol::Price && ReadTypedNumber(t).kind == TypedNumber::Kind::Number
+                       ? FormatThousands(t)
+                       : t;
         };
     }
     grdcompanyprice = new Grid(m_companyPrice);
@@ -448,6 +448,11 @@ void Tgoodsformf::loadRecord()
     txtdeliveryea->setText(QString::number(r->deliveryEa == 0 ? 1 : r->deliveryEa));
     txtrackcol->setText(r->rackCol == 0 ? QString() : QString::number(r->rackCol));
     txtrackrow->setText(r->rackRow == 0 ? QString() : QString::number(r->rackRow));
+    if (!r->unreadable.isEmpty())
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("품목 수정"), 2,
+            QStringLiteral("저장된 값을 숫자로 읽을 수 없어 비워 두었습니다: %1\r확인한 뒤 저장하세요.")
+                .arg(r->unreadable.join(QStringLiteral(", "))));
     typenew->setChecked(r->typeNew);
     typeevent->setChecked(r->typeEvent);
     // Rows are matched by level number, so a missing level never shifts the prices.
@@ -520,8 +525,57 @@ std::optional<qint64> Tgoodsformf::typedStockDelta() const
     return delta;
 }
 
+std::optional<QString> Tgoodsformf::checkNumbers()
+{
+    auto problem = [](const QString& label, const QString& text, qint64 min) -> std::optional<QString> {
+        const TypedNumber n = ReadTypedNumber(text);
+        if (n.kind == TypedNumber::Kind::TooLarge)
+            return QStringLiteral("%1의 숫자가 너무 큽니다.").arg(label);
+        if (n.kind == TypedNumber::Kind::NotANumber || (n.kind == TypedNumber::Kind::Number && n.value < min))
+            return QStringLiteral("%1에는 %2 이상의 숫자를 입력하세요.").arg(label).arg(min);
+        return std::nullopt;
+    };
+    const QList<std::tuple<QLineEdit*, QString, qint64>> fields{
+        {txtballinea, QStringLiteral("볼 낱개입량"), 0},
+        {txtboxinea, QStringLiteral("박스낱개입량"), 0},
+        {txtpurchaseprice, QStringLiteral("입고가"), 0},
+        {txtconsumerprice, QStringLiteral("권장소비자가"), 0},
+        {txtstandardprice, QStringLiteral("기준단가"), 0},
+        {txtstockbox, QStringLiteral("현 재고 BOX"), 0},
+        {txtstockball, QStringLiteral("현 재고 BALL"), 0},
+        {txtstockea, QStringLiteral("현 재고 낱개"), 0},
+        {txtdeliveryea, QStringLiteral("출고단위 수량"), 1},
+        {txtrackcol, QStringLiteral("RACK 열"), 0},
+        {txtrackrow, QStringLiteral("RACK 행"), 0}};
+    for (const auto& [edit, label, min] : fields)
+        if (auto text = problem(label, edit->text(), min)) {
+            edit->setFocus();
+            edit->selectAll();
+            return text;
+        }
+    for (auto [grid, title] : {std::pair{grdcompanyprice, QStringLiteral("거래처 출고가")},
+                               {grdmemberprice, QStringLiteral("온라인 판매가 출고가")}}) {
+        GridModel& m = grid->grid();
+        for (int row = m.firstDataRow(); row <= m.lastDataRow(); ++row) {
+            if (m.cell(PriceCol::Level, row).trimmed().isEmpty())
+                continue;
+            const QString label = QStringLiteral("%1 %2").arg(title, m.cell(PriceCol::Name, row).trimmed());
+            if (auto text = problem(label, m.cell(PriceCol::Price, row), 0)) {
+                grid->setFocus();
+                grid->setCurrentCell(PriceCol::Price, row);
+                return text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void Tgoodsformf::btnokClick()
 {
+    if (const std::optional<QString> bad = checkNumbers()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1, *bad);
+        return;
+    }
     GoodsRecord r;
     std::optional<qint64> delta;
     try {

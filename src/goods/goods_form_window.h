@@ -65,6 +65,9 @@ private:
     void fillPriceGrid(GridModel& m, const QList<LevelRow>& levels);
     void loadRecord();
     GoodsRecord readRecord() const;
+    // The first number field (or price cell) holding letters, a negative or too large a
+    // number: the message naming it; the field takes the focus.
+    std::optional<QString> checkNumbers();
     std::optional<qint64> typedStockDelta() const;
     void requestClose();
     void focusField(const QString& field);

@@ -54,20 +54,34 @@ GoodsSaveResult refused(const QString& caption, const QString& text, const QStri
     return r;
 }
 
-// A barcode already on another item, or twice on this one, refuses the save.
-std::optional<GoodsSaveResult> barcodeConflict(Database& db, const GoodsRecord& r)
+// A barcode already on another item, or twice on this one, refuses the save, but only
+// when this save brings it in (a new item, or a barcode changed in its column): duplicates
+// stored before the check existed must not keep an item from a price change.
+std::optional<GoodsSaveResult> barcodeConflict(Database& db, const GoodsRecord& r, bool isNew)
 {
     const QString caption = QStringLiteral("품목입력");
     const QList<QPair<QString, QString>> codes{{QStringLiteral("eabarcode"), r.eaBarcode.trimmed()},
                                                {QStringLiteral("ballbarcode"), r.ballBarcode.trimmed()},
                                                {QStringLiteral("boxbarcode"), r.boxBarcode.trimmed()}};
+    QStringList stored{QString(), QString(), QString()};
+    if (!isNew) {
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT ea_barcode, ball_barcode, box_barcode FROM "goods"
+                                                  WHERE goods_srl = :vgoods)"),
+                                {{"vgoods", r.goodsSrl}});
+        if (q.next())
+            for (int i = 0; i < 3; ++i)
+                stored[i] = q.value(i).toString().trimmed();
+    }
+    auto introduced = [&](int i) { return isNew || codes[i].second != stored[i]; };
     for (int i = 0; i < codes.size(); ++i)
         for (int j = 0; j < i; ++j)
-            if (!codes[i].second.isEmpty() && codes[i].second == codes[j].second)
+            if (!codes[i].second.isEmpty() && codes[i].second == codes[j].second &&
+                (introduced(i) || introduced(j)))
                 return refused(caption, QStringLiteral("낱개, 볼, 박스 바코드는 서로 달라야 합니다."),
                                codes[i].first);
-    for (const auto& [field, code] : codes) {
-        if (code.isEmpty())
+    for (int i = 0; i < codes.size(); ++i) {
+        const auto& [field, code] = codes[i];
+        if (code.isEmpty() || !introduced(i))
             continue;
         QSqlQuery q = db.select(QStringLiteral(R"(SELECT goods_srl, goods_name FROM "goods"
              WHERE goods_srl <> :vgoods AND (ea_barcode = :vcode OR ball_barcode = :vcode OR box_barcode = :vcode)
@@ -80,6 +94,32 @@ std::optional<GoodsSaveResult> barcodeConflict(Database& db, const GoodsRecord& 
                            field);
     }
     return std::nullopt;
+}
+
+// The label of the first number that may not be negative but is (stock only on a new
+// item: an edited one moves by a difference).
+QString negativeField(const GoodsRecord& r)
+{
+    const QList<std::pair<qint64, QString>> numbers{
+        {r.ballInEa, QStringLiteral("볼 낱개입량")},
+        {r.boxInEa, QStringLiteral("박스낱개입량")},
+        {r.purchasePrice, QStringLiteral("입고가")},
+        {r.standardPrice, QStringLiteral("기준단가")},
+        {r.consumerPrice, QStringLiteral("권장소비자가")},
+        {r.goodsSrl == 0 ? r.systemStock : 0, QStringLiteral("현 재고")},
+        {r.deliveryEa, QStringLiteral("출고단위 수량")},
+        {r.rackCol, QStringLiteral("RACK 열")},
+        {r.rackRow, QStringLiteral("RACK 행")}};
+    for (const auto& [v, label] : numbers)
+        if (v < 0)
+            return label;
+    for (const auto& p : r.companyPrices)
+        if (p.value_or(0) < 0)
+            return QStringLiteral("거래처 출고가");
+    for (const auto& p : r.onlinePrices)
+        if (p.value_or(0) < 0)
+            return QStringLiteral("온라인 판매가 출고가");
+    return {};
 }
 
 bool anyAboveZero(const auto& prices)
@@ -185,8 +225,18 @@ std::optional<GoodsRecord> LoadGoods(Database& db, qint64 goodsSrl)
     r.vatType = text(17).trimmed();
     r.deliveryUnit = text(18).trimmed();
     r.deliveryEa = TextToInt64(text(19));
-    r.rackCol = TextToInt64(text(20));
-    r.rackRow = TextToInt64(text(21));
+    // Rack positions are texts that other systems write too; one beyond any number must not
+    // keep the record from opening.
+    auto rack = [&](int i, const QString& label) -> qint64 {
+        try {
+            return TextToInt64(text(i));
+        } catch (const NumberRangeError&) {
+            r.unreadable << label;
+            return 0;
+        }
+    };
+    r.rackCol = rack(20, QStringLiteral("RACK 열"));
+    r.rackRow = rack(21, QStringLiteral("RACK 행"));
     r.typeNew = num(22) == 1;
     r.typeEvent = num(23) == 1;
     for (int n = 0; n < 10; ++n)
@@ -228,6 +278,8 @@ GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& input, std::optional<
         return refused(caption, QStringLiteral("제품명을 입력하세요."), QStringLiteral("name"));
     if (input.eaBarcode.trimmed().isEmpty())
         return refused(caption, QStringLiteral("낱개바코드를 입력하세요."), QStringLiteral("eabarcode"));
+    if (const QString field = negativeField(input); !field.isEmpty())
+        return refused(caption, QStringLiteral("%1에는 0 이상의 숫자를 입력하세요.").arg(field), QString());
 
     db.EnsureConnected();
     Transaction tx(db);
@@ -236,7 +288,7 @@ GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& input, std::optional<
     const bool isNew = r.goodsSrl == 0;
     if (isNew)
         r.goodsSrl = db.NextSerial(QStringLiteral("goods"), QStringLiteral("goods_srl"));
-    if (auto conflict = barcodeConflict(db, r))
+    if (auto conflict = barcodeConflict(db, r, isNew))
         return *conflict;
 
     Params p = goodsParams(r);

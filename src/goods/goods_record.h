@@ -10,6 +10,7 @@
 #include "core/database.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -40,6 +41,8 @@ struct GoodsRecord
     // for it, so the stored price is left alone.
     std::array<std::optional<qint64>, 10> companyPrices{};
     std::array<std::optional<qint64>, 3> onlinePrices{};
+    // Labels of stored texts that are no number within 64 bits; they load as 0.
+    QStringList unreadable;
 };
 
 // The goods row and its prices; nullopt when the item does not exist. Every price of a

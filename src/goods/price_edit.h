@@ -22,6 +22,15 @@ struct PriceRates
     QList<qint64> online;
 };
 
+// A rate must lower a price by less than all of it and raise it at most elevenfold:
+// above -100 % and at most +1000 %.
+constexpr qint64 MinRateHundredthsExclusive = -10'000;
+constexpr qint64 MaxRateHundredths = 100'000;
+inline bool RateAllowed(qint64 hundredths)
+{
+    return hundredths > MinRateHundredthsExclusive && hundredths <= MaxRateHundredths;
+}
+
 // trunc(p × (10000 + rateHundredths) / 10000); nullopt when it leaves the 64-bit range.
 std::optional<qint64> MarkedUpPrice(qint64 purchasePrice, qint64 rateHundredths);
 
@@ -32,9 +41,29 @@ struct PriceEditResult
     int goods = 0;
 };
 
-// `progress(done, steps)` is called before each statement and at the end. Throws DbError;
-// nothing stays on failure.
+// The number of goods items an edit changes (all of them: every standard price is set).
+int PriceEditGoodsCount(Database& db);
+
+// `progress(done, steps)` is called before each statement and at the end. Keeps every
+// price it overwrites, replacing what an earlier edit kept, so this edit can be undone.
+// Refuses a rate outside RateAllowed. Throws DbError; nothing stays on failure.
 PriceEditResult BulkPriceEdit(Database& db, const PriceRates& rates,
                               const std::function<void(int, int)>& progress = {});
+
+// True when the last edit can still be undone.
+bool HasPriceEditUndo(Database& db);
+
+struct PriceUndoResult
+{
+    bool ok = false;
+    int goods = 0; // goods items of the undone edit
+    int kept = 0;  // of them, items with a price changed since by someone else, left as it is now
+};
+
+// Gives every price of the last edit back its value from before, in one transaction,
+// where it still holds what the edit set; a price changed since (by the goods record,
+// a device, another PC) stays as it is. Forgets the edit. Not ok when there is none.
+// Throws DbError; nothing stays on failure.
+PriceUndoResult UndoLastPriceEdit(Database& db);
 
 } // namespace velmora

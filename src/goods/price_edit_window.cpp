@@ -96,9 +96,14 @@ Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
                               "입력됩니다.")));
     btncancel = new QPushButton(QStringLiteral("취 소"));
     btnok = new QPushButton(QStringLiteral("확 인"));
+    btnundo = new QPushButton(QStringLiteral("되돌리기"));
+    btnundo->setToolTip(QStringLiteral("마지막 일괄 수정 전의 출고가로 되돌립니다."));
     btncancel->setAutoDefault(false);
     btnok->setAutoDefault(false);
+    btnundo->setAutoDefault(false);
+    btnundo->setEnabled(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnundo);
     buttons->addStretch();
     buttons->addWidget(btncancel);
     buttons->addWidget(btnok);
@@ -121,6 +126,7 @@ Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
     wait_pnl->hide();
 
     connect(btnok, &QPushButton::clicked, this, &Tpriceeditf::btnokClick);
+    connect(btnundo, &QPushButton::clicked, this, &Tpriceeditf::btnundoClick);
     connect(btncancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -148,6 +154,7 @@ void Tpriceeditf::FormShow()
         fill(*m_company, CompanyLevels(m_station.db));
         // Only the first three online kinds have a stored price.
         fill(*m_member, OnlineLevels(m_station.db).mid(0, OnlinePriceCount));
+        btnundo->setEnabled(HasPriceEditUndo(m_station.db));
     } catch (const DbError& e) {
         m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
     }
@@ -168,19 +175,48 @@ PriceRates Tpriceeditf::rates() const
     return r;
 }
 
+QString Tpriceeditf::rateProblem() const
+{
+    for (auto [m, title] : {std::pair{m_company, QStringLiteral("거래처 출고가")},
+                            {m_member, QStringLiteral("온라인 일반회원 판매가")}})
+        for (int row = m->firstDataRow(); row <= m->lastDataRow(); ++row) {
+            if (m->cell(RateCol::Level, row).isEmpty() || RateAllowed(rateOf(*m, row)))
+                continue;
+            return QStringLiteral("할증율은 -100%보다 크고 1,000% 이하로 입력하세요.\r%1 %2 : %3%")
+                .arg(title, m->cell(RateCol::Name, row).trimmed(), m->cell(RateCol::Rate, row).trimmed());
+        }
+    return {};
+}
+
 void Tpriceeditf::showWait(bool on)
 {
     btnok->setEnabled(!on);
     btncancel->setEnabled(!on);
+    btnundo->setEnabled(!on && HasPriceEditUndo(m_station.db));
     ShowWaitPanel(*wait_pnl, *this, on);
 }
 
 void Tpriceeditf::btnokClick()
 {
     const QString caption = QStringLiteral("출고가 수정");
+    if (const QString problem = rateProblem(); !problem.isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(caption, 2, problem);
+        return;
+    }
+    int count = 0;
+    try {
+        m_station.db.EnsureConnected();
+        count = PriceEditGoodsCount(m_station.db);
+    } catch (const DbError& e) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
+        return;
+    }
     if (m_station.dialogs.ShowMessageDialog(
             caption, 4,
-            QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?")) != 1)
+            QStringLiteral(
+                "출고가가 기준단가를 기준으로 변경됩니다.\r품목 %1개의 출고가를 수정하시겠습니까?\r"
+                "(마지막 일괄 수정은 되돌리기로 되돌릴 수 있습니다.)")
+                .arg(FormatThousands(count))) != 1)
         return;
     showWait(true);
     try {
@@ -197,6 +233,36 @@ void Tpriceeditf::btnokClick()
         }
         m_done = true;
         m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("출고가 수정이 완료되었습니다."));
+        if (isVisible())
+            QTimer::singleShot(0, this, &QDialog::accept);
+    } catch (const DbError& e) {
+        showWait(false);
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
+    }
+}
+
+void Tpriceeditf::btnundoClick()
+{
+    const QString caption = QStringLiteral("출고가 되돌리기");
+    if (m_station.dialogs.ShowMessageDialog(
+            caption, 4,
+            QStringLiteral("마지막 일괄 수정 전의 출고가로 되돌립니다.\r그 뒤에 바뀐 가격은 그대로 둡니다.\r"
+                           "되돌리시겠습니까?")) != 1)
+        return;
+    showWait(true);
+    try {
+        const PriceUndoResult r = UndoLastPriceEdit(m_station.db);
+        showWait(false);
+        if (!r.ok) {
+            m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("되돌릴 일괄 수정이 없습니다."));
+            return;
+        }
+        QString text = QStringLiteral("품목 %1개의 출고가를 되돌렸습니다.").arg(FormatThousands(r.goods));
+        if (r.kept > 0)
+            text += QStringLiteral("\r그 뒤에 가격이 바뀐 품목 %1개는 바뀐 가격을 그대로 두었습니다.")
+                        .arg(FormatThousands(r.kept));
+        m_done = true;
+        m_station.dialogs.ShowMessageDialog(caption, 1, text);
         if (isVisible())
             QTimer::singleShot(0, this, &QDialog::accept);
     } catch (const DbError& e) {

@@ -25,6 +25,8 @@ public:
 
     void FormShow();
     void btnokClick();
+    // "되돌리기": gives back the prices from before the last edit.
+    void btnundoClick();
     // The rates as typed, matched to their levels.
     PriceRates rates() const;
     // True once the prices were changed.
@@ -34,7 +36,7 @@ public:
     GridModel& memberModel() { return *m_member; }
 
     Grid *grdcompanyprice, *grdmemberprice;
-    QPushButton *btnok, *btncancel;
+    QPushButton *btnok, *btncancel, *btnundo;
     QFrame* wait_pnl;
     QProgressBar* prgwait;
 
@@ -43,6 +45,8 @@ protected:
 
 private:
     void showWait(bool on);
+    // The first rate outside the allowed range, as the message naming its level.
+    QString rateProblem() const;
 
     Station& m_station;
     GridModel *m_company, *m_member;

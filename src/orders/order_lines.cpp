@@ -19,14 +19,24 @@ qint64 storedNumber(const QString& text)
 
 } // namespace
 
-std::optional<qint64> EntryNumber(const QString& text)
+EntryNumber ReadEntryNumber(const QString& text)
 {
-    const QString digits = IntTextOr(text.trimmed(), QStringLiteral("0"));
-    bool ok = false;
-    const qint64 v = digits.toLongLong(&ok);
-    if (!ok || v > MaxEntryValue || v < -MaxEntryValue)
-        return std::nullopt;
-    return v;
+    const TypedNumber n = ReadTypedNumber(text);
+    switch (n.kind) {
+    case TypedNumber::Kind::Empty:
+        return {};
+    case TypedNumber::Kind::NotANumber:
+        return {EntryOutcome::NotANumber};
+    case TypedNumber::Kind::TooLarge:
+        return {EntryOutcome::TooLarge};
+    case TypedNumber::Kind::Number:
+        break;
+    }
+    if (n.value < 0)
+        return {n.value < -MaxEntryValue ? EntryOutcome::TooLarge : EntryOutcome::Negative};
+    if (n.value > MaxEntryValue)
+        return {EntryOutcome::TooLarge};
+    return {EntryOutcome::Done, n.value};
 }
 
 std::optional<qint64> LineQuantity(const SaleLine& line)
@@ -136,28 +146,33 @@ QList<qsizetype> OrderLines::addGoods(const QList<GoodsPick>& goods)
 OrderLines::ItemResult OrderLines::addItem(const GoodsPick& goods, const QString& price, const QString& cases,
                                            const QString& packs, const QString& pieces)
 {
-    const auto p = EntryNumber(price), c = EntryNumber(cases), b = EntryNumber(packs),
-               e = EntryNumber(pieces);
-    if (!p || !c || !b || !e)
-        return {EntryOutcome::TooLarge};
+    const QList<std::pair<LineField, EntryNumber>> typed{{LineField::Price, ReadEntryNumber(price)},
+                                                         {LineField::Cases, ReadEntryNumber(cases)},
+                                                         {LineField::Packs, ReadEntryNumber(packs)},
+                                                         {LineField::Pieces, ReadEntryNumber(pieces)}};
+    for (const auto& [field, n] : typed)
+        if (n.outcome != EntryOutcome::Done)
+            return {n.outcome, -1, false, field};
+    const qint64 p = typed[0].second.value, c = typed[1].second.value, b = typed[2].second.value,
+                 e = typed[3].second.value;
     QList<SaleLine> changed = m_lines;
     const qsizetype existing = indexOf(goods.goodsSrl);
     ItemResult result{EntryOutcome::Done, existing, existing < 0};
     if (existing >= 0) {
         SaleLine& l = changed[existing];
-        const auto sc = addChecked(l.cases, *c), sb = addChecked(l.packs, *b), se = addChecked(l.pieces, *e);
+        const auto sc = addChecked(l.cases, c), sb = addChecked(l.packs, b), se = addChecked(l.pieces, e);
         if (!sc || !sb || !se)
             return {EntryOutcome::TooLarge};
-        l.price = *p;
+        l.price = p;
         l.cases = *sc;
         l.packs = *sb;
         l.pieces = *se;
     } else {
         SaleLine l = lineOf(goods);
-        l.price = *p;
-        l.cases = *c;
-        l.packs = *b;
-        l.pieces = *e;
+        l.price = p;
+        l.cases = c;
+        l.packs = b;
+        l.pieces = e;
         changed.append(l);
         result.index = changed.size() - 1;
     }
@@ -169,9 +184,10 @@ EntryOutcome OrderLines::edit(qsizetype index, LineField field, const QString& t
 {
     if (index < 0 || index >= m_lines.size())
         return EntryOutcome::Done;
-    const auto typed = EntryNumber(text);
-    if (!typed)
-        return EntryOutcome::TooLarge;
+    const EntryNumber n = ReadEntryNumber(text);
+    if (n.outcome != EntryOutcome::Done)
+        return n.outcome;
+    const std::optional<qint64> typed = n.value;
     QList<SaleLine> changed = m_lines;
     SaleLine& l = changed[index];
     const QuantitySplit now{l.cases, l.packs, l.pieces};

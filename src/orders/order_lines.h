@@ -27,10 +27,6 @@ struct SaleLine
 // 999,999,999 won still fits 64 bits, and every sum is checked besides.
 constexpr qint64 MaxEntryValue = 999'999'999;
 
-// A typed price or quantity: a text without digits reads 0; nullopt when the number is
-// beyond ±MaxEntryValue (however many digits were typed).
-std::optional<qint64> EntryNumber(const QString& text);
-
 // cases × box + packs × ball + pieces, and that times the price; nullopt beyond 64 bits.
 std::optional<qint64> LineQuantity(const SaleLine& line);
 std::optional<qint64> LineAmount(const SaleLine& line);
@@ -54,10 +50,21 @@ QStringList SaleRowCells(const SaleLine& line);
 
 enum class LineField { Price, Cases, Packs, Pieces };
 
+// What became of a typed price or quantity; every outcome but Done changes nothing.
 enum class EntryOutcome {
     Done,
-    TooLarge // a number beyond MaxEntryValue, or an order total beyond 64 bits: nothing changed
+    TooLarge,   // a number beyond MaxEntryValue, or an order total beyond 64 bits
+    NotANumber, // letters or a fraction: never read as 0
+    Negative    // returns are entered as returns, not as negative lines
 };
+
+// A typed price or quantity: empty reads 0; thousands commas are allowed.
+struct EntryNumber
+{
+    EntryOutcome outcome = EntryOutcome::Done;
+    qint64 value = 0;
+};
+EntryNumber ReadEntryNumber(const QString& text);
 
 class OrderLines
 {
@@ -80,6 +87,7 @@ public:
         EntryOutcome outcome = EntryOutcome::Done;
         qsizetype index = -1;
         bool appended = false;
+        LineField field = LineField::Price; // the refused one when not Done
     };
     // One item with typed price and quantities (the item panel). On the order already:
     // the price is replaced and each quantity is added to its own column, without

@@ -410,6 +410,13 @@ void Tsaleformf::GoodsQry(const QString& menuSrl, const QString& menuItemSrl, co
         m_station.dialogs.ShowMessageDialog(QStringLiteral("품목 조회"), 3,
                                             QStringLiteral("품목을 조회할 수 없습니다!\r잠시 후 다시 조회하세요!"));
         return;
+    } catch (const NumberRangeError&) {
+        // A stored discount rate beyond any number: no price can be shown for the list.
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("품목 조회"), 3,
+            QStringLiteral("저장된 할인율이 잘못되어 가격을 계산할 수 없습니다.\r할인율관리에서 이 거래처의 "
+                           "할인율을 고치세요."));
+        return;
     }
     // fresh rows come unchecked
     m_goods->setCheckColumn(GoodsCol::Check, cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0);
@@ -533,6 +540,20 @@ void Tsaleformf::showLine(qsizetype index)
     m_sale->setRowCells(row, SaleRowCells(m_lines.at(index)));
 }
 
+void Tsaleformf::entryMessage(EntryOutcome outcome, LineField field)
+{
+    const QString names[] = {QStringLiteral("단가"), QStringLiteral("박스수량"), QStringLiteral("볼 수량"),
+                             QStringLiteral("낱개수량")}; // LineField order
+    if (outcome == EntryOutcome::TooLarge) {
+        tooLargeMessage();
+        return;
+    }
+    QString text = QStringLiteral("%1에는 0 이상의 숫자를 입력하세요.").arg(names[int(field)]);
+    if (outcome == EntryOutcome::Negative)
+        text += QStringLiteral("\r반품은 '반 품'을 선택해 입력하세요.");
+    m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 2, text);
+}
+
 void Tsaleformf::tooLargeMessage()
 {
     m_station.dialogs.ShowMessageDialog(
@@ -619,8 +640,11 @@ void Tsaleformf::btnfixaddClick()
     }
     const OrderLines::ItemResult added =
         m_lines.addItem(m_fix, txtfixprice->text(), txtfixbox->text(), txtfixball->text(), txtfixea->text());
-    if (added.outcome == EntryOutcome::TooLarge) {
-        tooLargeMessage(); // the panel keeps the typed values for correcting
+    if (added.outcome != EntryOutcome::Done) {
+        entryMessage(added.outcome, added.field); // the panel keeps the typed values for correcting
+        QLineEdit* const boxes[] = {txtfixprice, txtfixbox, txtfixball, txtfixea}; // LineField order
+        if (added.outcome != EntryOutcome::TooLarge)
+            boxes[int(added.field)]->setFocus();
         return;
     }
     showLine(added.index);
@@ -667,8 +691,9 @@ bool Tsaleformf::grdsaleCellValidate(int col, int row, const QString& text)
     if (!grdsaleCanEditCell(col, row))
         return false;
     const qsizetype i = row - m_sale->firstDataRow();
-    if (m_lines.edit(i, fields.value(col), text) == EntryOutcome::TooLarge) {
-        tooLargeMessage();
+    if (const EntryOutcome outcome = m_lines.edit(i, fields.value(col), text);
+        outcome != EntryOutcome::Done) {
+        entryMessage(outcome, fields.value(col));
         return false;
     }
     showLine(i);

@@ -93,6 +93,7 @@ private:
     void showLines();
     void showLine(qsizetype index);
     void tooLargeMessage();
+    void entryMessage(EntryOutcome outcome, LineField field);
     SaleOrder orderOfWindow() const;
     void requestClose();
     qint64 kind() const;

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/grid_model.h"
+#include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "partners/partner_groups.h"
@@ -90,7 +91,11 @@ void Tlevelformf::btnokClick()
                           m_level->cell(Name, r)});
     try {
         m_station.db.EnsureConnected();
-        SaveLevelNames(m_station.db, edits);
+        const QString refused = SaveLevelNames(m_station.db, edits);
+        if (!refused.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("등급 관리"), 2, refused);
+            return;
+        }
     } catch (const DbError&) {
         return;
     }

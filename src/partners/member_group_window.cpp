@@ -212,7 +212,11 @@ void Tmembergroupf::btngroupokClick()
         edits.append({m_group->cell(0, r), m_group->cell(1, r)});
     try {
         m_station.db.EnsureConnected();
-        SaveGroups(m_station.db, edits);
+        const QString refused = SaveGroups(m_station.db, edits);
+        if (!refused.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 그룹 관리"), 2, refused);
+            return;
+        }
     } catch (const DbError&) {
         return;
     }

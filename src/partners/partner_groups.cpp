@@ -75,8 +75,11 @@ std::vector<QStringList> SearchGroupMembers(Database& db, qint64 level, const QS
     return groupMembers(db, where, p);
 }
 
-void SaveGroups(Database& db, const QList<GroupEdit>& edits)
+QString SaveGroups(Database& db, const QList<GroupEdit>& edits)
 {
+    for (const GroupEdit& e : edits)
+        if (e.name.trimmed().isEmpty() && IntTextOr(e.srl, QStringLiteral("0")) != u"0")
+            return QStringLiteral("그룹명을 입력하세요.\r(그룹코드 %1)").arg(e.srl.trimmed());
     Transaction tx(db);
     qint64 next = db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl"));
     for (const GroupEdit& e : edits) {
@@ -86,7 +89,7 @@ void SaveGroups(Database& db, const QList<GroupEdit>& edits)
                 QStringLiteral(
                     R"(UPDATE "member_group" SET group_name = :vname WHERE member_group_srl = :vgroup)"),
                 {{"vname", e.name.trimmed()}, {"vgroup", srl}});
-        } else {
+        } else if (!e.name.trimmed().isEmpty()) { // a stray empty row is no new group
             db.ExecCommand(
                 QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name, group_type)
                                              VALUES (:vgroup, :vname, 0))"),
@@ -95,6 +98,7 @@ void SaveGroups(Database& db, const QList<GroupEdit>& edits)
         }
     }
     tx.commit();
+    return {};
 }
 
 bool DeleteGroup(Database& db, qint64 group)
@@ -131,14 +135,18 @@ std::vector<QStringList> LevelRows(Database& db, qint64 kind, qint64 fromLevel)
     return rows;
 }
 
-void SaveLevelNames(Database& db, const QList<LevelEdit>& edits)
+QString SaveLevelNames(Database& db, const QList<LevelEdit>& edits)
 {
+    for (const LevelEdit& e : edits)
+        if (e.name.trimmed().isEmpty())
+            return QStringLiteral("등급 이름을 입력하세요.\r(등급번호 %1)").arg(e.srl);
     Transaction tx(db);
     for (const LevelEdit& e : edits)
         db.ExecCommand(QStringLiteral(R"(UPDATE "member_level" SET name = :vname
                                          WHERE member_level_srl = :vlevel AND user_type = :vkind)"),
                        {{"vname", e.name.trimmed()}, {"vlevel", e.srl}, {"vkind", e.kind}});
     tx.commit();
+    return {};
 }
 
 std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group)

@@ -45,9 +45,11 @@ struct GroupEdit
     QString srl; // empty or 0: a new group
     QString name;
 };
-// Renames the numbered groups and adds the others under the next numbers, in one
-// transaction; group 0 is never touched. Throws DbError after rolling back.
-void SaveGroups(Database& db, const QList<GroupEdit>& edits);
+// Renames the numbered groups and adds the named others under the next numbers, in one
+// transaction; group 0 is never touched and an unnamed new row is skipped. A numbered
+// group without a name refuses the whole save: the message comes back, nothing stored.
+// Throws DbError after rolling back.
+QString SaveGroups(Database& db, const QList<GroupEdit>& edits);
 // Moves the group's partners to group 0 and deletes it; false for group 0.
 bool DeleteGroup(Database& db, qint64 group);
 void MoveToGroup(Database& db, const QList<qint64>& members, qint64 group);
@@ -59,7 +61,8 @@ struct LevelEdit
     qint64 srl = 0, kind = 0;
     QString name;
 };
-void SaveLevelNames(Database& db, const QList<LevelEdit>& edits);
+// Refuses (with the message, nothing stored) when a name is empty.
+QString SaveLevelNames(Database& db, const QList<LevelEdit>& edits);
 
 // (number, company, telephone, level name) of a group's partners.
 std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group);

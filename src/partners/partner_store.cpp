@@ -270,9 +270,23 @@ PartnerSaveResult UpdatePartner(Database& db, const PartnerRecord& rec)
 {
     Transaction tx(db);
     db.lockKey(QStringLiteral("member.member_srl"));
-    if (const auto holder = telHolder(db, rec.tel.trimmed(), rec.memberSrl))
-        return {PartnerSaveOutcome::TelTaken, rec.memberSrl, holder->first, holder->second};
+    // Only a changed telephone is checked: two partners that already share one (stored
+    // before the check existed) can still be saved.
+    QString storedTel;
+    {
+        QSqlQuery q =
+            db.select(QStringLiteral(R"(SELECT user_tel FROM "member" WHERE member_srl = :vmembersrl)"),
+                      {{"vmembersrl", rec.memberSrl}});
+        if (q.next())
+            storedTel = q.value(0).toString();
+    }
+    const bool telChanged = storedTel.trimmed() != rec.tel.trimmed();
+    if (telChanged)
+        if (const auto holder = telHolder(db, rec.tel.trimmed(), rec.memberSrl))
+            return {PartnerSaveOutcome::TelTaken, rec.memberSrl, holder->first, holder->second};
     Params p = recordParams(rec);
+    if (!telChanged)
+        p.insert(QStringLiteral("vtel"), storedTel); // as stored, blanks and all
     p.insert(QStringLiteral("vmembersrl"), rec.memberSrl);
     QString password;
     if (!rec.password.trimmed().isEmpty()) {

@@ -109,7 +109,7 @@ Tofficemanformf::Tofficemanformf(Station& station, qint64 officemanSrl, QWidget*
     connect(btnok, &QPushButton::clicked, this, &Tofficemanformf::btnokClick);
     connect(btnclose, &QPushButton::clicked, this, &Tofficemanformf::btncloseClick);
     connect(btnzipcode, &QPushButton::clicked, this, &Tofficemanformf::btnzipcodeClick);
-    // Staff members are never deleted: the button has no action.
+    connect(btndel, &QPushButton::clicked, this, &Tofficemanformf::btndelClick);
     resize(544, 266);
 }
 
@@ -202,6 +202,10 @@ void Tofficemanformf::btnokClick()
         return;
     }
     switch (result) {
+    case StaffSaveResult::NoName:
+        m_station.dialogs.ShowMessageDialog(kCaption, 2, QStringLiteral("이름을 입력하세요."));
+        txtname->setFocus();
+        return;
     case StaffSaveResult::NoLevel:
         m_station.dialogs.ShowMessageDialog(kCaption, 2, QStringLiteral("등급을 선택하세요."));
         cbxlevel->setFocus();
@@ -228,6 +232,44 @@ void Tofficemanformf::btnokClick()
     clearFields();
     cbxlevel->setCurrentIndex(-1);
     txtname->setFocus();
+}
+
+void Tofficemanformf::btndelClick()
+{
+    if (m_srl == 0)
+        return;
+    const QString caption = QStringLiteral("직원 삭제");
+    if (m_station.dialogs.ShowMessageDialog(
+            caption, 4, QStringLiteral("직원을 삭제하시면 복구할 수 없습니다.\r직원을 삭제하시겠습니까?")) !=
+        1)
+        return;
+    StaffDeleteResult result;
+    try {
+        m_station.db.EnsureConnected();
+        result = DeleteStaff(m_station.db, m_srl, TextToInt64(m_station.StaffSrl), m_station.StaffName);
+    } catch (const DbError&) {
+        m_station.dialogs.ShowMessageDialog(caption, 3, QStringLiteral("직원을 삭제하지 못했습니다."));
+        return;
+    }
+    switch (result) {
+    case StaffDeleteResult::Self:
+        m_station.dialogs.ShowMessageDialog(caption, 2,
+                                            QStringLiteral("로그인한 직원 자신은 삭제할 수 없습니다."));
+        return;
+    case StaffDeleteResult::InRecords:
+        m_station.dialogs.ShowMessageDialog(
+            caption, 2,
+            QStringLiteral("주문이나 수금 내역에 기록된 직원은 삭제할 수 없습니다.\r"
+                           "비밀번호를 바꾸어 더 이상 로그인하지 못하게 하세요."));
+        return;
+    case StaffDeleteResult::Missing:
+    case StaffDeleteResult::Deleted:
+        break;
+    }
+    if (staffChanged)
+        staffChanged();
+    m_srl = 0;
+    accept();
 }
 
 void Tofficemanformf::btncloseClick()

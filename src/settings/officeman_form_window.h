@@ -29,6 +29,7 @@ public:
 
     void FormShow();
     void btnokClick();
+    void btndelClick();
     void btncloseClick();
     void btnzipcodeClick();
 

@@ -85,13 +85,41 @@ SetupValues DefaultSetupLoad(Database& db, const QString& workstationId)
     return v;
 }
 
-void DefaultSetupSave(Station& station, const SetupValues& in)
+std::optional<SetupProblem> CheckSetupValues(const SetupValues& v)
 {
+    auto outside = [](const QString& text, qint64 lo, qint64 hi) {
+        const TypedNumber n = ReadTypedNumber(text);
+        return n.kind != TypedNumber::Kind::Number || n.value < lo || n.value > hi;
+    };
+    auto problem = [](const QString& field, const QString& label, qint64 lo, qint64 hi) {
+        return SetupProblem{field, QStringLiteral("%1에는 %2에서 %3까지의 숫자를 입력하세요.")
+                                       .arg(label, FormatThousands(lo), FormatThousands(hi))};
+    };
+    if (outside(v.labelWidth, 1, 999))
+        return problem(QStringLiteral("labelwidth"), QStringLiteral("가로크기(mm)"), 1, 999);
+    if (outside(v.labelHeight, 1, 999))
+        return problem(QStringLiteral("labelheight"), QStringLiteral("세로크기(mm)"), 1, 999);
+    // A text without any digit keeps meaning the default of 4 levels.
+    if (!CleanIntegerText(v.rackRow).isEmpty() && outside(v.rackRow, 1, 99))
+        return problem(QStringLiteral("rackrow"), QStringLiteral("선반 칸 갯수"), 1, 99);
+    if (!v.tmsPort.trimmed().isEmpty() && outside(v.tmsPort, 1, 65535))
+        return SetupProblem{QStringLiteral("tmsport"),
+                            QStringLiteral("TMS 서버 포트에는 1에서 65535까지의 숫자를 입력하세요.")};
+    return std::nullopt;
+}
+
+SetupSaveResult DefaultSetupSave(Station& station, const SetupValues& in,
+                                 const std::function<void()>& afterCommit)
+{
+    SetupSaveResult result;
+    if ((result.refused = CheckSetupValues(in)))
+        return result;
     Database& db = station.db;
     const QString port = in.billPort.trimmed(), speed = in.billSpeed.trimmed(),
                   output = in.billOutput.trimmed(), extra = in.billExtraLines.trimmed();
     const QString labelUse = TextBefore(in.labelUse.trimmed(), QStringLiteral(":")).trimmed();
-    const QString width = in.labelWidth.trimmed(), height = in.labelHeight.trimmed();
+    const QString width = QString::number(ReadTypedNumber(in.labelWidth).value),
+                  height = QString::number(ReadTypedNumber(in.labelHeight).value);
     const QString rack = IntTextOr(in.rackRow.trimmed(), QStringLiteral("4"));
     const QString tmsPort = in.tmsPort.trimmed();
 
@@ -116,15 +144,32 @@ void DefaultSetupSave(Station& station, const SetupValues& in)
     db.ExecCommand(QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key1 = :vvalue
         WHERE setup_part = 'tmsserverip' AND setup_srl = 'TMS')"),
                    {{"vvalue", in.tmsServerIp.trimmed()}});
-    // The TMS link's own row is kept outside the program; only its port is set here, and
-    // only where the row exists, so an empty field never creates a link to nowhere.
-    db.ExecCommand(
-        QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key2 = :vvalue WHERE setup_part = 'outserverip')"),
-        {{"vvalue", tmsPort}});
+    // The link reads the first 'outserverip' row: its port is set there, and a missing row
+    // is made with the TMS address. An empty field leaves the link as it is.
+    if (!tmsPort.isEmpty()) {
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT setup_srl FROM "Tsystem_setup"
+            WHERE setup_part = 'outserverip' ORDER BY setup_srl LIMIT 1)"));
+        if (q.next()) {
+            const QString srl = q.value(0).toString();
+            q.finish();
+            db.ExecCommand(QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key2 = :vvalue
+                WHERE setup_part = 'outserverip' AND setup_srl = :vsrl)"),
+                           {{"vvalue", QString::number(ReadTypedNumber(tmsPort).value)}, {"vsrl", srl}});
+        } else {
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2)
+                VALUES ('outserverip', 'TMS', :vaddress, :vvalue))"),
+                {{"vaddress", in.tmsServerIp.trimmed()},
+                 {"vvalue", QString::number(ReadTypedNumber(tmsPort).value)}});
+        }
+    }
     db.ExecCommand(
         QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key1 = :vvalue WHERE setup_part = 'rackrow')"),
         {{"vvalue", rack}});
     tx.commit();
+    // The file follows the database: a save that failed changed neither.
+    if (afterCommit)
+        afterCommit();
 
     if (port == u"없음") {
         station.BillPort = port;
@@ -135,10 +180,11 @@ void DefaultSetupSave(Station& station, const SetupValues& in)
         station.BillExtraLines = extra;
         station.BillSpeed = speed;
     }
-    ApplyBillPort(station);
+    result.billPortOpened = ApplyBillPort(station);
     station.LabelUse = labelUse;
     station.LabelWidth = width;
     station.LabelHeight = height;
+    return result;
 }
 
 QList<QString> SplitTelephone(const QString& number)
@@ -215,6 +261,8 @@ std::optional<StaffRecord> ReadStaff(Database& db, qint64 srl)
 StaffSaveResult SaveStaff(Database& db, qint64 srl, const StaffRecord& in, qint64* newSrl)
 {
     const QString password = in.password.trimmed();
+    if (in.name.trimmed().isEmpty())
+        return StaffSaveResult::NoName;
     if (in.level.trimmed().isEmpty())
         return StaffSaveResult::NoLevel;
     if (srl == 0 && password.isEmpty())
@@ -260,6 +308,46 @@ StaffSaveResult SaveStaff(Database& db, qint64 srl, const StaffRecord& in, qint6
     if (newSrl)
         *newSrl = target;
     return StaffSaveResult::Saved;
+}
+
+StaffDeleteResult DeleteStaff(Database& db, qint64 srl, qint64 byStaffSrl, const QString& byStaffName)
+{
+    if (srl == byStaffSrl)
+        return StaffDeleteResult::Self;
+    Transaction tx(db);
+    db.lockKey(QStringLiteral("officeman"));
+    const Params p{{"vsrl", srl}};
+    const QString name =
+        db.QueryValue(QStringLiteral(R"(SELECT man_name FROM "officeman" WHERE officeman_srl = :vsrl)"), p,
+                      QStringLiteral("\x01"));
+    if (name == u"\x01")
+        return StaffDeleteResult::Missing;
+    static const char* const uses[] = {
+        R"(SELECT 1 FROM "sale_master_tmp" WHERE order_mansrl = :vsrl LIMIT 1)",
+        R"(SELECT 1 FROM "sale_detail_tmp" WHERE officeman_srl = :vsrl LIMIT 1)",
+        R"(SELECT 1 FROM "sale_master" WHERE order_mansrl = :vsrl OR delivery_mansrl = :vsrl LIMIT 1)",
+        R"(SELECT 1 FROM "sale_detail" WHERE officeman_srl = :vsrl LIMIT 1)",
+        R"(SELECT 1 FROM "sale_settlement" WHERE officeman_srl = :vsrl LIMIT 1)"};
+    for (const char* sql : uses)
+        if (!db.QueryValue(QString::fromUtf8(sql), p).isEmpty())
+            return StaffDeleteResult::InRecords;
+    const qint64 logSrl = db.NextSerial(QStringLiteral("Tsystem_log"), QStringLiteral("Tsystem_log_srl"));
+    const ServerStamp now = db.ServerDateTime();
+    db.ExecCommand(QStringLiteral(R"(DELETE FROM "officeman" WHERE officeman_srl = :vsrl)"), p);
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tsystem_log" (Tsystem_log_srl, table_name, table_srl, regdate, regtime,
+            job_gubun, job_title, job_note, officeman_srl, man_name)
+        VALUES (:vlog, 'officeman', :vsrl, :vregdate, :vregtime, 'd', :vtitle, :vnote, :vstaff, :vstaffname))"),
+        {{"vlog", logSrl},
+         {"vsrl", srl},
+         {"vregdate", now.date},
+         {"vregtime", now.time},
+         {"vtitle", QStringLiteral("직원삭제")},
+         {"vnote", name},
+         {"vstaff", byStaffSrl},
+         {"vstaffname", byStaffName}});
+    tx.commit();
+    return StaffDeleteResult::Deleted;
 }
 
 } // namespace velmora

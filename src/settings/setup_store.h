@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,9 +29,29 @@ struct SetupValues
 // Reads every value it can; a failed read leaves that value at its default.
 SetupValues DefaultSetupLoad(Database& db, const QString& workstationId);
 
-// Writes the values in one transaction and copies them into the station (all but the A4
-// preview, which waits for the next start). Throws DbError with nothing stored.
-void DefaultSetupSave(Station& station, const SetupValues& values);
+// A value outside its range: the field ("labelwidth", "labelheight", "rackrow", "tmsport")
+// and the message naming it.
+struct SetupProblem
+{
+    QString field, text;
+};
+// Label sizes 1 to 999 mm; rack levels 1 to 99 (a text without any digit means 4); the
+// TMS port 1 to 65535 or empty.
+std::optional<SetupProblem> CheckSetupValues(const SetupValues& values);
+
+struct SetupSaveResult
+{
+    std::optional<SetupProblem> refused; // nothing stored
+    bool billPortOpened = true;          // false: the receipt port could not be opened, printing is off
+};
+
+// Checks the values, writes them in one transaction and, once committed, runs `afterCommit`
+// (the settings file's entries) and copies them into the station (all but the A4 preview,
+// which waits for the next start). The TMS port goes into the 'outserverip' row the link
+// reads, created with the TMS address when missing; an empty port changes nothing there.
+// Throws DbError with nothing stored.
+SetupSaveResult DefaultSetupSave(Station& station, const SetupValues& values,
+                                 const std::function<void()>& afterCommit = {});
 
 // "02-1234-5678" -> {"02", "1234", "5678"}; a number without both "-" fills the first
 // field only, so saving it back never multiplies it.
@@ -56,12 +77,24 @@ struct StaffRecord
 // The stored record without its password (the window never holds the hash).
 std::optional<StaffRecord> ReadStaff(Database& db, qint64 srl);
 
-enum class StaffSaveResult { Saved, NoLevel, NoPassword, PasswordTaken };
+enum class StaffSaveResult { Saved, NoName, NoLevel, NoPassword, PasswordTaken };
 
 // Adds (srl 0; the new number in *newSrl) or changes a staff member in one transaction.
 // An empty password on a change keeps the stored one. Refuses a missing level, a new
-// member without password and a password another staff member logs in with. Throws
+// member without password, an empty name and a password another staff member logs in
+// with. Throws
 // DbError with nothing stored.
 StaffSaveResult SaveStaff(Database& db, qint64 srl, const StaffRecord& record, qint64* newSrl = nullptr);
+
+enum class StaffDeleteResult {
+    Deleted,
+    Missing,  // deleted meanwhile
+    Self,     // the staff member logged in here
+    InRecords // named on stored orders or collections: those must keep a staff member to show
+};
+
+// Deletes a staff member with an audit row, in one transaction, unless refused.
+// Throws DbError with nothing changed.
+StaffDeleteResult DeleteStaff(Database& db, qint64 srl, qint64 byStaffSrl, const QString& byStaffName);
 
 } // namespace velmora

@@ -248,17 +248,35 @@ void Tsetupf::btnokClick()
     v.tmsServerIp = txttmsserverip->text();
     v.tmsPort = txttmsport->text();
     v.rackRow = txtrackrow1->text();
-    // The port opens on the new device, so the file's entries go first.
-    savePrinterEntries();
+    const QString port = v.billPort;
+    SetupSaveResult saved;
     try {
         m_station.db.EnsureConnected();
-        DefaultSetupSave(m_station, v);
+        // The file's entries are written once the rows are committed, and before the
+        // port opens, since it opens on the device the file names.
+        saved = DefaultSetupSave(m_station, v, [this] { savePrinterEntries(); });
     } catch (const DbError&) {
+        return;
+    }
+    if (saved.refused) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("기본설정"), 2, saved.refused->text);
+        QLineEdit* field = saved.refused->field == u"labelwidth"    ? txtlabelwidth1
+                           : saved.refused->field == u"labelheight" ? txtlabelheight1
+                           : saved.refused->field == u"rackrow"     ? txtrackrow1
+                                                                    : txttmsport;
+        field->setFocus();
+        field->selectAll();
         return;
     }
     txtrackrow1->setText(IntTextOr(v.rackRow.trimmed(), QStringLiteral("4")));
     m_station.dialogs.ShowMessageDialog(QStringLiteral("기본설정"), 1,
                                         QStringLiteral("설정이 저장되었습니다."));
+    if (!saved.billPortOpened)
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("기본설정"), 2,
+            QStringLiteral("영수증 프린터 포트(%1)를 열 수 없어 영수증 출력을 껐습니다.\r"
+                           "프린터 연결과 포트 장치를 확인한 뒤 다시 저장하세요.")
+                .arg(port));
 }
 
 void Tsetupf::OfficeManLoad()

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QList<QPair<int, int>> steps;
         const PriceEditResult r = BulkPriceEdit(f.db, rates, [&](int d, int n) { steps.append({d, n}); });
         QVERIFY(r.ok);
-        QCOMPARE(steps.last(), (QPair<int, int>{3, 3}));
+        QCOMPARE(steps.last(), (QPair<int, int>{5, 5}));
         QCOMPARE(f.v(R"(SELECT standard_price || '|' || company_price1 || '|' || company_price2 || '|' ||
                         company_price3 || '|' || company_price4 || '|' || company_price5 || '|' || consumer_price8 ||
                         '|' || consumer_price9 || '|' || consumer_price10

@@ -98,6 +98,109 @@ private Q_SLOTS:
         QCOMPARE(MarkedUpPrice(std::numeric_limits<qint64>::max() / 2, 1000), std::nullopt);
     }
 
+    void bulkEditBoundsTheRates_data()
+    {
+        QTest::addColumn<qint64>("hundredths");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("-100 %") << qint64(-10000) << false;
+        QTest::newRow("-150 %") << qint64(-15000) << false;
+        QTest::newRow("just above -100 %") << qint64(-9999) << true;
+        QTest::newRow("+1000 %") << qint64(100000) << true;
+        QTest::newRow("just above +1000 %") << qint64(100001) << false;
+        QTest::newRow("+9999 %") << qint64(999900) << false;
+    }
+    void bulkEditBoundsTheRates()
+    {
+        QFETCH(qint64, hundredths);
+        QFETCH(bool, taken);
+        Fixture f;
+        insertGoodsItem(f.db, {.srl = 1, .purchase = 1000, .standard = 1000, .price = 500});
+        PriceRates online;
+        online.online = {hundredths};
+        for (const PriceRates& rates : {PriceRates{{{71, hundredths}}, {}}, online}) {
+            const PriceEditResult r = BulkPriceEdit(f.db, rates);
+            QCOMPARE(r.ok, taken);
+            if (!taken) {
+                QCOMPARE(r.text, QStringLiteral("할증율은 -100%보다 크고 1,000% 이하로 입력하세요."));
+                QCOMPARE(f.v(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)"),
+                         QStringLiteral("500"));
+                QCOMPARE(f.v(R"(SELECT consumer_price8 FROM "goods_price" WHERE goods_srl = 1)"),
+                         QStringLiteral("500"));
+                QVERIFY(!HasPriceEditUndo(f.db));
+            }
+        }
+    }
+
+    // The undo gives back every price of the last edit except those changed since.
+    void lastBulkEditIsUndoneWherePricesWereNotChangedSince()
+    {
+        Fixture f;
+        insertGoodsItem(f.db, {.srl = 1, .purchase = 1000, .standard = 900, .price = 500});
+        insertGoodsItem(f.db, {.srl = 2, .purchase = 2000, .standard = 2000, .price = 700});
+        insertGoodsItem(f.db, {.srl = 3, .purchase = 300, .standard = 100, .priceRow = false});
+        QCOMPARE(PriceEditGoodsCount(f.db), 3);
+        QVERIFY(!HasPriceEditUndo(f.db));
+        PriceRates rates;
+        rates.company = {{71, 1000}, {72, -5000}}; // +10 %, -50 %; level 73 keeps its prices
+        rates.online = {0};
+        QVERIFY(BulkPriceEdit(f.db, rates).ok);
+        QCOMPARE(f.v(R"(SELECT company_price1 || ',' || company_price2 || ',' || company_price3 || ',' ||
+                         consumer_price8 FROM "goods_price" WHERE goods_srl = 1)"),
+                 QStringLiteral("1100,500,500,1000"));
+        QVERIFY(HasPriceEditUndo(f.db));
+
+        // Another PC changes two prices after the edit.
+        auto other = f.t.secondConnection();
+        other->ExecCommand(
+            QStringLiteral(R"(UPDATE "goods_price" SET company_price1 = 1234 WHERE goods_srl = 2)"));
+        other->ExecCommand(QStringLiteral(R"(UPDATE "goods" SET standard_price = 1999 WHERE goods_srl = 1)"));
+
+        const PriceUndoResult undone = UndoLastPriceEdit(f.db);
+        QVERIFY(undone.ok);
+        QCOMPARE(undone.goods, 3);
+        QCOMPARE(undone.kept, 2);
+        auto prices = [&](qint64 srl) {
+            return value(f.db, QStringLiteral(R"(SELECT g.standard_price || ':' || p.company_price1 || ',' ||
+                p.company_price2 || ',' || p.company_price3 || ',' || p.consumer_price8
+                FROM "goods" g JOIN "goods_price" p ON p.goods_srl = g.goods_srl WHERE g.goods_srl = :vsrl)"),
+                         {{"vsrl", srl}});
+        };
+        QCOMPARE(prices(1), QStringLiteral("1999:500,500,500,500"));
+        QCOMPARE(prices(2), QStringLiteral("2000:1234,700,700,700"));
+        QCOMPARE(f.v(R"(SELECT standard_price FROM "goods" WHERE goods_srl = 3)"), QStringLiteral("100"));
+        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods_price" WHERE goods_srl = 3)"), QStringLiteral("0"));
+        QVERIFY(!HasPriceEditUndo(f.db));
+        QVERIFY(!UndoLastPriceEdit(f.db).ok); // only the last edit, and only once
+    }
+
+    // A price another PC is changing while the undo runs is compared once that change is
+    // committed, and kept.
+    void undoKeepsAPriceChangedDuringIt()
+    {
+        if (!usingPostgres())
+            QSKIP("needs two sessions on a server");
+        Fixture f;
+        insertGoodsItem(f.db, {.srl = 1, .purchase = 1000, .standard = 1000, .price = 500});
+        QVERIFY(BulkPriceEdit(f.db, PriceRates{{{71, 1000}, {72, 1000}}, {}}).ok);
+        std::promise<void> locked;
+        std::thread other([&] {
+            auto db = f.t.secondConnection();
+            Transaction tx(*db);
+            db->ExecCommand(
+                QStringLiteral(R"(UPDATE "goods_price" SET company_price1 = 4321 WHERE goods_srl = 1)"));
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tx.commit();
+        });
+        locked.get_future().wait();
+        const PriceUndoResult undone = UndoLastPriceEdit(f.db);
+        other.join();
+        QVERIFY(undone.ok);
+        QCOMPARE(
+            f.v(R"(SELECT company_price1 || ',' || company_price2 FROM "goods_price" WHERE goods_srl = 1)"),
+            QStringLiteral("4321,500"));
+    }
+
     void stockSplit_data()
     {
         QTest::addColumn<qint64>("stock");
@@ -217,6 +320,68 @@ private Q_SLOTS:
         QVERIFY(own);
         own->goodsName = QStringLiteral("신라면 멀티");
         QVERIFY(SaveGoods(f.db, *own).ok);
+    }
+
+    // Duplicates stored before the check existed stay savable; a save that brings a
+    // duplicate in (a changed barcode) is refused.
+    void onlyIntroducedDuplicatesAreRefused_data()
+    {
+        QTest::addColumn<qint64>("srl");
+        QTest::addColumn<QString>("ea");
+        QTest::addColumn<QString>("ball");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field"); // refused field, empty when saved
+        QTest::newRow("piece shared with another, untouched") << qint64(8) << "880001"
+                                                              << ""
+                                                              << ""
+                                                              << "";
+        QTest::newRow("piece equal to own pack, untouched") << qint64(9) << "770001"
+                                                            << "770001"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("pack emptied") << qint64(9) << "770001"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("case made equal to own piece") << qint64(9) << "770001"
+                                                      << "770001"
+                                                      << "770001"
+                                                      << "boxbarcode";
+        QTest::newRow("pack changed to another's case") << qint64(8) << "880001"
+                                                        << "880003"
+                                                        << ""
+                                                        << "ballbarcode";
+        QTest::newRow("piece changed to another's pack") << qint64(9) << "880002"
+                                                         << "770001"
+                                                         << ""
+                                                         << "eabarcode";
+    }
+    void onlyIntroducedDuplicatesAreRefused()
+    {
+        QFETCH(qint64, srl);
+        QFETCH(QString, ea);
+        QFETCH(QString, ball);
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        Fixture f;
+        insertGoodsItem(f.db, {.srl = 7,
+                               .ea = QStringLiteral("880001"),
+                               .ball = QStringLiteral("880002"),
+                               .box = QStringLiteral("880003")});
+        insertGoodsItem(f.db, {.srl = 8, .ea = QStringLiteral("880001")});
+        insertGoodsItem(f.db, {.srl = 9, .ea = QStringLiteral("770001"), .ball = QStringLiteral("770001")});
+        std::optional<GoodsRecord> r = LoadGoods(f.db, srl);
+        QVERIFY(r);
+        r->purchasePrice = 950; // the change the staff came for
+        r->eaBarcode = ea;
+        r->ballBarcode = ball;
+        r->boxBarcode = box;
+        const GoodsSaveResult result = SaveGoods(f.db, *r);
+        QCOMPARE(result.field, field);
+        QCOMPARE(result.ok, field.isEmpty());
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT purchase_price FROM "goods" WHERE goods_srl = :vsrl)"),
+                       {{"vsrl", srl}}),
+                 field.isEmpty() ? QStringLiteral("950") : QStringLiteral("0"));
     }
 
     void editedRecordMovesStockOnlyByTheTypedDifference()

@@ -183,6 +183,88 @@ private Q_SLOTS:
         QCOMPARE(f.list->editOutcome, GoodsEditOutcome::None);
     }
 
+    // Letters, negatives and too large numbers are refused with a message naming the field,
+    // in a new record and in an edited one; nothing is stored.
+    void recordRefusesBadNumbers_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QList<std::tuple<const char*, const char*, QString>> cases{
+            {"txtstockbox", "-3", QStringLiteral("현 재고 BOX에는 0 이상의 숫자를 입력하세요.")},
+            {"txtstockea", "abc", QStringLiteral("현 재고 낱개에는 0 이상의 숫자를 입력하세요.")},
+            {"txtpurchaseprice", "-700", QStringLiteral("입고가에는 0 이상의 숫자를 입력하세요.")},
+            {"txtconsumerprice", "12a", QStringLiteral("권장소비자가에는 0 이상의 숫자를 입력하세요.")},
+            {"txtboxinea", "-12", QStringLiteral("박스낱개입량에는 0 이상의 숫자를 입력하세요.")},
+            {"txtrackcol", "-1", QStringLiteral("RACK 열에는 0 이상의 숫자를 입력하세요.")},
+            {"txtrackrow", "A3", QStringLiteral("RACK 행에는 0 이상의 숫자를 입력하세요.")},
+            {"txtdeliveryea", "-2", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
+            {"txtdeliveryea", "0", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
+            {"txtballinea", "99999999999999999999", QStringLiteral("볼 낱개입량의 숫자가 너무 큽니다.")},
+            {"grdcompanyprice", "-500",
+             QStringLiteral("거래처 출고가 등급2에는 0 이상의 숫자를 입력하세요.")},
+            {"grdmemberprice", "abc",
+             QStringLiteral("온라인 판매가 출고가 온라인2에는 0 이상의 숫자를 입력하세요.")}};
+        for (bool edit : {false, true})
+            for (const auto& [field, typed, message] : cases)
+                QTest::addRow("%s %s %s", edit ? "edit" : "new", field, typed)
+                    << edit << QString::fromLatin1(field) << QString::fromLatin1(typed) << message;
+    }
+    void recordRefusesBadNumbers()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        Tgoodsformf w(f.station);
+        edit ? w.setEdit(1) : w.setNew(1, 1);
+        w.FormShow();
+        if (!edit) {
+            w.txtgoodsname->setText(QStringLiteral("진라면"));
+            w.txteabarcode->setText(QStringLiteral("8801045000015"));
+        }
+        if (field.startsWith(u"grd"))
+            (field == u"grdcompanyprice" ? w.companyPriceModel() : w.memberPriceModel()).setCell(2, 2, typed);
+        else
+            w.findChild<QLineEdit*>(field)->setText(typed);
+        const QString before =
+            value(f.db, QStringLiteral(R"(SELECT COUNT(*) || ':' || SUM(system_stock) || ':' ||
+                                                            SUM(purchase_price) FROM "goods")"));
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("품목입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text, message);
+        QCOMPARE(w.outcome(), GoodsEditOutcome::None);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) || ':' || SUM(system_stock) || ':' ||
+                                              SUM(purchase_price) FROM "goods")")),
+                 before);
+    }
+
+    // A rack position stored beyond any number used to end the program when the record opened.
+    void storedRackBeyondANumberOpensEmpty()
+    {
+        Fixture f;
+        exec(f.db, QStringLiteral(R"(UPDATE "goods" SET rack_col = '99999999999999999999', rack_row = '3'
+                                     WHERE goods_srl = 1)"));
+        Tgoodsformf w(f.station);
+        w.setEdit(1);
+        w.FormShow();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral(
+                     "저장된 값을 숫자로 읽을 수 없어 비워 두었습니다: RACK 열\r확인한 뒤 저장하세요."));
+        QCOMPARE(w.txtrackcol->text(), QString());
+        QCOMPARE(w.txtrackrow->text(), QStringLiteral("3"));
+        QCOMPARE(w.txtgoodsname->text(), QStringLiteral("신라면"));
+        w.txtrackcol->setText(QStringLiteral("12"));
+        w.btnokClick();
+        QCOMPARE(w.outcome(), GoodsEditOutcome::Updated);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT rack_col FROM "goods" WHERE goods_srl = 1)")),
+                 QStringLiteral("12"));
+    }
+
     void nameFieldTakesTwentyBytes()
     {
         Fixture f;
@@ -251,8 +333,10 @@ private Q_SLOTS:
         };
         f.list->btnpriceeditClick();
         QCOMPARE(f.dialogs.shown.size(), 2);
-        QCOMPARE(f.dialogs.shown.at(0).text,
-                 QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r출고가를 수정하시겠습니까?"));
+        QCOMPARE(
+            f.dialogs.shown.at(0).text,
+            QStringLiteral("출고가가 기준단가를 기준으로 변경됩니다.\r품목 4개의 출고가를 수정하시겠습니까?\r"
+                           "(마지막 일괄 수정은 되돌리기로 되돌릴 수 있습니다.)"));
         QCOMPARE(f.dialogs.shown.at(1).text, QStringLiteral("출고가 수정이 완료되었습니다."));
         // The list was reloaded with the new prices.
         const int row = f.rowOf(1);
@@ -261,6 +345,78 @@ private Q_SLOTS:
         QCOMPARE(
             value(f.db, QStringLiteral(R"(SELECT consumer_price8 FROM "goods_price" WHERE goods_srl = 1)")),
             QStringLiteral("702")); // 700 × 1.0035 = 702.45
+    }
+
+    void priceEditWindowRefusesRatesOutOfBounds_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("named"); // the level and rate the message names
+        QTest::newRow("-100 % for a level") << false << "-100"
+                                            << "거래처 출고가 등급1 : -100%";
+        QTest::newRow("-150 % for a level") << false << "-150"
+                                            << "거래처 출고가 등급1 : -150%";
+        QTest::newRow("1001 % for a level") << false << "1001"
+                                            << "거래처 출고가 등급1 : 1001%";
+        QTest::newRow("-100 % online") << true << "-100"
+                                       << "온라인 일반회원 판매가 온라인1 : -100%";
+        QTest::newRow("9999 % online") << true << "9999"
+                                       << "온라인 일반회원 판매가 온라인1 : 9999%";
+    }
+    void priceEditWindowRefusesRatesOutOfBounds()
+    {
+        QFETCH(bool, online);
+        QFETCH(QString, rate);
+        QFETCH(QString, named);
+        Fixture f;
+        Tpriceeditf w(f.station);
+        w.FormShow();
+        (online ? w.memberModel() : w.companyModel()).setCell(2, 1, rate);
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1); // no question: nothing to ask about
+        QCOMPARE(f.dialogs.shown.at(0).type, 2);
+        QCOMPARE(f.dialogs.shown.at(0).text,
+                 QStringLiteral("할증율은 -100%보다 크고 1,000% 이하로 입력하세요.\r") + named);
+        QVERIFY(!w.done());
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
+            QStringLiteral("1234"));
+    }
+
+    void priceEditWindowUndoesTheLastEdit()
+    {
+        Fixture f;
+        {
+            Tpriceeditf w(f.station);
+            w.FormShow();
+            QVERIFY(!w.btnundo->isEnabled()); // nothing to undo yet
+            w.companyModel().setCell(2, 1, QStringLiteral("10"));
+            w.btnokClick();
+            QVERIFY(w.done());
+        }
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
+            QStringLiteral("770"));
+        f.dialogs.shown.clear();
+        f.dialogs.answers << 2 << 1; // declined once, then confirmed
+        Tpriceeditf w(f.station);
+        w.FormShow();
+        QVERIFY(w.btnundo->isEnabled());
+        w.btnundoClick();
+        QVERIFY(!w.done());
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
+            QStringLiteral("770"));
+        w.btnundoClick();
+        QVERIFY(w.done());
+        QCOMPARE(f.dialogs.shown.size(), 3);
+        QCOMPARE(f.dialogs.shown.at(2).text, QStringLiteral("품목 4개의 출고가를 되돌렸습니다."));
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
+            QStringLiteral("1234"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT standard_price FROM "goods" WHERE goods_srl = 1)")),
+                 QStringLiteral("0"));
+        QVERIFY(!w.btnundo->isEnabled());
     }
 
     void categorySavesRefreshTheGoodsList()
@@ -281,6 +437,58 @@ private Q_SLOTS:
         QCOMPARE(f.list->menuModel().cell(1, 3), QStringLiteral("과자"));
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT orderlist FROM "menu" WHERE menu_srl = 3)")),
                  QStringLiteral("255"));
+    }
+
+    // An order that is no small whole number is refused with a message naming the row,
+    // on either page and for a new row alike; nothing is stored.
+    void categoryOrdersOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<QString>("order");
+        for (const auto& [name, order] : {std::pair{"20 digits", "12345678901234567890"},
+                                          {"letters", "abc"},
+                                          {"negative", "-3"},
+                                          {"too large", "100000"}}) {
+            QTest::addRow("categories, %s", name) << 1 << false << QString::fromLatin1(order);
+            QTest::addRow("new category, %s", name) << 1 << true << QString::fromLatin1(order);
+            QTest::addRow("subcategories, %s", name) << 2 << false << QString::fromLatin1(order);
+            QTest::addRow("new subcategory, %s", name) << 2 << true << QString::fromLatin1(order);
+        }
+    }
+    void categoryOrdersOutOfRangeAreRefused()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, newRow);
+        QFETCH(QString, order);
+        Fixture f;
+        Tcategoryf w(f.station);
+        w.FormShow();
+        GridModel& m = page == 1 ? w.menuModel() : w.menuItemModel();
+        const int nameCol = page == 1 ? 1 : 2, orderCol = page == 1 ? 2 : 3;
+        const int row = newRow ? m.appendRow() : 1;
+        m.setCell(nameCol, row, QStringLiteral("새이름"));
+        m.setCell(orderCol, row, order);
+        page == 1 ? w.btnok1Click() : w.btnok2Click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption,
+                 page == 1 ? QStringLiteral("대분류 입력") : QStringLiteral("소분류 입력"));
+        QCOMPARE(f.dialogs.shown[0].text,
+                 (page == 1 ? QStringLiteral("순서") : QStringLiteral("표시순서")) +
+                     QStringLiteral("는 0에서 99,999까지의 숫자로 입력하세요.\r새이름 : ") + order);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "menu" WHERE title = '새이름')")),
+                 QStringLiteral("0"));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "menu_item" WHERE name = '새이름')")),
+                 QStringLiteral("0"));
+
+        m.setCell(orderCol, row, QStringLiteral("99,999"));
+        page == 1 ? w.btnok1Click() : w.btnok2Click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(
+            value(f.db, page == 1
+                            ? QStringLiteral(R"(SELECT orderlist FROM "menu" WHERE title = '새이름')")
+                            : QStringLiteral(R"(SELECT orderlist FROM "menu_item" WHERE name = '새이름')")),
+            QStringLiteral("99999"));
     }
 
     void movementTotalsStartFromZeroOnEveryLoad()

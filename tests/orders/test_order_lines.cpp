@@ -41,27 +41,31 @@ private Q_SLOTS:
     void entryNumbers_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("outcome");
         QTest::addColumn<qint64>("value");
-        QTest::newRow("empty") << QString() << true << qint64(0);
-        QTest::newRow("no digits") << QStringLiteral("abc") << true << qint64(0);
-        QTest::newRow("separators") << QStringLiteral(" 1,250 ") << true << qint64(1250);
-        QTest::newRow("fraction cut") << QStringLiteral("12.7") << true << qint64(12);
-        QTest::newRow("limit") << QStringLiteral("999,999,999") << true << qint64(999'999'999);
-        QTest::newRow("negative limit") << QStringLiteral("-999999999") << true << qint64(-999'999'999);
-        QTest::newRow("one over") << QStringLiteral("1000000000") << false << qint64(0);
-        QTest::newRow("20 digits") << QStringLiteral("12345678901234567890") << false << qint64(0);
-        QTest::newRow("20 digits negative") << QStringLiteral("-98765432109876543210") << false << qint64(0);
+        const int done = int(EntryOutcome::Done), large = int(EntryOutcome::TooLarge),
+                  letters = int(EntryOutcome::NotANumber), negative = int(EntryOutcome::Negative);
+        QTest::newRow("empty") << QString() << done << qint64(0);
+        QTest::newRow("separators") << QStringLiteral(" 1,250 ") << done << qint64(1250);
+        QTest::newRow("limit") << QStringLiteral("999,999,999") << done << qint64(999'999'999);
+        QTest::newRow("no digits") << QStringLiteral("abc") << letters << qint64(0);
+        QTest::newRow("digits and letters") << QStringLiteral("12a") << letters << qint64(0);
+        QTest::newRow("fraction") << QStringLiteral("12.7") << letters << qint64(0);
+        QTest::newRow("minus alone") << QStringLiteral("-") << letters << qint64(0);
+        QTest::newRow("negative") << QStringLiteral("-5") << negative << qint64(0);
+        QTest::newRow("negative limit") << QStringLiteral("-999999999") << negative << qint64(0);
+        QTest::newRow("one over") << QStringLiteral("1000000000") << large << qint64(0);
+        QTest::newRow("20 digits") << QStringLiteral("12345678901234567890") << large << qint64(0);
+        QTest::newRow("20 digits negative") << QStringLiteral("-98765432109876543210") << large << qint64(0);
     }
     void entryNumbers()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, taken);
+        QFETCH(int, outcome);
         QFETCH(qint64, value);
-        const std::optional<qint64> n = EntryNumber(typed);
-        QCOMPARE(n.has_value(), taken);
-        if (taken)
-            QCOMPARE(*n, value);
+        const EntryNumber n = ReadEntryNumber(typed);
+        QCOMPARE(int(n.outcome), outcome);
+        QCOMPARE(n.value, value);
     }
 
     void checkedTotals()
@@ -184,8 +188,8 @@ private Q_SLOTS:
             << int(LineField::Cases) << "7" << QList<qint64>{1, 1, 1} << QList<qint64>{7, 1, 1};
         QTest::newRow("price as typed")
             << int(LineField::Price) << "1,300" << QList<qint64>{1, 1, 1} << QList<qint64>{1, 1, 1};
-        QTest::newRow("no digits count 0")
-            << int(LineField::Pieces) << "abc" << QList<qint64>{1, 1, 1} << QList<qint64>{1, 1, 0};
+        QTest::newRow("empty counts 0")
+            << int(LineField::Pieces) << "" << QList<qint64>{1, 1, 1} << QList<qint64>{1, 1, 0};
     }
     void editingCarries()
     {

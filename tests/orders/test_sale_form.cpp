@@ -464,6 +464,88 @@ private Q_SLOTS:
         QCOMPARE(f.footerTotal(), QStringLiteral("4,999,999,995"));
     }
 
+    // Negative numbers and letters are refused in the grid and in the item panel alike,
+    // with a message naming the field; nothing changes.
+    void negativeAndLettersAreRefused_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString returns = QStringLiteral("\r반품은 '반 품'을 선택해 입력하세요.");
+        for (bool panel : {false, true}) {
+            const char* where = panel ? "panel" : "grid";
+            QTest::addRow("%s: negative cases", where)
+                << panel << int(SaleCol::Cases) << QStringLiteral("-5")
+                << QStringLiteral("박스수량에는 0 이상의 숫자를 입력하세요.") + returns;
+            QTest::addRow("%s: negative price", where)
+                << panel << int(SaleCol::Price) << QStringLiteral("-1,000")
+                << QStringLiteral("단가에는 0 이상의 숫자를 입력하세요.") + returns;
+            QTest::addRow("%s: negative pieces", where)
+                << panel << int(SaleCol::Pieces) << QStringLiteral("-1")
+                << QStringLiteral("낱개수량에는 0 이상의 숫자를 입력하세요.") + returns;
+            QTest::addRow("%s: letters in the price", where)
+                << panel << int(SaleCol::Price) << QStringLiteral("abc")
+                << QStringLiteral("단가에는 0 이상의 숫자를 입력하세요.");
+            QTest::addRow("%s: price with letters", where)
+                << panel << int(SaleCol::Price) << QStringLiteral("12x")
+                << QStringLiteral("단가에는 0 이상의 숫자를 입력하세요.");
+            QTest::addRow("%s: fraction of packs", where)
+                << panel << int(SaleCol::Packs) << QStringLiteral("1.5")
+                << QStringLiteral("볼 수량에는 0 이상의 숫자를 입력하세요.");
+        }
+    }
+    void negativeAndLettersAreRefused()
+    {
+        QFETCH(bool, panel);
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        Tsaleformf& w = f.open();
+        if (panel) {
+            w.setGoodsRow(f.goodsRowOf(QStringLiteral("101")));
+            w.btnaddClick();
+            w.txtfixea->setText(QStringLiteral("1"));
+            QLineEdit* box = col == SaleCol::Price   ? w.txtfixprice
+                             : col == SaleCol::Cases ? w.txtfixbox
+                             : col == SaleCol::Packs ? w.txtfixball
+                                                     : w.txtfixea;
+            box->setText(typed);
+            w.btnfixaddClick();
+            QVERIFY(!w.pnlfixadd->isHidden());
+            QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), QString());
+        } else {
+            f.addTwo();
+            QVERIFY(w.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("5")));
+            const QStringList before = f.sale().rowCells(1);
+            QVERIFY(!w.typeIntoSale(col, 1, typed));
+            QCOMPARE(f.sale().rowCells(1), before);
+        }
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text, message);
+        QVERIFY(!f.footerTotal().startsWith(u'-'));
+    }
+
+    // A discount stored beyond any number used to end the program from the goods query.
+    void unreadableStoredDiscountIsReported()
+    {
+        Fixture f;
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "menu_item_discount" SET discount = '99999999999999999999')"));
+        Tsaleformf& w = f.open();
+        QVERIFY(!f.dialogs.shown.isEmpty()); // once per goods query: the category's, then the partner's
+        for (const ShownMessage& m : f.dialogs.shown) {
+            QCOMPARE(m.caption, QStringLiteral("품목 조회"));
+            QCOMPARE(m.text,
+                     QStringLiteral("저장된 할인율이 잘못되어 가격을 계산할 수 없습니다.\r할인율관리에서 이 "
+                                    "거래처의 할인율을 고치세요."));
+        }
+        QCOMPARE(f.goods().cell(GoodsCol::GoodsSrl, 1), QString());
+        QVERIFY(!w.closeRequested());
+    }
+
     void largeNumbersInTheItemPanel()
     {
         Fixture f;

@@ -106,6 +106,58 @@ private Q_SLOTS:
         QCOMPARE(g.cell(3, 2), QStringLiteral("0"));
     }
 
+    void emptyNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message"); // empty: saved without a message
+        QTest::newRow("group blanked") << "group"
+                                       << "그룹명을 입력하세요.\r(그룹코드 1)";
+        QTest::newRow("group blanks only") << "group blanks"
+                                           << "그룹명을 입력하세요.\r(그룹코드 1)";
+        QTest::newRow("stray empty new row") << "new row"
+                                             << "";
+        QTest::newRow("level blanked") << "level"
+                                       << "등급 이름을 입력하세요.\r(등급번호 75)";
+    }
+    void emptyNamesAreRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        PartnerFixture f;
+        auto names = [&](const QString& sql) {
+            QSqlQuery q = f.db.select(sql);
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString();
+            return out.join(u',');
+        };
+        const QString groups =
+            QStringLiteral(R"(SELECT group_name FROM "member_group" ORDER BY member_group_srl)");
+        const QString levels =
+            QStringLiteral(R"(SELECT name FROM "member_level" ORDER BY user_type, member_level_srl)");
+        const QString groupsBefore = names(groups), levelsBefore = names(levels);
+        if (change == u"level") {
+            Tlevelformf w(f.station, 2);
+            QVERIFY(w.levelModel().setData(w.levelModel().index(1, 1), QString(), Qt::EditRole));
+            w.btnokClick();
+        } else {
+            Tmembergroupf w(f.station);
+            GridModel& g = w.groupModel();
+            if (change == u"new row")
+                g.appendRow();
+            else
+                g.setCell(1, 2, change == u"group" ? QString() : QStringLiteral("   "));
+            g.setCell(1, 3, QStringLiteral("강북2")); // a change beside it
+            w.btngroupokClick();
+        }
+        QCOMPARE(f.dialogs.shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(f.dialogs.shown[0].text, message);
+        QCOMPARE(names(levels), levelsBefore);
+        QCOMPARE(names(groups),
+                 change == u"new row" ? QStringLiteral("그룹 미설정,강남,강북2") : groupsBefore);
+    }
+
     void discountRowsPerSubcategory()
     {
         PartnerFixture f;

@@ -266,6 +266,39 @@ private Q_SLOTS:
                  QStringLiteral("2"));
     }
 
+    // Two partners stored with one telephone (apart from blanks, which the unique index
+    // does not see) can both still be saved; only a changed telephone is checked.
+    void onlyAChangedTelephoneIsChecked_data()
+    {
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("untouched shared telephone") << "0101" << true << "0101 ";
+        QTest::newRow("changed to a free one") << "0202" << true << "0202";
+        QTest::newRow("changed to another's") << "0303" << false << "0101 ";
+    }
+    void onlyAChangedTelephoneIsChecked()
+    {
+        QFETCH(QString, tel);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        Fixture f;
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type,
+            user_level) VALUES (1, '가게', '0101', 2, 75), (2, '지점', '0101 ', 2, 75), (3, '다른', '0303', 2, 75))"));
+        std::optional<PartnerRecord> r = LoadPartner(f.db, 2);
+        QVERIFY(r);
+        r->company = QStringLiteral("지점2");
+        r->tel = tel;
+        const PartnerSaveResult result = UpdatePartner(f.db, *r);
+        QCOMPARE(result.outcome, saved ? PartnerSaveOutcome::Saved : PartnerSaveOutcome::TelTaken);
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_company FROM "member" WHERE member_srl = 2)")),
+                 saved ? QStringLiteral("지점2") : QStringLiteral("지점"));
+        QSqlQuery q = f.db.select(QStringLiteral(R"(SELECT user_tel FROM "member" WHERE member_srl = 2)"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stored);
+    }
+
     void uniqueIndexBacksTheChecks()
     {
         Fixture f;

@@ -165,11 +165,138 @@ private Q_SLOTS:
         choose(w.cbxprintcom1, QStringLiteral("COM3"));
         w.txtcomdevice->setText(f.dir.filePath(QStringLiteral("no-such-tty")));
         w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.dialogs.shown[1].type, 2);
+        QCOMPARE(f.dialogs.shown[1].text,
+                 QStringLiteral("영수증 프린터 포트(COM3)를 열 수 없어 영수증 출력을 껐습니다.\r"
+                                "프린터 연결과 포트 장치를 확인한 뒤 다시 저장하세요."));
         QCOMPARE(f.setup(QStringLiteral("billprint"), kPc1, 1), QStringLiteral("COM3"));
         QCOMPARE(f.station.BillPort, QStringLiteral("없음"));
         QCOMPARE(printers.routes().serialDevice(QStringLiteral("COM3")),
                  f.dir.filePath(QStringLiteral("no-such-tty")));
         QVERIFY(!printers.billprint1().isOpen());
+    }
+
+    void valuesOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString label = QStringLiteral("가로크기(mm)에는 1에서 999까지의 숫자를 입력하세요.");
+        QTest::newRow("width letters") << "width"
+                                       << "abc" << label;
+        QTest::newRow("width zero") << "width"
+                                    << "0" << label;
+        QTest::newRow("width empty") << "width"
+                                     << "" << label;
+        QTest::newRow("height negative") << "height"
+                                         << "-5"
+                                         << "세로크기(mm)에는 1에서 999까지의 숫자를 입력하세요.";
+        QTest::newRow("rack 20 digits") << "rack"
+                                        << "12345678901234567890"
+                                        << "선반 칸 갯수에는 1에서 99까지의 숫자를 입력하세요.";
+        QTest::newRow("rack 100") << "rack"
+                                  << "100"
+                                  << "선반 칸 갯수에는 1에서 99까지의 숫자를 입력하세요.";
+        QTest::newRow("rack negative") << "rack"
+                                       << "-3"
+                                       << "선반 칸 갯수에는 1에서 99까지의 숫자를 입력하세요.";
+        QTest::newRow("port too large") << "port"
+                                        << "70000"
+                                        << "TMS 서버 포트에는 1에서 65535까지의 숫자를 입력하세요.";
+        QTest::newRow("port letters") << "port"
+                                      << "tms"
+                                      << "TMS 서버 포트에는 1에서 65535까지의 숫자를 입력하세요.";
+    }
+    void valuesOutOfRangeAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        SettingsFixture f;
+        Tsetupf w(f.station, f.ini);
+        w.FormShow();
+        choose(w.cbxprintline1, QStringLiteral("3"));
+        w.txtbilldevice->setText(QStringLiteral("tcp://10.0.0.31"));
+        QLineEdit* edit = field == u"width"    ? w.txtlabelwidth1
+                          : field == u"height" ? w.txtlabelheight1
+                          : field == u"rack"   ? w.txtrackrow1
+                                               : w.txttmsport;
+        edit->setText(typed);
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("기본설정"));
+        QCOMPARE(f.dialogs.shown[0].text, message);
+        QCOMPARE(f.setup(QStringLiteral("billprint"), kPc1, 4), QStringLiteral("0")); // nothing stored
+        QCOMPARE(f.setup(QStringLiteral("labelprint"), kPc1, 2), QStringLiteral("80"));
+        QCOMPARE(f.setup(QStringLiteral("rackrow"), QStringLiteral("0"), 1), QStringLiteral("4"));
+        QCOMPARE(f.setup(QStringLiteral("outserverip"), QStringLiteral("TMS"), 2), QStringLiteral("7000"));
+        QVERIFY(!QSettings(f.ini, QSettings::IniFormat).contains(QStringLiteral("PRINTER/Velmora1")));
+    }
+
+    // The port goes into the row the link reads: made when missing, the first of several,
+    // and left alone when the field is empty.
+    void tmsPortRow_data()
+    {
+        QTest::addColumn<QString>("rows"); // 'outserverip' rows before: srl:address:port, ...
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("row missing") << ""
+                                     << "7100"
+                                     << "TMS:192.168.0.7:7100";
+        QTest::newRow("row there") << "TMS:10.0.0.9:7000"
+                                   << "7100"
+                                   << "TMS:10.0.0.9:7100";
+        QTest::newRow("empty field") << "TMS:10.0.0.9:7000"
+                                     << ""
+                                     << "TMS:10.0.0.9:7000";
+        QTest::newRow("empty field, no row") << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("first of two") << "B:10.0.0.2:2,A:10.0.0.1:1"
+                                      << "7100"
+                                      << "A:10.0.0.1:7100,B:10.0.0.2:2";
+    }
+    void tmsPortRow()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, port);
+        QFETCH(QString, after);
+        SettingsFixture f;
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "Tsystem_setup" WHERE setup_part = 'outserverip')"));
+        for (const QString& row : rows.split(u',', Qt::SkipEmptyParts)) {
+            const QStringList p = row.split(u':');
+            f.db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2)
+                                               VALUES ('outserverip', :vsrl, :vaddress, :vport))"),
+                {{"vsrl", p[0]}, {"vaddress", p[1]}, {"vport", p[2]}});
+        }
+        Tsetupf w(f.station, f.ini);
+        w.FormShow();
+        w.txttmsserverip->setText(QStringLiteral("192.168.0.7"));
+        w.txttmsport->setText(port);
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QStringList stored;
+        QSqlQuery q =
+            f.db.select(QStringLiteral(R"(SELECT setup_srl, setup_key1, setup_key2 FROM "Tsystem_setup"
+                                                   WHERE setup_part = 'outserverip' ORDER BY setup_srl)"));
+        while (q.next())
+            stored << q.value(0).toString() + u':' + q.value(1).toString() + u':' + q.value(2).toString();
+        QCOMPARE(stored.join(u','), after);
+    }
+
+    // A save the database refuses leaves the settings file as it was.
+    void failedSaveLeavesTheFileAlone()
+    {
+        SettingsFixture f;
+        Tsetupf w(f.station, f.ini);
+        w.FormShow();
+        w.txtbilldevice->setText(QStringLiteral("tcp://10.0.0.31"));
+        f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "Tsystem_setup")"));
+        w.btnokClick();
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QVERIFY(!QSettings(f.ini, QSettings::IniFormat).contains(QStringLiteral("PRINTER/Velmora1")));
     }
 
     void telephoneFields_data()
@@ -254,28 +381,43 @@ private Q_SLOTS:
     void refusedSaves_data()
     {
         QTest::addColumn<qint64>("srl");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("message");
         const QString taken =
             QStringLiteral("다른 직원이 사용 중인 비밀번호입니다.\r다른 비밀번호를 입력하세요.");
-        QTest::newRow("new without password") << qint64(0) << ""
+        QTest::newRow("new without password") << qint64(0) << "홍길동"
+                                              << ""
                                               << "5"
                                               << "비밀번호를 입력하세요.";
-        QTest::newRow("new without level") << qint64(0) << "9999"
+        QTest::newRow("new without level") << qint64(0) << "홍길동"
+                                           << "9999"
                                            << ""
                                            << "등급을 선택하세요.";
-        QTest::newRow("change without level") << qint64(2) << ""
+        QTest::newRow("change without level") << qint64(2) << "홍길동"
+                                              << ""
                                               << ""
                                               << "등급을 선택하세요.";
-        QTest::newRow("new with another's password") << qint64(0) << "1111"
+        QTest::newRow("new with another's password") << qint64(0) << "홍길동"
+                                                     << "1111"
                                                      << "5" << taken;
-        QTest::newRow("change to another's password") << qint64(2) << "1111"
+        QTest::newRow("new without name") << qint64(0) << " "
+                                          << "9999"
+                                          << "5"
+                                          << "이름을 입력하세요.";
+        QTest::newRow("name blanked on a change") << qint64(2) << ""
+                                                  << ""
+                                                  << "5"
+                                                  << "이름을 입력하세요.";
+        QTest::newRow("change to another's password") << qint64(2) << "홍길동"
+                                                      << "1111"
                                                       << "5" << taken;
     }
     void refusedSaves()
     {
         QFETCH(qint64, srl);
+        QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(QString, level);
         QFETCH(QString, message);
@@ -285,7 +427,7 @@ private Q_SLOTS:
         const QString before = f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")"));
         Tofficemanformf form(f.station, srl);
         form.FormShow();
-        form.txtname->setText(QStringLiteral("홍길동"));
+        form.txtname->setText(name);
         form.txtpass->setText(password);
         form.cbxlevel->setCurrentIndex(level.isEmpty() ? -1 : form.cbxlevel->findData(level));
         form.btnokClick();
@@ -297,6 +439,67 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral(R"(SELECT man_name FROM "officeman" WHERE officeman_srl = 2)")),
                  QStringLiteral("김직원"));
         QCOMPARE(FindStaffByPassword(f.db, QStringLiteral("2222"))->srl, 2);
+    }
+
+    void staffDelete_data()
+    {
+        QTest::addColumn<qint64>("srl");
+        QTest::addColumn<QString>("record"); // a stored record naming staff member 1
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message"); // after the question; empty when deleted
+        const QString inRecords =
+            QStringLiteral("주문이나 수금 내역에 기록된 직원은 삭제할 수 없습니다.\r비밀번호를 바꾸어 더 "
+                           "이상 로그인하지 못하게 하세요.");
+        QTest::newRow("deleted") << qint64(1) << "" << 1 << "";
+        QTest::newRow("question declined") << qint64(1) << "" << 2 << "";
+        QTest::newRow("open order")
+            << qint64(1)
+            << R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, order_mansrl) VALUES ('20240301', 1, 1))"
+            << 1 << inRecords;
+        QTest::newRow("delivered order")
+            << qint64(1)
+            << R"(INSERT INTO "sale_master" (regdate, sale_no, delivery_mansrl) VALUES ('20240301', 1, 1))"
+            << 1 << inRecords;
+        QTest::newRow("order line")
+            << qint64(1)
+            << R"(INSERT INTO "sale_detail" (regdate, sale_no, officeman_srl) VALUES ('20240301', 1, 1))" << 1
+            << inRecords;
+        QTest::newRow("collection")
+            << qint64(1) << R"(INSERT INTO "sale_settlement" (settlement_srl, officeman_srl) VALUES (1, 1))"
+            << 1 << inRecords;
+        QTest::newRow("oneself") << qint64(2) << "" << 1 << "로그인한 직원 자신은 삭제할 수 없습니다.";
+    }
+    void staffDelete()
+    {
+        QFETCH(qint64, srl);
+        QFETCH(QString, record);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        SettingsFixture f;
+        if (!record.isEmpty())
+            f.db.ExecCommand(record);
+        f.dialogs.answers.enqueue(answer);
+        int reloads = 0;
+        Tofficemanformf form(f.station, srl);
+        form.staffChanged = [&] { ++reloads; };
+        form.FormShow();
+        form.btndelClick();
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("직원 삭제"));
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("직원을 삭제하시면 복구할 수 없습니다.\r직원을 삭제하시겠습니까?"));
+        const bool deleted = answer == 1 && message.isEmpty();
+        QCOMPARE(f.dialogs.shown.size(), message.isEmpty() ? 1 : 2);
+        if (!message.isEmpty())
+            QCOMPARE(f.dialogs.shown[1].text, message);
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "officeman" WHERE officeman_srl = :vsrl)"),
+                         {{"vsrl", srl}}),
+                 deleted ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(reloads, deleted ? 1 : 0);
+        QCOMPARE(form.result(), deleted ? int(QDialog::Accepted) : 0);
+        if (deleted)
+            QCOMPARE(f.value(QStringLiteral(R"(SELECT job_title || ':' || job_note || ':' || man_name
+                                               FROM "Tsystem_log" WHERE table_name = 'officeman')")),
+                     QStringLiteral("직원삭제:관리자:김직원"));
     }
 
     void changeKeepsPasswordAndCloses()
