@@ -520,6 +520,33 @@ std::optional<qint64> Tgoodsformf::typedStockDelta() const
     return delta;
 }
 
+std::pair<QWidget*, QString> Tgoodsformf::tooBigField() const
+{
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {txtballinea, QStringLiteral("볼 낱개입량")},   {txtboxinea, QStringLiteral("박스낱개입량")},
+        {txtpurchaseprice, QStringLiteral("입고가")},   {txtconsumerprice, QStringLiteral("권장소비자가")},
+        {txtstandardprice, QStringLiteral("기준단가")}, {txtdeliveryea, QStringLiteral("출고단위")},
+        {txtrackcol, QStringLiteral("RACK 열")},        {txtrackrow, QStringLiteral("RACK 행")},
+        {txtstockbox, QStringLiteral("현 재고")},       {txtstockball, QStringLiteral("현 재고")},
+        {txtstockea, QStringLiteral("현 재고")}};
+    for (const auto& [edit, caption] : fields) {
+        try {
+            TextToInt64(edit->text());
+        } catch (const NumberRangeError&) {
+            return {edit, caption};
+        }
+    }
+    for (int row = m_companyPrice->firstDataRow(); row <= m_companyPrice->lastDataRow(); ++row) {
+        try {
+            TextToInt64(m_companyPrice->cell(PriceCol::Price, row));
+        } catch (const NumberRangeError&) {
+            return {grdcompanyprice, QStringLiteral("거래처 출고가")};
+        }
+    }
+    // Each number fits; their product, the stock in pieces, does not.
+    return {txtstockbox, QStringLiteral("현 재고")};
+}
+
 void Tgoodsformf::btnokClick()
 {
     GoodsRecord r;
@@ -538,8 +565,12 @@ void Tgoodsformf::btnokClick()
             r.systemStock = *stock;
         }
     } catch (const NumberRangeError&) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1,
-                                            QStringLiteral("숫자가 너무 큽니다."));
+        const auto [field, caption] = tooBigField();
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("품목입력"), 1,
+            QStringLiteral("숫자가 너무 큽니다.\r[%1] 칸을 확인하세요.").arg(caption));
+        if (field)
+            field->setFocus();
         return;
     }
     try {

@@ -183,6 +183,41 @@ private Q_SLOTS:
         QCOMPARE(f.list->editOutcome, GoodsEditOutcome::None);
     }
 
+    // "숫자가 너무 큽니다." says which field holds the number.
+    void tooBigNumberNamesItsField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("price") << "purchase"
+                               << "입고가";
+        QTest::newRow("rack") << "rack"
+                              << "RACK 열";
+        QTest::newRow("stock beyond the pieces a number holds") << "stock"
+                                                                << "현 재고";
+    }
+    void tooBigNumberNamesItsField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.FormShow();
+        const QString huge = QStringLiteral("99999999999999999999");
+        if (field == u"purchase")
+            w.txtpurchaseprice->setText(huge);
+        else if (field == u"rack")
+            w.txtrackcol->setText(huge);
+        else {
+            w.txtboxinea->setText(QStringLiteral("1000000000"));
+            w.txtstockbox->setText(QStringLiteral("999999999999"));
+        }
+        f.dialogs.shown.clear();
+        w.btnokClick();
+        QVERIFY(!f.dialogs.shown.isEmpty());
+        QCOMPARE(f.dialogs.shown.first().text,
+                 QStringLiteral("숫자가 너무 큽니다.\r[%1] 칸을 확인하세요.").arg(caption));
+    }
+
     void nameFieldTakesTwentyBytes()
     {
         Fixture f;
