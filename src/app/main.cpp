@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora 물류 TMS SYSTEM"));
     UseKoreanFont();
+    UseQtKoreanTexts();
 
     auto splash = std::make_unique<Tsplashf>();
     splash->show();
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     mainf.setBoardWidget(board);
     mainf.setBoardListener(&board->listener());
     board->setPicking(&mainf.picking());
-    QObject::connect(&mainf, &Tmainf::boardFiltersRequested, board, [board] { board->FormClear(QStringLiteral("1")); });
+    QObject::connect(&mainf, &Tmainf::boardFiltersRequested, board,
+                     [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&mainf, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
 
     TerminationSignals termination;

@@ -7,10 +7,11 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/sale_form_window.h"
-#include "printing/order_print_dialog.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_desk.h"
 #include "picking/picking_send.h"
+#include "printing/label_print.h"
+#include "printing/order_print_dialog.h"
 #include "ui/grid.h"
 #include "ui/wait_panel.h"
 
@@ -27,6 +28,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -48,14 +52,27 @@ void setupView(Grid* view)
     view->setPalette(pal);
 }
 
-QString rowKeyDate(const GridModel& m, int row) { return m.cell(MasterCol::Regdate, row).trimmed(); }
-qint64 rowKeyNo(const GridModel& m, int row) { return TextToInt64(m.cell(MasterCol::SaleNo, row)); }
+QString rowKeyDate(const GridModel& m, int row)
+{
+    return m.cell(MasterCol::Regdate, row).trimmed();
+}
+
+// More labels than this in one go are asked about first.
+constexpr int LabelCopiesAsked = 50;
+// The board's lists as the questions name them.
+const QString UpperList = QStringLiteral("위 주문 목록");
+const QString LowerList = QStringLiteral("아래 PDA 주문 목록");
+qint64 rowKeyNo(const GridModel& m, int row)
+{
+    return TextToInt64(m.cell(MasterCol::SaleNo, row));
+}
 
 } // namespace
 
 OrderBoard::OrderBoard(Station& station, QWidget* parent)
     : QWidget(parent), m_station(station), m_master1(new GridModel(MasterCol::Count, 1, 0, this)),
-      m_master2(new GridModel(MasterCol::Count, 1, 0, this)), m_detail(new GridModel(DetailCol::Count, 1, 1, this))
+      m_master2(new GridModel(MasterCol::Count, 1, 0, this)),
+      m_detail(new GridModel(DetailCol::Count, 1, 1, this))
 {
     execSaleForm = [](Tsaleformf& form) { return form.exec(); };
 
@@ -106,18 +123,20 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     cbxgroup->setMinimumWidth(190);
     chkcheckall = new QCheckBox(QStringLiteral("전체거래처 선택/해제"));
     btnsearch = new QPushButton(QStringLiteral("Refresh"));
-    for (QWidget* w : std::initializer_list<QWidget*>{rdostate0, rdostate1, rdoall, rdoweek, cbxweekend, cbxgroup,
-                                                      chkcheckall, btnsearch})
+    for (QWidget* w : std::initializer_list<QWidget*>{rdostate0, rdostate1, rdoall, rdoweek, cbxweekend,
+                                                      cbxgroup, chkcheckall, btnsearch})
         top->addWidget(w);
-    top->addSpacing(16);
+    top->addStretch();
+    // The partner strip has a row of its own, so the board fits a 1366-pixel screen.
+    auto* stripRow = new QHBoxLayout;
     auto strip = [&](const QString& caption, QLabel*& value, int width) {
         auto* c = new QLabel(caption);
         c->setStyleSheet(QStringLiteral("font-weight: bold"));
         value = new QLabel;
         value->setMinimumWidth(width);
         value->setFrameShape(QFrame::StyledPanel);
-        top->addWidget(c);
-        top->addWidget(value);
+        stripRow->addWidget(c);
+        stripRow->addWidget(value);
     };
     strip(QStringLiteral("상 호"), lblcompany, 140);
     strip(QStringLiteral("전화번호"), lbltel, 100);
@@ -126,7 +145,7 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     strip(QStringLiteral("입금일자"), lblpaydate, 80);
     lbltotaltab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbllastpay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    top->addStretch();
+    stripRow->addStretch();
 
     // --- middle: the two lists on the left, the lines on the right ---
     auto makePanel = [](Grid*& grid, GridModel* model) {
@@ -152,8 +171,12 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     auto* middle = new QSplitter(Qt::Horizontal);
     middle->addWidget(lists);
     middle->addWidget(grddetail);
-    middle->setStretchFactor(0, 3);
-    middle->setStretchFactor(1, 2);
+    // The lines keep the width their columns need; the lists take what the screen has left
+    // (and scroll sideways on a small screen).
+    middle->setStretchFactor(0, 1);
+    middle->setStretchFactor(1, 0);
+    m_middle = middle;
+    connect(middle, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
 
     // --- bottom panel: the order actions ---
     pnlbottom = new QFrame;
@@ -167,10 +190,13 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     rdoa41 = new QRadioButton(QStringLiteral("A4용지"));
     rdobill1->setChecked(true);
     btnsticker = new QPushButton(QStringLiteral("라벨출력"));
-    txtstickerno = new QLineEdit(QStringLiteral("1"));
-    txtstickerno->setMaximumWidth(40);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnpickingsend, btnpickingok, btneditok, btnordercancel,
-                                                      btnorderprint1, rdobill1, rdoa41, btnsticker, txtstickerno})
+    txtstickerno = new QSpinBox;
+    txtstickerno->setRange(1, 999);
+    txtstickerno->setValue(1);
+    txtstickerno->setToolTip(QStringLiteral("라벨 매수"));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnpickingsend, btnpickingok, btneditok, btnordercancel,
+                                         btnorderprint1, rdobill1, rdoa41, btnsticker, txtstickerno})
         bottom->addWidget(w);
     bottom->addStretch();
     // The picking buttons stay off until a picking desk is given.
@@ -180,6 +206,7 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
+    layout->addLayout(stripRow);
     layout->addWidget(middle, 1);
     layout->addWidget(pnlbottom);
 
@@ -223,6 +250,31 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
 
 OrderBoard::~OrderBoard() = default;
 
+int OrderBoard::detailWidthNeeded() const
+{
+    int width = 2 * grddetail->frameWidth() + grddetail->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_detail->ColCount(); ++c)
+        if (!grddetail->isColumnHidden(c))
+            width += grddetail->columnWidth(c);
+    return width;
+}
+
+void OrderBoard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_splitMoved)
+        return;
+    // Lines first: all their columns and the total without sideways scrolling, as far as
+    // the screen allows while leaving the lists a useful width. Done again on every
+    // resize (a window opening maximised) until the user moves the divider.
+    layout()->activate();
+    const int total = m_middle->width() - m_middle->handleWidth();
+    if (total <= 0)
+        return;
+    const int lines = std::min(detailWidthNeeded(), std::max(0, total - 420));
+    m_middle->setSizes({total - lines, lines});
+}
+
 void OrderBoard::adoptMainControls(QComboBox* weekend, QPushButton* refresh, QLayout* actions)
 {
     if (weekend) {
@@ -243,7 +295,10 @@ void OrderBoard::setPicking(PickingDesk* desk)
     btnpickingok->setEnabled(desk != nullptr && m_station.ActiveMaster == u"2");
 }
 
-GridModel& OrderBoard::masterModel(int list) { return list == 2 ? *m_master2 : *m_master1; }
+GridModel& OrderBoard::masterModel(int list)
+{
+    return list == 2 ? *m_master2 : *m_master1;
+}
 
 void OrderBoard::guarded(const std::function<void()>& action)
 {
@@ -307,8 +362,14 @@ void OrderBoard::fillMaster(int list)
         m.setCheckColumn(MasterCol::Check, any);
 }
 
-void OrderBoard::MasterGrid() { fillMaster(1); }
-void OrderBoard::MasterGrid2() { fillMaster(2); }
+void OrderBoard::MasterGrid()
+{
+    fillMaster(1);
+}
+void OrderBoard::MasterGrid2()
+{
+    fillMaster(2);
+}
 
 void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
 {
@@ -335,7 +396,8 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
             m.setCheckColumn(MasterCol::Check, true);
             m.setChecked(MasterCol::Check, row, false);
         }
-        const int found = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+        const int found =
+            m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
         if (m_station.ActiveMaster == QString::number(list) && m.dataRowCount() == 1 && found > 0) {
             selectRow(list, found);
             DetailGrid(regdate, saleNo);
@@ -378,12 +440,30 @@ void OrderBoard::rowDelete(int list, const QString& regdate, qint64 saleNo)
         guarded([&] { showDetailOf(list, selectedRow(list)); });
 }
 
-void OrderBoard::MasterRowAdd1(const QString& regdate, qint64 saleNo) { rowAdd(1, regdate, saleNo); }
-void OrderBoard::MasterRowAdd2(const QString& regdate, qint64 saleNo) { rowAdd(2, regdate, saleNo); }
-void OrderBoard::MasterRowReLoad1(const QString& regdate, qint64 saleNo) { rowReLoad(1, regdate, saleNo); }
-void OrderBoard::MasterRowReLoad2(const QString& regdate, qint64 saleNo) { rowReLoad(2, regdate, saleNo); }
-void OrderBoard::MasterRowDelete1(const QString& regdate, qint64 saleNo) { rowDelete(1, regdate, saleNo); }
-void OrderBoard::MasterRowDelete2(const QString& regdate, qint64 saleNo) { rowDelete(2, regdate, saleNo); }
+void OrderBoard::MasterRowAdd1(const QString& regdate, qint64 saleNo)
+{
+    rowAdd(1, regdate, saleNo);
+}
+void OrderBoard::MasterRowAdd2(const QString& regdate, qint64 saleNo)
+{
+    rowAdd(2, regdate, saleNo);
+}
+void OrderBoard::MasterRowReLoad1(const QString& regdate, qint64 saleNo)
+{
+    rowReLoad(1, regdate, saleNo);
+}
+void OrderBoard::MasterRowReLoad2(const QString& regdate, qint64 saleNo)
+{
+    rowReLoad(2, regdate, saleNo);
+}
+void OrderBoard::MasterRowDelete1(const QString& regdate, qint64 saleNo)
+{
+    rowDelete(1, regdate, saleNo);
+}
+void OrderBoard::MasterRowDelete2(const QString& regdate, qint64 saleNo)
+{
+    rowDelete(2, regdate, saleNo);
+}
 
 void OrderBoard::showDetailOf(int list, int row)
 {
@@ -411,8 +491,14 @@ void OrderBoard::masterClick(int list, int col, int row)
     });
 }
 
-void OrderBoard::grdmasterClickCell(int col, int row) { masterClick(1, col, row); }
-void OrderBoard::grdmaster2ClickCell(int col, int row) { masterClick(2, col, row); }
+void OrderBoard::grdmasterClickCell(int col, int row)
+{
+    masterClick(1, col, row);
+}
+void OrderBoard::grdmaster2ClickCell(int col, int row)
+{
+    masterClick(2, col, row);
+}
 
 void OrderBoard::grdmasterDblClickCell(int, int row)
 {
@@ -441,7 +527,8 @@ void OrderBoard::Refresh()
         MasterGrid();
         MasterGrid2();
         if (!regdate.isEmpty() && saleNo != 0) {
-            const int found = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+            const int found =
+                m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
             if (found < 0)
                 return; // gone from the list: the strip stays empty and the lines stay as they were
             selectRow(list, found);
@@ -467,7 +554,10 @@ void OrderBoard::rdoallClick()
     Refresh();
 }
 
-void OrderBoard::cbxgroupChange() { Refresh(); }
+void OrderBoard::cbxgroupChange()
+{
+    Refresh();
+}
 
 void OrderBoard::chkcheckallClick()
 {
@@ -564,6 +654,23 @@ void OrderBoard::btneditokClick()
     execSaleForm(form);
 }
 
+QString OrderBoard::orderCaption(int list, int row) const
+{
+    const GridModel& m = list == 2 ? *m_master2 : *m_master1;
+    return QStringLiteral("[%1] %2 %3원")
+        .arg(m.cell(MasterCol::Company, row).trimmed(), m.cell(MasterCol::DateShown, row).trimmed(),
+             m.cell(MasterCol::SalePrice, row).trimmed());
+}
+
+QString OrderBoard::upperListNotice() const
+{
+    // The user looks at a PDA order below; this action takes the order selected above.
+    if (m_station.ActiveMaster != u"2")
+        return {};
+    return QStringLiteral("이 작업은 %1이 아니라 %2에서 선택된 주문에 적용됩니다.\r")
+        .arg(LowerList, UpperList);
+}
+
 void OrderBoard::btnordercancelClick()
 {
     GridModel& m = *m_master1;
@@ -572,12 +679,15 @@ void OrderBoard::btnordercancelClick()
                            m.cell(MasterCol::SaleName, row)};
     if (req.saleNo == 0 || req.regdate.isEmpty())
         return;
-    if (m_station.dialogs.ShowMessageDialog(QStringLiteral("주문 취소"), 4,
-                                            QStringLiteral("취소 하시면 복구할 수 없습니다.\r주문을 취소하시겠습니까?")) != 1)
+    if (m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("주문 취소"), 4,
+            upperListNotice() + QStringLiteral("취소할 주문: ") + orderCaption(1, row) +
+                QStringLiteral("\r취소 하시면 복구할 수 없습니다.\r주문을 취소하시겠습니까?")) != 1)
         return;
     try {
         if (CancelBoardOrder(m_station.db, m_station, req) == BoardCancelResult::AlreadyProcessed)
-            m_station.dialogs.ShowMessageDialog(QStringLiteral("취소 확인"), 1, QStringLiteral("이미 처리된 주문입니다."));
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("취소 확인"), 1,
+                                                QStringLiteral("이미 처리된 주문입니다."));
         RemoveGridRow(m, row);
     } catch (const DbError&) {
         // rolled back; the row stays
@@ -588,9 +698,12 @@ void OrderBoard::btnordercancelClick()
 
 void OrderBoard::btnorderprint1Click()
 {
-    const GridModel& m = *m_master1;
-    const int row = selectedRow(1);
-    const OrderPrintTarget order{rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)),
+    // The sheet of the order on screen: a PDA order's when the lower list is in use.
+    const int list = m_station.ActiveMaster == u"2" ? 2 : 1;
+    const GridModel& m = masterModel(list);
+    const int row = selectedRow(list);
+    const OrderPrintTarget order{rowKeyDate(m, row), rowKeyNo(m, row),
+                                 TextToInt64(m.cell(MasterCol::MemberSrl, row)),
                                  m.cell(MasterCol::State, row).trimmed()};
     if (rdobill1->isChecked())
         PrintOrderBill(m_station, order);
@@ -603,9 +716,16 @@ void OrderBoard::btnstickerClick()
     const int list = m_station.ActiveMaster == u"2" ? 2 : 1;
     const GridModel& m = masterModel(list);
     const int row = selectedRow(list);
-    PrintOrderLabels(m_station,
-                     {rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)), {}},
-                     txtstickerno->text());
+    const int copies = txtstickerno->value();
+    if (copies > LabelCopiesAsked && LabelPrintingOn(m_station) && rowKeyNo(m, row) != 0 &&
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("라벨출력"), 4,
+            QStringLiteral("%1\r라벨 %2장을 출력하시겠습니까?").arg(orderCaption(list, row)).arg(copies)) !=
+            1)
+        return;
+    PrintOrderLabels(
+        m_station, {rowKeyDate(m, row), rowKeyNo(m, row), TextToInt64(m.cell(MasterCol::MemberSrl, row)), {}},
+        QString::number(copies));
 }
 
 // ---------------------------------------------------------------- picking
@@ -620,6 +740,16 @@ void OrderBoard::btnpickingsendClick()
     for (int r = m.firstDataRow(); r <= m.lastDataRow(); ++r)
         if (m.isChecked(MasterCol::Check, r))
             ticked << r;
+    if (m_station.ActiveMaster == u"2") {
+        // PDA orders are not picked; say which orders of the upper list go.
+        const QString what =
+            ticked.isEmpty() ? QStringLiteral("보낼 주문: ") + orderCaption(1, selectedRow(1))
+                             : QStringLiteral("%1에서 체크한 주문 %2건").arg(UpperList).arg(ticked.size());
+        if (m_station.dialogs.ShowMessageDialog(QStringLiteral("PICKING 전송"), 4,
+                                                upperListNotice() + what +
+                                                    QStringLiteral("\rPICKING 전송하시겠습니까?")) != 1)
+            return;
+    }
     showWait(true);
 
     if (!ticked.isEmpty()) {
@@ -677,8 +807,11 @@ void OrderBoard::btnpickingsendClick()
     DetailSumGrid();
     const int listed =
         m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
-    if (listed > 0)
+    if (listed > 0) {
         RemoveGridRow(m, listed);
+        // The row that took its place is the one highlighted and the one shown.
+        selectRow(1, std::min(listed, m.lastDataRow()));
+    }
     afterPickingSend();
 }
 
@@ -706,6 +839,12 @@ void OrderBoard::btnpickingokClick()
     const QString regdate = rowKeyDate(m, row);
     const qint64 saleNo = rowKeyNo(m, row);
     if (regdate.isEmpty() || saleNo == 0)
+        return;
+    // Completing books the order's amount on the partner's account: asked first.
+    if (m_station.dialogs.ShowMessageDialog(QStringLiteral("주문완료"), 4,
+                                            QStringLiteral("완료할 PDA 주문: ") + orderCaption(2, row) +
+                                                QStringLiteral("\r주문을 완료하면 출고 처리되고 미수금에 "
+                                                               "더해집니다.\r완료하시겠습니까?")) != 1)
         return;
     guarded([&] {
         PickingPDAOK(m_station.db, *this, regdate, QString::number(saleNo), m_station.StaffSrl,

@@ -23,6 +23,8 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QSplitter;
 
 namespace velmora {
 
@@ -104,7 +106,13 @@ public:
     Grid *grdmaster, *grdmaster2, *grddetail;
     QPushButton *btnordercancel, *btneditok, *btnorderprint1, *btnsticker, *btnpickingsend, *btnpickingok;
     QRadioButton *rdobill1, *rdoa41;
-    QLineEdit* txtstickerno;
+    QSpinBox* txtstickerno; // label copies, 1 to 999
+
+    // Pixels the lines grid needs to show every visible column and its total.
+    int detailWidthNeeded() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void masterClick(int list, int col, int row);
@@ -119,10 +127,16 @@ private:
     Grid* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
 
     void afterPickingSend();
+    // "[partner] date amount원" of a list's row, for the questions that name the order.
+    QString orderCaption(int list, int row) const;
+    // A first line for actions on the upper list taken while the lower list is in use.
+    QString upperListNotice() const;
 
     Station& m_station;
     PickingDesk* m_picking = nullptr;
     GridModel *m_master1, *m_master2, *m_detail;
+    QSplitter* m_middle = nullptr;
+    bool m_splitMoved = false; // the user moved the divider: it stays where they put it
 };
 
 } // namespace velmora

@@ -423,6 +423,15 @@ void ClearGrid(GridModel& grid)
     grid.setDataRows({});
 }
 
+void ClearFooter(GridModel& grid)
+{
+    if (grid.FooterRows() == 0)
+        return;
+    const int footer = grid.RowCount() - 1;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.setCell(c, footer, QString());
+}
+
 void RemoveGridRow(GridModel& grid, int r)
 {
     // removeRowAt keeps the only data row, emptied.

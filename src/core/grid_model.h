@@ -106,6 +106,8 @@ private:
 
 // Empties every data row and leaves one empty data row between header and footer.
 void ClearGrid(GridModel& grid);
+// Empties the footer row's cells (a total of lines no longer shown).
+void ClearFooter(GridModel& grid);
 // Empties row r and removes it unless it is the only data row.
 void RemoveGridRow(GridModel& grid, int r);
 

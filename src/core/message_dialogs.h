@@ -14,6 +14,8 @@ class MessageDialogs
 public:
     virtual ~MessageDialogs() = default;
     virtual int ShowMessageDialog(const QString& caption, int type, const QString& text) = 0;
+    // Shows a folder in the desktop's file manager (after the user asked for it).
+    virtual void openFolder(const QString& path) { (void)path; }
 };
 
 } // namespace velmora

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -127,7 +129,14 @@ Tgoodsfixsalebuyf::Tgoodsfixsalebuyf(Station& station, QWidget* parent)
     pnlin->setParent(panels);
     pnlout->setParent(panels);
     panels->installEventFilter(this);
-    resize(1300, 640);
+    // Wide enough for both lists with every column ("구 분" last), within the screen.
+    int listWidth = 2 * grdin->frameWidth() + grdin->verticalScrollBar()->sizeHint().width() + 8;
+    for (const int w : MovementWidths())
+        listWidth += w;
+    QSize wanted(2 * listWidth + 24, 640);
+    if (const QScreen* shown = screen())
+        wanted = wanted.boundedTo(shown->availableSize());
+    resize(wanted);
 
     connect(dtpdate1, &QDateEdit::dateChanged, this, &Tgoodsfixsalebuyf::dtpdate2CloseUp);
     connect(dtpdate2, &QDateEdit::dateChanged, this, &Tgoodsfixsalebuyf::dtpdate2CloseUp);

@@ -530,7 +530,7 @@ std::optional<QString> Tgoodsformf::checkNumbers()
     auto problem = [](const QString& label, const QString& text, qint64 min) -> std::optional<QString> {
         const TypedNumber n = ReadTypedNumber(text);
         if (n.kind == TypedNumber::Kind::TooLarge)
-            return QStringLiteral("%1의 숫자가 너무 큽니다.").arg(label);
+            return QStringLiteral("숫자가 너무 큽니다.\r[%1] 칸을 확인하세요.").arg(label);
         if (n.kind == TypedNumber::Kind::NotANumber || (n.kind == TypedNumber::Kind::Number && n.value < min))
             return QStringLiteral("%1에는 %2 이상의 숫자를 입력하세요.").arg(label).arg(min);
         return std::nullopt;
@@ -570,6 +570,33 @@ std::optional<QString> Tgoodsformf::checkNumbers()
     return std::nullopt;
 }
 
+std::pair<QWidget*, QString> Tgoodsformf::tooBigField() const
+{
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {txtballinea, QStringLiteral("볼 낱개입량")},   {txtboxinea, QStringLiteral("박스낱개입량")},
+        {txtpurchaseprice, QStringLiteral("입고가")},   {txtconsumerprice, QStringLiteral("권장소비자가")},
+        {txtstandardprice, QStringLiteral("기준단가")}, {txtdeliveryea, QStringLiteral("출고단위")},
+        {txtrackcol, QStringLiteral("RACK 열")},        {txtrackrow, QStringLiteral("RACK 행")},
+        {txtstockbox, QStringLiteral("현 재고")},       {txtstockball, QStringLiteral("현 재고")},
+        {txtstockea, QStringLiteral("현 재고")}};
+    for (const auto& [edit, caption] : fields) {
+        try {
+            TextToInt64(edit->text());
+        } catch (const NumberRangeError&) {
+            return {edit, caption};
+        }
+    }
+    for (int row = m_companyPrice->firstDataRow(); row <= m_companyPrice->lastDataRow(); ++row) {
+        try {
+            TextToInt64(m_companyPrice->cell(PriceCol::Price, row));
+        } catch (const NumberRangeError&) {
+            return {grdcompanyprice, QStringLiteral("거래처 출고가")};
+        }
+    }
+    // Each number fits; their product, the stock in pieces, does not.
+    return {txtstockbox, QStringLiteral("현 재고")};
+}
+
 void Tgoodsformf::btnokClick()
 {
     if (const std::optional<QString> bad = checkNumbers()) {
@@ -592,8 +619,12 @@ void Tgoodsformf::btnokClick()
             r.systemStock = *stock;
         }
     } catch (const NumberRangeError&) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1,
-                                            QStringLiteral("숫자가 너무 큽니다."));
+        const auto [field, caption] = tooBigField();
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("품목입력"), 1,
+            QStringLiteral("숫자가 너무 큽니다.\r[%1] 칸을 확인하세요.").arg(caption));
+        if (field)
+            field->setFocus();
         return;
     }
     try {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -69,6 +70,8 @@ private:
     // number: the message naming it; the field takes the focus.
     std::optional<QString> checkNumbers();
     std::optional<qint64> typedStockDelta() const;
+    // The first field whose number does not fit, with its caption, for the message.
+    std::pair<QWidget*, QString> tooBigField() const;
     void requestClose();
     void focusField(const QString& field);
     QWidget* nextField(QWidget* w) const;

@@ -69,7 +69,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
       m_sale(new GridModel(SaleCol::Count, 1, 1, this))
 {
     setWindowTitle(QStringLiteral("주문 입력"));
-    resize(1180, 760);
+    resize(1180, 720); // within a 1366×768 screen with its title bar
 
     m_menu->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("대분류명")});
     applyWidths(m_menu, {0, 170});

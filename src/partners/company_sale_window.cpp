@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -117,8 +118,9 @@ Tcompanysalef::Tcompanysalef(Station& station, QWidget* parent)
 
     for (QRadioButton* r : {rdoall, rdoin, rdosettlement, rdoreturn})
         connect(r, &QRadioButton::clicked, this, &Tcompanysalef::rdoallClick);
-    connect(dtpdate1, &QDateEdit::editingFinished, this, &Tcompanysalef::dtpdate1CloseUp);
-    connect(dtpdate2, &QDateEdit::editingFinished, this, &Tcompanysalef::dtpdate1CloseUp);
+    // A typed date counts as soon as it is a whole date, as a picked one does.
+    for (QDateEdit* d : {dtpdate1, dtpdate2})
+        connect(d, &QDateEdit::dateChanged, this, &Tcompanysalef::dtpdate1CloseUp);
     connect(txtkeyword, &QLineEdit::returnPressed, this, &Tcompanysalef::txtkeywordEnter);
     connect(grdmaster, &Grid::cellClicked, this, &Tcompanysalef::grdmasterClickCell);
     connect(grdmaster, &Grid::rowChanged, this, [this](int, int row) { grdmasterClickCell(3, row); });
@@ -154,8 +156,11 @@ void Tcompanysalef::FormShow()
         today = m_station.db.serverNow().date();
     } catch (const DbError&) {
     }
-    dtpdate1->setDate(today);
-    dtpdate2->setDate(today);
+    {
+        const QSignalBlocker b1(dtpdate1), b2(dtpdate2);
+        dtpdate1->setDate(today);
+        dtpdate2->setDate(today);
+    }
     rdoall->setChecked(true);
     rdoallClick();
 }
@@ -182,6 +187,7 @@ void Tcompanysalef::rdoallClick()
 
 void Tcompanysalef::GridReLoad(int dataType)
 {
+    m_loadedPeriod = {dtpdate1->date(), dtpdate2->date()};
     ClearGrid(*m_master);
     ClearGrid(*m_detail);
     try {
@@ -196,6 +202,8 @@ void Tcompanysalef::dtpdate1CloseUp()
 {
     if (!m_shown || dtpdate2->date() < dtpdate1->date())
         return;
+    if (m_loadedPeriod == qMakePair(dtpdate1->date(), dtpdate2->date()))
+        return; // the list already shows this period
     rdoallClick();
 }
 

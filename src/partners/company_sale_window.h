@@ -2,7 +2,9 @@
 // Tcompanysalef, "주문 내역 조회": one partner's account history of a period with the goods
 // lines of its deliveries and returns.
 
+#include <QDate>
 #include <QDialog>
+#include <QPair>
 #include <functional>
 
 class QDateEdit;
@@ -61,6 +63,7 @@ private:
     qint64 m_memberSrl = 0;
     QString m_kind;
     bool m_shown = false;
+    QPair<QDate, QDate> m_loadedPeriod; // the period the list was last loaded for
 };
 
 } // namespace velmora

@@ -145,7 +145,10 @@ void Tmembergroupf::fillMembers(const std::vector<QStringList>& rows)
 {
     ClearGrid(*m_member);
     m_member->setDataRows(rows);
-    grdmember->setFocus();
+    // A search hands the keyboard to its result; a group click leaves it on the groups,
+    // where Enter moves down and adds the next group.
+    if (m_mode == SearchMode::Search)
+        grdmember->setFocus();
 }
 
 void Tmembergroupf::btnsearchClick()

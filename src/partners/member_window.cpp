@@ -14,6 +14,7 @@
 #include "partners/partner_store.h"
 #include "partners/payment_form_window.h"
 #include "ui/choice_combo.h"
+#include "ui/enter_key.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
 
@@ -69,8 +70,12 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFrame(this);
     top->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(top);
-    bar->setContentsMargins(6, 4, 6, 4);
+    // Filters and search on one row, the buttons on the next: one row of both is wider
+    // than a 1366-pixel screen.
+    auto* rows = new QVBoxLayout(top);
+    rows->setContentsMargins(6, 4, 6, 4);
+    auto* bar = new QHBoxLayout;
+    rows->addLayout(bar);
     bar->addWidget(new QLabel(QStringLiteral("등급"), top));
     cbxlevel = filterBox(top, 160);
     bar->addWidget(cbxlevel);
@@ -85,11 +90,12 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     bar->addWidget(cbxfactory);
     txtkeyword = new QLineEdit(top);
     txtkeyword->setPlaceholderText(QStringLiteral("상호, 이름, 전화번호"));
-    txtkeyword->setMaximumWidth(160);
-    bar->addWidget(txtkeyword);
+    txtkeyword->setMinimumWidth(180);
+    bar->addWidget(txtkeyword, 1);
     btnsearch = new QPushButton(QStringLiteral("Refresh"), top);
     bar->addWidget(btnsearch);
-    bar->addStretch();
+    auto* buttons = new QHBoxLayout;
+    rows->addLayout(buttons);
     btninsert = new QPushButton(QStringLiteral("등 록"), top);
     btnupdate = new QPushButton(QStringLiteral("수 정"), top);
     btnpayment = new QPushButton(QStringLiteral("결제/수금"), top);
@@ -98,9 +104,10 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btndiscount = new QPushButton(QStringLiteral("할인율관리"), top);
     btnorder = new QPushButton(QStringLiteral("주문 입력"), top);
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
-    for (QPushButton* b :
-         {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnclose})
-        bar->addWidget(b);
+    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(btnclose);
     layout->addWidget(top);
 
     grdmember = new Grid(m_member, this);
@@ -130,7 +137,7 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     pnlpopup->hide();
 
     connect(btnsearch, &QPushButton::clicked, this, &Tmemberf::btnsearchClick);
-    connect(txtkeyword, &QLineEdit::returnPressed, this, &Tmemberf::btnsearchClick);
+    OnEnter(txtkeyword, [this] { btnsearchClick(); });
     for (QComboBox* box : {cbxlevel, cbxkind, cbxallow, cbxfactory})
         connect(box, &QComboBox::activated, this, &Tmemberf::btnsearchClick);
     connect(btninsert, &QPushButton::clicked, this, &Tmemberf::btninsertClick);

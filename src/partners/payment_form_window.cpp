@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "partners/collections.h"
 #include "ui/choice_combo.h"
+#include "ui/enter_key.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
 
@@ -33,9 +34,10 @@ QLineEdit* moneyEdit(QWidget* parent, int maxDigits)
 {
     auto* e = new QLineEdit(QStringLiteral("0"), parent);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Up to maxDigits digits with their separators; a minus is typed to be refused.
-    e->setMaxLength(maxDigits + (maxDigits - 1) / 3 + 1);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[\\d,]*")), e));
+    // A minus is typed to be refused, and so is a digit beyond maxDigits: a length cut
+    // would leave a different number once the separators are laid out again.
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?,*(?:\\d,*){0,%1}").arg(maxDigits)), e));
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
         if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
             return;
@@ -141,8 +143,9 @@ Tpaymentformf::Tpaymentformf(Station& station, qint64 memberSrl, const QString& 
     connect(btnpayment, &QPushButton::clicked, this, &Tpaymentformf::btnpaymentClick);
     connect(btnsearch, &QPushButton::clicked, this, &Tpaymentformf::btnsearchClick);
     connect(btnexcel1, &QPushButton::clicked, this, &Tpaymentformf::btnexcel1Click);
-    connect(txtpayprice, &QLineEdit::returnPressed, this, [this] { txtdiscountprice->setFocus(); });
-    connect(txtdiscountprice, &QLineEdit::returnPressed, this, [this] { btnpayment->setFocus(); });
+    OnEnter(txtpayprice, [this] { txtdiscountprice->setFocus(); });
+    OnEnter(txtdiscountprice, [this] { btnpayment->setFocus(); });
+    ClickOnEnter(btnpayment);
 }
 
 Tpaymentformf::~Tpaymentformf() = default;
@@ -291,8 +294,7 @@ void Tpaymentformf::btnexcel1Click()
         return;
     }
     lastExportPath = path;
-    m_station.dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 1,
-                                        QStringLiteral("변환 작업이 완료 되었습니다."));
+    TellExported(m_station.dialogs, path);
 }
 
 } // namespace velmora

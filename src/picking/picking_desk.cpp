@@ -1,5 +1,6 @@
 #include "picking/picking_desk.h"
 
+#include "board/order_board_listener.h"
 #include "core/database.h"
 #include "core/station.h"
 #include "printing/bill_print.h"
@@ -24,7 +25,17 @@ bool PickingDesk::boardOpen() const
 PickingOutcome PickingDesk::PickingOK(const QString& regdate, const QString& saleNo, const QString& position,
                                       const QString& staffSrl)
 {
-    return velmora::PickingOK(m_station.db, *this, regdate, saleNo, position, staffSrl);
+    const PickingOutcome outcome =
+        velmora::PickingOK(m_station.db, *this, regdate, saleNo, position, staffSrl);
+    if (outcome == PickingOutcome::Confirmed || outcome == PickingOutcome::AlreadyConfirmed) {
+        // A confirmed order is no longer open: the board drops it at once (a PDA order a
+        // phone confirmed sits in the second list).
+        const QString date = regdate.trimmed();
+        const qint64 number = saleNo.trimmed().toLongLong();
+        m_orders.MasterRowDelete1(date, number);
+        m_orders.MasterRowDelete2(date, number);
+    }
+    return outcome;
 }
 
 void PickingDesk::sendToPicking(const QString& text)
@@ -56,7 +67,8 @@ void PickingDesk::linePicked(const QString& memberSrl, const QString& regdate, c
         m_board->PickingFixOK(memberSrl, regdate, saleNo);
 }
 
-bool PickingDesk::printOrderSheet(const QString& regdate, const QString& saleNo, int recordState, int direction)
+bool PickingDesk::printOrderSheet(const QString& regdate, const QString& saleNo, int recordState,
+                                  int direction)
 {
     bool ok = false;
     const qint64 number = saleNo.trimmed().toLongLong(&ok);

@@ -189,6 +189,11 @@ void PrintOrderBill(Station& station, const OrderPrintTarget& order)
 {
     if (order.saleNo == 0)
         return;
+    if (!station.printers || BillRouteFor(station.BillOutput, station.BillPort) == BillRoute::None) {
+        station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,
+                                          NoReceiptPrinterText(station.BillOutput, station.BillPort));
+        return;
+    }
     try {
         RouteBillPrint(station, {order.memberSrl, order.regdate, QStringLiteral("OUT"), order.deliveryState,
                                  order.saleNo});
@@ -204,12 +209,41 @@ void PrintOrderA4(Station& station, const OrderPrintTarget& order, QWidget* pare
     try {
         const BandReport report =
             A4OrderSheetReport(ReadA4OrderSheet(station.db, order.regdate, order.saleNo, order.memberSrl));
-        if (!ShowOrPrintA4(report, station.A4Preview, routesOf(station), parent))
+        if (A4PrinterMissing(station.A4Preview, routesOf(station)))
+            station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1, NoA4PrinterText());
+        else if (!ShowOrPrintA4(report, station.A4Preview, routesOf(station), parent))
             showPrinterNotice(station);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: A4 order sheet: %s\n", e.what());
         showPrinterNotice(station);
     }
+}
+
+QString NoReceiptPrinterText(const QString& billOutput, const QString& billPort)
+{
+    const QString port = billPort.trimmed();
+    QString why;
+    if (port.isEmpty() || port == u"없음")
+        why = QStringLiteral("감열지 프린터 포트가 \"없음\"으로 설정되어 있습니다.");
+    else if (!port.startsWith(QStringLiteral("COM")))
+        why = QStringLiteral("감열지 프린터 포트 %1(으)로는 출력할 수 없습니다.").arg(port);
+    else if (billOutput != u"OPOS")
+        why = QStringLiteral("직접 출력(DIRECT)은 %1 포트를 쓰지 않습니다.").arg(port);
+    else
+        why = QStringLiteral("감열지 프린터가 준비되어 있지 않습니다.");
+    return why + QStringLiteral("\r설 정 > 시스템 프린터 설정에서 포트(COM1~COM10)와 출력방식을 지정하세요.");
+}
+
+QString NoA4PrinterText()
+{
+    return QStringLiteral("설치된 기본 프린터가 없어 인쇄할 수 없습니다.\r프린터를 설치하여 기본 프린터로 "
+                          "지정하거나, 설 정에서 \"A4 프린터 미리보기\"를 \"사용\"으로 바꾸세요.");
+}
+
+bool A4PrinterMissing(const QString& a4Preview, const PrinterRoutes& routes)
+{
+    return !routes.a4Output().startsWith(QStringLiteral("pdf:")) && a4Preview == u"사용안함" &&
+           QPrinterInfo::defaultPrinter().isNull();
 }
 
 void PrintOrderLabels(Station& station, const OrderPrintTarget& order, const QString& copies)

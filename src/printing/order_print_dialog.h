@@ -59,7 +59,14 @@ struct OrderPrintTarget
     QString deliveryState;
 };
 
-// "주문서인쇄" with "감열지": the receipt sheet of the open order.
+// What to set up when the settings route receipts nowhere, and when A4 has no printer.
+QString NoReceiptPrinterText(const QString& billOutput, const QString& billPort);
+QString NoA4PrinterText();
+// No preview, no PDF route and no default printer: an A4 print would go nowhere.
+bool A4PrinterMissing(const QString& a4Preview, const PrinterRoutes& routes);
+
+// "주문서인쇄" with "감열지": the receipt sheet of the open order; says what to set up
+// when no receipt printer is configured.
 void PrintOrderBill(Station& station, const OrderPrintTarget& order);
 // "주문서인쇄" with "A4용지": the A4 order sheet; failures show "프린터".
 void PrintOrderA4(Station& station, const OrderPrintTarget& order, QWidget* parent);

@@ -213,8 +213,10 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     };
     split->addWidget(left);
     split->addWidget(grddetail1);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 4);
+    // Both lists at the widths their columns need, the lines' share first.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({610, 670});
     layout->addWidget(split, 1);
 
     pnlwait =
@@ -262,6 +264,7 @@ void Tsalebuyf::Page1MasterReload()
 {
     ClearGrid(*m_master);
     ClearGrid(*m_detail);
+    ClearFooter(*m_detail);
     for (QLabel* l : {lblouttotalprice, lbloutreturnprice, lblintotalprice, lblinreturnprice})
         l->setText(QStringLiteral("0"));
     pnlwait->adjustSize();
@@ -326,6 +329,7 @@ void Tsalebuyf::btnsearch1Click()
 void Tsalebuyf::Page1DetailGrid(const QString& date, qint64 number, const QString& side)
 {
     ClearGrid(*m_detail);
+    ClearFooter(*m_detail);
     try {
         const SaleBuyLines lines = ReadSaleBuyLines(m_station.db, date, number, side == u"1");
         std::vector<QStringList> rows;
@@ -347,6 +351,7 @@ void Tsalebuyf::Page1DetailGrid(const QString& date, qint64 number, const QStrin
         m_detail->setCell(D::OrderEa, footer, FormatThousands(lines.total));
     } catch (const std::exception&) {
         ClearGrid(*m_detail);
+        ClearFooter(*m_detail);
     }
 }
 
@@ -354,6 +359,7 @@ void Tsalebuyf::grdmaster1RowChanging(int row)
 {
     if (!m_master->isDataRow(row) || m_master->rowIsEmpty(row)) {
         ClearGrid(*m_detail);
+        ClearFooter(*m_detail); // nothing found: no total of the lines shown before
         return;
     }
     Page1DetailGrid(m_master->cell(M::Regdate, row), TextToInt64(m_master->cell(M::Number, row)),

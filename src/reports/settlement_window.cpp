@@ -11,6 +11,7 @@
 #include "reports/settlement_report.h"
 #include "ui/choice_combo.h"
 #include "ui/grid.h"
+#include "ui/grid_export_menu.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -284,8 +285,7 @@ void Tsettlementf::btnexcel1Click()
                                             QStringLiteral("파일을 저장하지 못했습니다.\r") + error);
         return;
     }
-    m_station.dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 1,
-                                        QStringLiteral("변환 작업이 완료 되었습니다."));
+    TellExported(m_station.dialogs, path);
 }
 
 void Tsettlementf::btnprintClick()
@@ -301,7 +301,14 @@ void Tsettlementf::btnprintClick()
         const BandReport report = SettlementReport(
             ReadSettlementPrint(m_station.db, f),
             shortDate(dtpdate1->date()) + u'~' + shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
-        printA4(report);
+        if (!printA4(report)) {
+            // Nothing went out: say what to set up rather than nothing at all.
+            const bool noPrinter = A4PrinterMissing(
+                m_station.A4Preview, m_station.printers ? m_station.printers->routes() : PrinterRoutes{});
+            m_station.dialogs.ShowMessageDialog(
+                QStringLiteral("프린터"), 1,
+                noPrinter ? NoA4PrinterText() : QStringLiteral("프린터 용지 및 전원상태를 확인하세요."));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: daily report: %s\n", e.what());
     }

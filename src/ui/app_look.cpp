@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 
 namespace velmora {
 
@@ -30,6 +34,16 @@ void CentreOnScreen(QWidget& window)
     QRect r = window.frameGeometry();
     r.moveCenter(s->availableGeometry().center());
     window.move(r.topLeft());
+}
+
+bool UseQtKoreanTexts()
+{
+    auto qt = std::make_unique<QTranslator>();
+    if (!qt->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
+                  QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    qt->setParent(QCoreApplication::instance()); // lives as long as the application
+    return QCoreApplication::installTranslator(qt.release());
 }
 
 } // namespace velmora

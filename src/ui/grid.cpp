@@ -1,11 +1,15 @@
 #include "ui/grid.h"
 
 #include <QAbstractProxyModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace velmora {
 
@@ -65,24 +69,113 @@ public:
     }
 };
 
-// The scrolling part leaves the footer row blank: the strip shows it in its place.
-class BlankFooterDelegate : public QStyledItemDelegate
+// A number in a cell too narrow for it would show as a different number (the string grid
+// clips). A cell whose text is a number therefore widens its column to fit, and where the
+// column may not widen (the user sized it) shows a run of "#" instead of a cut number.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
-    BlankFooterDelegate(const GridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model)
+    CellDelegate(Grid* grid, bool blankFooter, QObject* parent)
+        : QStyledItemDelegate(parent), m_grid(grid), m_blankFooter(blankFooter)
     {
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (!m_model->isFooterRow(m_model->gridRow(index.row())))
-            QStyledItemDelegate::paint(painter, option, index);
+        const GridModel& m = m_grid->grid();
+        if (m_blankFooter && m.isFooterRow(m.gridRow(index.row())))
+            return;
+        QStyleOptionViewItem opt = styleOption(option, index);
+        const int shortBy = m_grid->numberShortfall(opt);
+        if (shortBy > 0) {
+            // The cell is the column less its grid line: widen the column by the shortfall.
+            m_grid->requestWiderColumn(index.column(), m_grid->columnWidth(index.column()) + shortBy);
+            opt.text = Grid::overflowMark(opt);
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+    QStyleOptionViewItem styleOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        return opt;
     }
 
 private:
-    const GridModel* m_model;
+    Grid* m_grid;
+    bool m_blankFooter;
 };
 
 } // namespace
+
+bool Grid::isNumberText(const QString& text)
+{
+    // Amounts, quantities, dates and times: digits with their separators, maybe signed.
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?\\d[\\d,.:/-]*\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+int Grid::numberShortfall(const QStyleOptionViewItem& opt) const
+{
+    if (opt.text.isEmpty() || !isNumberText(opt.text))
+        return 0;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int needed = opt.fontMetrics.horizontalAdvance(opt.text) + 2 * margin;
+    return std::max(0, needed - textRect.width());
+}
+
+QString Grid::overflowMark(const QStyleOptionViewItem& opt)
+{
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() -
+                     2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1);
+    const int hash = std::max(1, opt.fontMetrics.horizontalAdvance(u'#'));
+    return QString(std::max(1, room / hash), u'#');
+}
+
+QString Grid::shownText(int col, int row) const
+{
+    const QModelIndex i = m_model->index(m_model->viewRow(row), col);
+    if (!i.isValid() || isColumnHidden(col))
+        return {};
+    const auto* delegate = dynamic_cast<const CellDelegate*>(itemDelegate());
+    if (!delegate)
+        return i.data().toString();
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    // As painted: the cell is the column less its grid line.
+    base.rect = QRect(0, 0, columnWidth(col) - (showGrid() ? 1 : 0), verticalHeader()->defaultSectionSize());
+    base.widget = this;
+    const QStyleOptionViewItem opt = delegate->styleOption(base, i);
+    return numberShortfall(opt) > 0 ? overflowMark(opt) : opt.text;
+}
+
+void Grid::requestWiderColumn(int col, int width)
+{
+    if (m_userSized.contains(col) || width <= columnWidth(col))
+        return;
+    const bool queued = m_wanted.contains(col);
+    m_wanted[col] = std::max(m_wanted.value(col), width);
+    if (!queued)
+        QMetaObject::invokeMethod(this, &Grid::widenWanted, Qt::QueuedConnection);
+}
+
+void Grid::widenWanted()
+{
+    const QHash<int, int> wanted = std::exchange(m_wanted, {});
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!isColumnHidden(it.key()) && it.value() > columnWidth(it.key()) &&
+            !m_userSized.contains(it.key())) {
+            m_ownResize = true;
+            setColumnWidth(it.key(), it.value());
+            m_ownResize = false;
+        }
+}
 
 Grid::Grid(int columns, int fixedRows, int footerRows, QWidget* parent)
     : QTableView(parent), m_model(new GridModel(columns, fixedRows, footerRows, this))
@@ -144,7 +237,7 @@ void Grid::setUp()
         m_footerStrip->setFocusPolicy(Qt::NoFocus);
         m_footerStrip->setSelectionMode(NoSelection);
         m_footerStrip->setEditTriggers(NoEditTriggers);
-        setItemDelegate(new BlankFooterDelegate(m_model, this));
+
         // Pixel steps let the last line end exactly on the strip at the bottom.
         setVerticalScrollMode(ScrollPerPixel);
         connect(cols, &QHeaderView::sectionResized, m_footerStrip,
@@ -153,6 +246,16 @@ void Grid::setUp()
                 &QScrollBar::setValue);
         connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &Grid::placeFooterStrip);
     }
+    setItemDelegate(new CellDelegate(this, m_footerStrip != nullptr, this));
+    if (m_footerStrip)
+        m_footerStrip->setItemDelegate(new CellDelegate(this, false, m_footerStrip));
+    // A column the user has sized (a drag on the header) keeps its width: its numbers
+    // that do not fit show "#". Model resets and layout also resize sections; those do not count.
+    cols->viewport()->installEventFilter(this);
+    connect(cols, &QHeaderView::sectionResized, this, [this](int col, int, int) {
+        if (m_headerDragged && !m_ownResize)
+            m_userSized.insert(col);
+    });
     for (int c = 0; c < m_model->ColCount(); ++c)
         applyColumnWidth(c, m_model->columnWidth(c));
 
@@ -177,9 +280,12 @@ void Grid::setUp()
 
 void Grid::applyColumnWidth(int col, int width)
 {
+    m_ownResize = true;
     setColumnHidden(col, width == 0);
     if (width > 0)
         setColumnWidth(col, width);
+    m_ownResize = false;
+    m_userSized.remove(col);
     if (m_footerStrip) {
         m_footerStrip->setColumnHidden(col, width == 0);
         if (width > 0)
@@ -273,6 +379,17 @@ void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
         return;
     }
     QTableView::closeEditor(editor, hint);
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_headerDragged = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerDragged = false;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void Grid::mousePressEvent(QMouseEvent* event)

@@ -5,6 +5,8 @@
 
 #include "core/grid_model.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTableView>
 
 namespace velmora {
@@ -26,12 +28,23 @@ public:
     void setCurrentCell(int col, int row);
 
     void setMultiSelect(bool on);
+
+    // What a cell shows: its text, or a run of "#" for a number its column cannot hold.
+    // A number never shows cut: its column widens to fit unless the user sized it.
+    QString shownText(int col, int row) const;
+    static bool isNumberText(const QString& text);
+    // Pixels a cell's number lacks to be shown whole; 0 for text or a number that fits.
+    int numberShortfall(const QStyleOptionViewItem& option) const;
+    static QString overflowMark(const QStyleOptionViewItem& option);
+    // Widens the column to `width` soon (after the paint that found it too narrow).
+    void requestWiderColumn(int col, int width);
     // Enter (also the one that ends typing into a cell) moves to the next cell that
     // takes typing: to the right, then on the following rows.
     void setEnterMovesToNextEditable(bool on);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
@@ -50,10 +63,15 @@ private:
     void applyColumnWidth(int col, int width);
     void moveToNextEditable();
     void placeFooterStrip();
+    void widenWanted();
 
     GridModel* m_model;
     QTableView* m_footerStrip = nullptr; // child; only for models with a footer row
     bool m_enterMoves = false;
+    bool m_ownResize = false;
+    bool m_headerDragged = false; // a mouse button is down on the header
+    QSet<int> m_userSized;
+    QHash<int, int> m_wanted; // column -> width asked for by a paint
 };
 
 } // namespace velmora

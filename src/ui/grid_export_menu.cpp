@@ -5,6 +5,7 @@
 #include "ui/grid.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace velmora {
@@ -25,10 +26,18 @@ QString ExportGridFile(Grid* grid, MessageDialogs& dialogs, const QString& baseN
                                   QStringLiteral("파일을 저장하지 못했습니다.\r") + error);
         return {};
     }
-    dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 1,
-                              QStringLiteral("변환 작업이 완료 되었습니다.\r") +
-                                  QDir::toNativeSeparators(path));
+    TellExported(dialogs, path);
     return path;
+}
+
+void TellExported(MessageDialogs& dialogs, const QString& path)
+{
+    const QFileInfo file(path);
+    if (dialogs.ShowMessageDialog(QStringLiteral("엑셀변환"), 4,
+                                  QStringLiteral("변환 작업이 완료 되었습니다.\r파일: ") +
+                                      QDir::toNativeSeparators(file.absoluteFilePath()) +
+                                      QStringLiteral("\r\r저장한 폴더를 여시겠습니까?")) == 1)
+        dialogs.openFolder(file.absolutePath());
 }
 
 void AddExportMenu(Grid* grid, QWidget* on, MessageDialogs& dialogs, const QString& baseName)

@@ -15,6 +15,9 @@ class MessageDialogs;
 // folder under `baseName` and the outcome is told through the dialog service.
 void AddExportMenu(Grid* grid, QWidget* on, MessageDialogs& dialogs, const QString& baseName);
 
+// Tells that an export went to `path` and offers to open its folder.
+void TellExported(MessageDialogs& dialogs, const QString& path);
+
 // Writes the grid to the export folder as baseName.csv or .xlsx; reports a failure or
 // the written path. Returns the path, or an empty text on failure.
 QString ExportGridFile(Grid* grid, MessageDialogs& dialogs, const QString& baseName, bool xlsx);

@@ -1,10 +1,12 @@
 #include "ui/message_dialog.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <vector>
 
 namespace velmora {
@@ -100,6 +102,11 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
         if (box.clickedButton() == b)
             return result;
     return buttons.back().second;
+}
+
+void WidgetMessageDialogs::openFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace velmora

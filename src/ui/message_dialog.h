@@ -10,6 +10,7 @@ class WidgetMessageDialogs : public MessageDialogs
 {
 public:
     int ShowMessageDialog(const QString& caption, int type, const QString& text) override;
+    void openFolder(const QString& path) override;
 };
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "support/order_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
+#include "ui/grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include "ui/grid.h"
+#include <QSpinBox>
 #include <QTest>
 
 using namespace velmora;
@@ -33,19 +34,37 @@ struct Fixture
     {
         station.StaffSrl = QStringLiteral("7");
         station.StaffName = QStringLiteral("김직원");
-        insertPartner(db, {.srl = 1, .company = QStringLiteral("한빛상회"), .group = 2, .totalTab = 125000,
-                           .tel = QStringLiteral("02-555-0101"), .weekdays = 0b0000010});
+        insertPartner(db, {.srl = 1,
+                           .company = QStringLiteral("한빛상회"),
+                           .group = 2,
+                           .totalTab = 125000,
+                           .tel = QStringLiteral("02-555-0101"),
+                           .weekdays = 0b0000010});
         insertPartner(db, {.srl = 2, .company = QStringLiteral("가람마트")});
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name) VALUES (2, '강남'))"));
+        db.ExecCommand(QStringLiteral(
+            R"(INSERT INTO "member_group" (member_group_srl, group_name) VALUES (2, '강남'))"));
         insertOrder(db, {.saleNo = 1, .member = 1, .name = QStringLiteral("신라면 외 1건"), .price = 52000});
-        insertLine(db, {.saleNo = 1, .goods = 11, .name = QStringLiteral("신라면"), .quantity = 30, .price = 1000,
-                        .box = 12, .ball = 6});
-        insertLine(db, {.saleNo = 1, .goods = 12, .name = QStringLiteral("과자"), .quantity = 11, .price = 2000,
-                        .box = 12, .ball = 6, .detailNo = 2});
+        insertLine(db, {.saleNo = 1,
+                        .goods = 11,
+                        .name = QStringLiteral("신라면"),
+                        .quantity = 30,
+                        .price = 1000,
+                        .box = 12,
+                        .ball = 6});
+        insertLine(db, {.saleNo = 1,
+                        .goods = 12,
+                        .name = QStringLiteral("과자"),
+                        .quantity = 11,
+                        .price = 2000,
+                        .box = 12,
+                        .ball = 6,
+                        .detailNo = 2});
         insertOrder(db, {.saleNo = 2, .member = 2, .orderType = 4, .name = QStringLiteral("우유")});
-        insertLine(db, {.saleNo = 2, .goods = 13, .name = QStringLiteral("우유"), .quantity = 2, .price = 900});
+        insertLine(db,
+                   {.saleNo = 2, .goods = 13, .name = QStringLiteral("우유"), .quantity = 2, .price = 900});
         insertOrder(db, {.saleNo = 3, .member = 2, .orderType = 3, .name = QStringLiteral("PDA 주문")});
-        insertOrder(db, {.saleNo = 4, .member = 1, .orderType = 2, .state = 0, .name = QStringLiteral("대기")});
+        insertOrder(db,
+                    {.saleNo = 4, .member = 1, .orderType = 2, .state = 0, .name = QStringLiteral("대기")});
         board = std::make_unique<OrderBoard>(station);
         board->resize(1200, 700);
         board->FormClear(QStringLiteral("1"));
@@ -200,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2, 4}));
 
         // re-reading rewrites the row and, for the selected order of the active list, its lines
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = '바뀐 이름', sale_price = 1500
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_name = '바뀐 이름', sale_price = 1500
                                            WHERE sale_no = 7)"));
         insertLine(f.db, {.saleNo = 7, .goods = 12, .name = QStringLiteral("콜라"), .detailNo = 2});
         f.board->MasterRowReLoad2(QStringLiteral("20240105"), 7);
@@ -229,7 +249,8 @@ private Q_SLOTS:
         QCOMPARE(f.board->lblcompany->text(), QStringLiteral("가람마트"));
 
         // sent to picking meanwhile: the strip empties, the lines stay as they were
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2 WHERE sale_no = 2)"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2 WHERE sale_no = 2)"));
         f.board->Refresh();
         QCOMPARE(f.saleNos(1), (QList<qint64>{9, 1}));
         QCOMPARE(f.board->lblcompany->text(), QString());
@@ -246,7 +267,10 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문 취소"));
         QCOMPARE(f.dialogs.shown.at(0).type, 4);
-        QCOMPARE(f.dialogs.shown.at(0).text, QStringLiteral("취소 하시면 복구할 수 없습니다.\r주문을 취소하시겠습니까?"));
+        QCOMPARE(
+            f.dialogs.shown.at(0).text,
+            QStringLiteral("취소할 주문: [한빛상회] 2024-01-05 52,000원\r취소 하시면 복구할 수 없습니다.\r"
+                           "주문을 취소하시겠습니까?"));
         QCOMPARE(countRows(f.db, QStringLiteral("sale_master_tmp"), QStringLiteral("sale_no = 1")), 1);
         QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2}));
 
@@ -256,7 +280,9 @@ private Q_SLOTS:
         f.board->btnordercancelClick();
         QCOMPARE(countRows(f.db, QStringLiteral("sale_master_tmp"), QStringLiteral("sale_no = 1")), 0);
         QCOMPARE(countRows(f.db, QStringLiteral("sale_detail_tmp"), QStringLiteral("sale_no = 1")), 0);
-        QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log"), QStringLiteral("job_gubun = 'd' AND table_srl = 1")), 1);
+        QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log"),
+                           QStringLiteral("job_gubun = 'd' AND table_srl = 1")),
+                 1);
         QCOMPARE(f.saleNos(1), (QList<qint64>{2}));
         QCOMPARE(f.saleNos(2), (QList<qint64>{3}));
 
@@ -270,6 +296,71 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.at(1).text, QStringLiteral("이미 처리된 주문입니다."));
         QCOMPARE(f.saleNos(1), (QList<qint64>{0}));
         QCOMPARE(countRows(f.db, QStringLiteral("Tsystem_log")), 1);
+    }
+
+    // A question before an action on an order names the order; taken while the lower list
+    // is in use, it says that the upper list's order is meant.
+    void questionsNameTheOrder_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("activeList");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        const QString upper = QStringLiteral("[한빛상회] 2024-01-05 52,000원");
+        const QString notice = QStringLiteral(
+            "이 작업은 아래 PDA 주문 목록이 아니라 위 주문 목록에서 선택된 주문에 적용됩니다.\r");
+        const QString cancel = QStringLiteral("\r취소 하시면 복구할 수 없습니다.\r주문을 취소하시겠습니까?");
+        QTest::newRow("cancel") << "cancel" << 1 << "주문 취소"
+                                << QStringLiteral("취소할 주문: ") + upper + cancel;
+        QTest::newRow("cancel, lower list in use")
+            << "cancel" << 2 << "주문 취소" << notice + QStringLiteral("취소할 주문: ") + upper + cancel;
+        QTest::newRow("51 labels") << "labels" << 1 << "라벨출력"
+                                   << upper + QStringLiteral("\r라벨 51장을 출력하시겠습니까?");
+        QTest::newRow("51 labels of the PDA order")
+            << "labels" << 2 << "라벨출력"
+            << QStringLiteral("[가람마트] 2024-01-05 0원\r라벨 51장을 출력하시겠습니까?");
+    }
+    void questionsNameTheOrder()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, activeList);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        Fixture f;
+        f.station.LabelUse = QStringLiteral("Y");
+        if (activeList == 2)
+            f.board->grdmaster2ClickCell(MasterCol::Company, 1);
+        f.dialogs.answers.enqueue(2); // declined: nothing changes
+        if (action == u"cancel") {
+            f.board->btnordercancelClick();
+        } else {
+            f.board->txtstickerno->setValue(51);
+            f.board->btnstickerClick();
+        }
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, caption);
+        QCOMPARE(f.dialogs.shown.at(0).type, 4);
+        QCOMPARE(f.dialogs.shown.at(0).text, text);
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2}));
+        QCOMPARE(f.saleNos(2), (QList<qint64>{3}));
+    }
+
+    // Label copies are a spin box of 1 to 999; 50 go without a question.
+    void labelCopiesBounded()
+    {
+        Fixture f;
+        f.station.LabelUse = QStringLiteral("Y");
+        QCOMPARE(f.board->txtstickerno->minimum(), 1);
+        QCOMPARE(f.board->txtstickerno->maximum(), 999);
+        f.board->txtstickerno->setValue(100000);
+        QCOMPARE(f.board->txtstickerno->value(), 999);
+        f.board->txtstickerno->setValue(-1);
+        QCOMPARE(f.board->txtstickerno->value(), 1);
+        f.board->txtstickerno->setValue(50);
+        f.dialogs.defaultAnswer = 2;
+        f.board->btnstickerClick();
+        for (const ShownMessage& m : f.dialogs.shown)
+            QVERIFY(m.caption != u"라벨출력");
     }
 
     void editOpensOrderEntry()

@@ -201,7 +201,7 @@ private Q_SLOTS:
             {"txtrackrow", "A3", QStringLiteral("RACK 행에는 0 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "-2", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "0", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
-            {"txtballinea", "99999999999999999999", QStringLiteral("볼 낱개입량의 숫자가 너무 큽니다.")},
+            {"txtballinea", "99999999999999999999", QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
             {"grdcompanyprice", "-500",
              QStringLiteral("거래처 출고가 등급2에는 0 이상의 숫자를 입력하세요.")},
             {"grdmemberprice", "abc",
@@ -263,6 +263,41 @@ private Q_SLOTS:
         QCOMPARE(w.outcome(), GoodsEditOutcome::Updated);
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT rack_col FROM "goods" WHERE goods_srl = 1)")),
                  QStringLiteral("12"));
+    }
+
+    // "숫자가 너무 큽니다." says which field holds the number.
+    void tooBigNumberNamesItsField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("price") << "purchase"
+                               << "입고가";
+        QTest::newRow("rack") << "rack"
+                              << "RACK 열";
+        QTest::newRow("stock beyond the pieces a number holds") << "stock"
+                                                                << "현 재고";
+    }
+    void tooBigNumberNamesItsField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.FormShow();
+        const QString huge = QStringLiteral("99999999999999999999");
+        if (field == u"purchase")
+            w.txtpurchaseprice->setText(huge);
+        else if (field == u"rack")
+            w.txtrackcol->setText(huge);
+        else {
+            w.txtboxinea->setText(QStringLiteral("1000000000"));
+            w.txtstockbox->setText(QStringLiteral("999999999999"));
+        }
+        f.dialogs.shown.clear();
+        w.btnokClick();
+        QVERIFY(!f.dialogs.shown.isEmpty());
+        QCOMPARE(f.dialogs.shown.first().text,
+                 QStringLiteral("숫자가 너무 큽니다.\r[%1] 칸을 확인하세요.").arg(caption));
     }
 
     void nameFieldTakesTwentyBytes()

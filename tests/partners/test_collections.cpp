@@ -269,9 +269,15 @@ private Q_SLOTS:
         w.exportFolder = dir.filePath(QStringLiteral("new/folder"));
         w.btnexcel1Click();
         QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("엑셀변환"));
-        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("변환 작업이 완료 되었습니다."));
         QCOMPARE(QFileInfo(w.lastExportPath).fileName(),
                  QStringLiteral("한빛상회본점(2023-12-15~2024-03-15)전체.csv"));
+        // the message names the file and offers its folder
+        QCOMPARE(f.dialogs.shown.last().type, 4);
+        QCOMPARE(f.dialogs.shown.last().text,
+                 QStringLiteral("변환 작업이 완료 되었습니다.\r파일: ") +
+                     QDir::toNativeSeparators(QFileInfo(w.lastExportPath).absoluteFilePath()) +
+                     QStringLiteral("\r\r저장한 폴더를 여시겠습니까?"));
+        QCOMPARE(f.dialogs.openedFolders, QStringList{QFileInfo(w.lastExportPath).absolutePath()});
         QFile file(w.lastExportPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),

@@ -11,6 +11,7 @@
 #include "ui/grid.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -259,14 +260,135 @@ private Q_SLOTS:
 
         board.grdmaster2ClickCell(MasterCol::Company, 1);
         QVERIFY(board.btnpickingok->isEnabled());
-        board.btnpickingokClick();
-        QCOMPARE(f.dialogs.shown.size(), 1);
+        board.btnpickingokClick(); // asked first (answered yes)
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("주문완료"));
         QCOMPARE(f.column(board.masterModel(2), MasterCol::SaleNo), QStringList{""});
         QCOMPARE(receivableOf(f.db, 1), qint64(3000));
         QCOMPARE(stockOf(f.db, 1), qint64(8));
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT delivery_manname FROM "sale_master")")),
                  QStringLiteral("김직원"));
         QVERIFY(f.sent.isEmpty()); // the picking system has no part in PDA orders
+    }
+
+    // Sending or completing from the board asks first when the order is not the one in
+    // view (picking takes the upper list) or when money is booked (a PDA order), and the
+    // question names the order.
+    void boardActionsAskNamingTheOrder_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<qint64>("delivered");
+        const QString notice = QStringLiteral(
+            "이 작업은 아래 PDA 주문 목록이 아니라 위 주문 목록에서 선택된 주문에 적용됩니다.\r");
+        const QString send =
+            notice + QStringLiteral("보낼 주문: [한빛상회] 2024-01-05 1,000원\rPICKING 전송하시겠습니까?");
+        const QString complete =
+            QStringLiteral("완료할 PDA 주문: [가람마트] 2024-01-05 2,000원\r주문을 완료하면 출고 "
+                           "처리되고 미수금에 더해집니다.\r완료하시겠습니까?");
+        QTest::newRow("send declined") << "send" << 2 << send << 0 << qint64(0);
+        QTest::newRow("send accepted") << "send" << 1 << send << 1 << qint64(0);
+        QTest::newRow("ticked send") << "ticked" << 1
+                                     << notice +
+                                            QStringLiteral(
+                                                "위 주문 목록에서 체크한 주문 1건\rPICKING 전송하시겠습니까?")
+                                     << 1 << qint64(0);
+        QTest::newRow("PDA completion declined") << "complete" << 2 << complete << 0 << qint64(0);
+        QTest::newRow("PDA completion accepted") << "complete" << 1 << complete << 0 << qint64(1);
+    }
+    void boardActionsAskNamingTheOrder()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(int, sent);
+        QFETCH(qint64, delivered);
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회")});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가람마트")});
+        insertGoods(f.db, {.srl = 1, .stock = 10});
+        insertOrder(f.db, {.saleNo = 1, .member = 1, .price = 1000});
+        insertLine(f.db, {.saleNo = 1, .goods = 1, .quantity = 1, .price = 1000});
+        insertOrder(f.db, {.saleNo = 2, .member = 2, .orderType = 3, .price = 2000});
+        insertLine(f.db, {.saleNo = 2, .goods = 1, .quantity = 2, .price = 1000});
+        OrderBoard board(f.station);
+        board.setPicking(&f.desk);
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        board.grdmaster2ClickCell(MasterCol::Company, 1); // the PDA order is the one on screen
+        if (action == u"ticked")
+            board.masterModel(1).setChecked(MasterCol::Check, 1, true);
+        f.dialogs.answers.enqueue(answer);
+        if (action == u"complete")
+            board.btnpickingokClick();
+        else
+            board.btnpickingsendClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().type, 4);
+        QCOMPARE(f.dialogs.shown.first().text, text);
+        QCOMPARE(f.sent.size(), sent);
+        QCOMPARE(countRows(f.db, QStringLiteral("sale_master")), delivered);
+    }
+
+    // After a single order goes to picking, the row that takes its place is highlighted
+    // and its lines and partner are shown.
+    void singleSendShowsTheNextOrder()
+    {
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회")});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가람마트"), .tel = QStringLiteral("02-1")});
+        insertOrder(f.db, {.saleNo = 1, .member = 1, .regtime = QStringLiteral("090001")});
+        insertLine(f.db, {.saleNo = 1, .goods = 1, .name = QStringLiteral("신라면")});
+        insertOrder(f.db, {.saleNo = 2, .member = 2, .regtime = QStringLiteral("090002")});
+        insertLine(f.db, {.saleNo = 2, .goods = 2, .name = QStringLiteral("우유")});
+        OrderBoard board(f.station);
+        board.setPicking(&f.desk);
+        board.resize(1200, 700);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        board.selectRow(1, 1);
+        board.grdmasterClickCell(MasterCol::Company, 1);
+        board.btnpickingsendClick();
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.column(board.masterModel(1), MasterCol::SaleNo), QStringList{"2"});
+        QCOMPARE(board.selectedRow(1), 1);
+        QCOMPARE(board.detailModel().cell(DetailCol::GoodsName, 1), QStringLiteral("우유"));
+        QCOMPARE(board.lblcompany->text(), QStringLiteral("가람마트"));
+        QCOMPARE(board.lbltel->text(), QStringLiteral("02-1"));
+    }
+
+    // A confirmation the board did not make itself (a picking phone, the status board)
+    // takes the order off the board at once.
+    void confirmedElsewhereLeavesTheBoard_data()
+    {
+        QTest::addColumn<bool>("byPhone");
+        QTest::newRow("picking phone") << true;
+        QTest::newRow("status board") << false;
+    }
+    void confirmedElsewhereLeavesTheBoard()
+    {
+        QFETCH(bool, byPhone);
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회")});
+        insertGoods(f.db, {.srl = 1, .stock = 10});
+        insertOrder(f.db, {.saleNo = 5, .member = 1, .orderType = 3, .state = 2, .deliveryNo = 1});
+        insertLine(f.db, {.saleNo = 5, .goods = 1, .quantity = 1, .price = 1000});
+        OrderBoard board(f.station);
+        PickingDesk desk(f.station, board);
+        board.setPicking(&desk);
+        board.FormClear(QStringLiteral("1"));
+        board.Refresh();
+        QCOMPARE(f.column(board.masterModel(2), MasterCol::SaleNo), QStringList{"5"});
+        if (byPhone)
+            QVERIFY(desk.confirmPicking(kDay, QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("7")));
+        else
+            QCOMPARE(desk.PickingOK(kDay, QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("7")),
+                     PickingOutcome::Confirmed);
+        QCOMPARE(f.column(board.masterModel(2), MasterCol::SaleNo), QStringList{""});
     }
 
     void orderGivenBackIsListedOnce()

@@ -107,6 +107,55 @@ private Q_SLOTS:
         QVERIFY(f.dialogs.shown.isEmpty());
     }
 
+    // The receipt goes out for the order on screen: a PDA order's from the lower list.
+    void receiptOfThePdaOrderOnScreen()
+    {
+        Fixture f;
+        insertPrintOrder(f.t.db(), QStringLiteral("20240105"), 13, 7);
+        f.t.db().ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET order_type = 3 WHERE sale_no = 13)"));
+        f.board->Refresh();
+        f.board->grdmaster2ClickCell(MasterCol::Company, 1);
+        f.board->rdobill1->setChecked(true);
+        f.board->btnorderprint1Click();
+        QVERIFY(f.device->data.contains("2024010500013"));
+        QVERIFY(!f.device->data.contains("2024010500012"));
+    }
+
+    // With no receipt printer configured the button says what to set up.
+    void noReceiptPrinterSaysWhatToSetUp_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no port") << "DIRECT"
+                                 << "없음"
+                                 << "감열지 프린터 포트가 \"없음\"으로 설정되어 있습니다.";
+        QTest::newRow("parallel port") << "OPOS"
+                                       << "LPT1"
+                                       << "감열지 프린터 포트 LPT1(으)로는 출력할 수 없습니다.";
+        QTest::newRow("direct on COM2") << "DIRECT"
+                                        << "COM2"
+                                        << "직접 출력(DIRECT)은 COM2 포트를 쓰지 않습니다.";
+    }
+    void noReceiptPrinterSaysWhatToSetUp()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, port);
+        QFETCH(QString, why);
+        Fixture f;
+        f.station.BillOutput = output;
+        f.station.BillPort = port;
+        f.board->rdobill1->setChecked(true);
+        f.board->btnorderprint1Click();
+        QVERIFY(f.device->data.isEmpty());
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("프린터"));
+        QCOMPARE(f.dialogs.shown.first().text,
+                 why + QStringLiteral(
+                           "\r설 정 > 시스템 프린터 설정에서 포트(COM1~COM10)와 출력방식을 지정하세요."));
+    }
+
     void nothingSelectedPrintsNothing()
     {
         Fixture f;

@@ -238,8 +238,14 @@ private Q_SLOTS:
         w.btnexcel1Click();
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("엑셀변환"));
-        QCOMPARE(f.dialogs.shown[0].type, 1);
-        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("변환 작업이 완료 되었습니다."));
+        QCOMPARE(f.dialogs.shown[0].type, 4);
+        const QString written = dir.filePath(QStringLiteral("Velmora/일보 (2024-03-15~2024-03-15).csv"));
+        QCOMPARE(f.dialogs.shown[0].text, QStringLiteral("변환 작업이 완료 되었습니다.\r파일: ") +
+                                              QDir::toNativeSeparators(written) +
+                                              QStringLiteral("\r\r저장한 폴더를 여시겠습니까?"));
+        f.dialogs.answers.enqueue(2);
+        w.btnexcel1Click(); // declined: no folder opens
+        QCOMPARE(f.dialogs.openedFolders, QStringList{QFileInfo(written).absolutePath()});
         QFile file(dir.filePath(QStringLiteral("Velmora/일보 (2024-03-15~2024-03-15).csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray csv = file.readAll();
@@ -259,8 +265,8 @@ private Q_SLOTS:
         blocker.close();
         w.exportFolder = dir.filePath(QStringLiteral("blocker/sub"));
         w.btnexcel1Click();
-        QCOMPARE(f.dialogs.shown.size(), 2);
-        QCOMPARE(f.dialogs.shown[1].type, 3);
+        QCOMPARE(f.dialogs.shown.size(), 3);
+        QCOMPARE(f.dialogs.shown[2].type, 3);
     }
 
     void printedList()

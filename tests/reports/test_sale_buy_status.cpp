@@ -201,6 +201,15 @@ private Q_SLOTS:
         QCOMPARE(column(d, 1), QStringList{"수입품"});
         w.Page1DetailGrid(QStringLiteral("0"), 3, QStringLiteral("2"));
         QVERIFY(d.rowIsEmpty(1));
+
+        // a search that finds nothing leaves no total of lines gone from sight
+        w.grdmaster1RowChanging(4);
+        QCOMPARE(d.cell(6, footer), QStringLiteral("5,000"));
+        w.txtkeyword->setText(QStringLiteral("없는거래처"));
+        w.btnsearch1Click();
+        QVERIFY(w.masterModel().rowIsEmpty(1));
+        QCOMPARE(d.cell(6, d.RowCount() - 1), QString());
+        QCOMPARE(d.cell(4, d.RowCount() - 1), QString());
     }
 
     void filters_data()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QStringList>
 
 namespace velmora::test {
 
@@ -24,7 +25,10 @@ public:
         return answers.isEmpty() ? defaultAnswer : answers.dequeue();
     }
 
+    void openFolder(const QString& path) override { openedFolders.append(path); }
+
     QList<ShownMessage> shown;
+    QStringList openedFolders;
     QQueue<int> answers;
     int defaultAnswer = 1;
 };

@@ -132,6 +132,76 @@ private Q_SLOTS:
         QCOMPARE(strip->model()->data(strip->model()->index(0, 3)).toString(), QStringLiteral("합계"));
     }
 
+    // A number is never shown cut: its column widens to fit it, and a column the user
+    // sized shows "#" instead. Words are clipped as before and widen nothing.
+    void numbersNeverShowCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("footer");
+        QTest::addColumn<bool>("userSized");
+        QTest::addColumn<bool>("widens");
+        QTest::newRow("amount in a narrow column") << "551,790" << 30 << false << false << true;
+        QTest::newRow("total in the footer") << "186,320" << 40 << true << false << true;
+        QTest::newRow("negative amount") << "-1,234,567,890" << 50 << false << false << true;
+        QTest::newRow("date") << "2024-01-05" << 40 << false << false << true;
+        QTest::newRow("time") << "10:11:12" << 20 << false << false << true;
+        QTest::newRow("fits already") << "12" << 60 << false << false << false;
+        QTest::newRow("column sized by the user") << "551,790" << 30 << false << true << false;
+        QTest::newRow("words are not numbers") << "한빛상회 본점 물류센터" << 30 << false << false << false;
+    }
+    void numbersNeverShowCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, footer);
+        QFETCH(bool, userSized);
+        QFETCH(bool, widens);
+        Grid g(3, 1, 1);
+        g.grid().setColumnAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        g.grid().setDataRows({{"1", "0", "x"}, {"2", "0", "y"}});
+        const int row = footer ? g.grid().RowCount() - 1 : 2;
+        g.grid().setCell(1, row, text);
+        g.grid().setColumnWidth(1, userSized ? 200 : width);
+        g.resize(500, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        if (userSized) {
+            // a drag on the header's divider
+            QHeaderView* h = g.horizontalHeader();
+            const int edge = h->sectionViewportPosition(1) + h->sectionSize(1) - 1;
+            const int y = h->height() / 2;
+            QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+            QMouseEvent move(QEvent::MouseMove, QPointF(edge - (200 - width), y),
+                             h->viewport()->mapToGlobal(QPointF(edge - (200 - width), y)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(h->viewport(), &move);
+            QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(edge - (200 - width), y));
+            QCOMPARE(g.columnWidth(1), width);
+        }
+        // the model reset of a new search is no user sizing
+        g.grid().setDataRows({{"1", "0", "x"}, {"2", text, "y"}});
+        if (!footer)
+            QCOMPARE(g.grid().cell(1, row), text);
+        g.grab(); // paints, which finds the number too wide
+        QApplication::processEvents();
+        if (widens) {
+            QVERIFY2(g.columnWidth(1) > width, qPrintable(QString::number(g.columnWidth(1))));
+            QCOMPARE(g.shownText(1, row), text);
+        } else {
+            QCOMPARE(g.columnWidth(1), width);
+            if (userSized) {
+                const QString shown = g.shownText(1, row);
+                QVERIFY(!shown.isEmpty());
+                QCOMPARE(shown, QString(shown.size(), u'#'));
+            } else {
+                QCOMPARE(g.shownText(1, row), text);
+            }
+        }
+        // the other columns keep their widths
+        QCOMPARE(g.columnWidth(2), g.grid().columnWidth(2));
+    }
+
     void noFooterNoStrip()
     {
         Grid g(2);

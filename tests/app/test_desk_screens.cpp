@@ -1,0 +1,215 @@
+// The desk windows over the demo data at the common office screen sizes: each fits a
+// 1366×768 screen, the order lines show all their columns at 1600×1000, and no number
+// shows cut. With VELMORA_SCREEN_DIR set, the windows are saved there as PNG pictures.
+
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "board/order_board.h"
+#include "board/order_board_window.h"
+#include "core/database.h"
+#include "core/demo_data.h"
+#include "core/grid_model.h"
+#include "core/station.h"
+#include "orders/sale_form_window.h"
+#include "partners/member_window.h"
+#include "partners/payment_form_window.h"
+#include "reports/sale_buy_window.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_db.h"
+#include "ui/app_look.h"
+#include "ui/grid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::test::ScriptedDialogs;
+using velmora::test::TestDatabase;
+
+namespace {
+
+const QSize Small(1366, 768);
+const QSize Large(1600, 1000);
+// A window's frame and title bar take about this much of the screen.
+const QSize Frame(0, 40);
+
+void save(QWidget& w, const QString& name, const QSize& screen)
+{
+    QApplication::processEvents();
+    for (Grid* g : w.findChildren<Grid*>())
+        g->grab();                 // a paint finds numbers too wide for their columns ...
+    QApplication::processEvents(); // ... which widen here
+    const QPixmap picture = w.grab();
+    QVERIFY(!picture.isNull());
+    const QString dir = qEnvironmentVariable("VELMORA_SCREEN_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QVERIFY(picture.save(QDir(dir).filePath(
+            QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height()))));
+    }
+}
+
+// Shown as a maximised window (the main window, the partner list) or as a dialog at its
+// own size within the screen.
+void place(QWidget& w, const QSize& screen, bool maximised)
+{
+    const QSize room = screen - Frame;
+    w.resize(maximised ? room : w.size().boundedTo(room));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+void fitsSmallScreen(QWidget& w, const char* what)
+{
+    const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+    QVERIFY2(least.width() <= Small.width() && least.height() <= (Small - Frame).height(),
+             qPrintable(QStringLiteral("%1 needs %2x%3")
+                            .arg(QLatin1String(what))
+                            .arg(least.width())
+                            .arg(least.height())));
+}
+
+// Every number in sight is shown whole (a cell scrolled out of sight widens its column
+// when it is painted).
+void noNumberCut(Grid& g, const char* what)
+{
+    const GridModel& m = g.grid();
+    const QRect sight = g.viewport()->rect();
+    for (int r = m.firstDataRow(); r < m.RowCount(); ++r)
+        for (int c = 0; c < m.ColCount(); ++c) {
+            const QRect cell = g.visualRect(m.index(m.viewRow(r), c));
+            if (!m.isFooterRow(r) && !sight.intersects(cell))
+                continue;
+            const QString shown = g.shownText(c, r);
+            QVERIFY2(!shown.startsWith(u'#'),
+                     qPrintable(QStringLiteral("%1 (%2, %3)").arg(QLatin1String(what)).arg(c).arg(r)));
+        }
+}
+
+} // namespace
+
+class TestDeskScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QFontDatabase::families(QFontDatabase::Korean).isEmpty())
+            QSKIP("no Korean font installed");
+        UseKoreanFont();
+    }
+
+    void desk_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1600x1000") << Large;
+        QTest::newRow("1366x768") << Small;
+    }
+    void desk()
+    {
+        QFETCH(QSize, screen);
+        TestDatabase t;
+        Database& db = t.db();
+        const DemoResult demo = loadDemoData(db, {120, 30});
+        QVERIFY2(demo.refused.isEmpty(), qPrintable(demo.refused));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("wexa_cver.ini"));
+        {
+            QSettings s(settings, QSettings::IniFormat);
+            s.setValue(QStringLiteral("SERVER_IP/IP"), QStringLiteral("127.0.0.1"));
+            s.setValue(QStringLiteral("Type/S_C"), QStringLiteral("C"));
+            s.setValue(QStringLiteral("DATABASE/Driver"), QStringLiteral("QSQLITE"));
+        }
+        ScriptedDialogs dialogs;
+        Tmainf::Options o;
+        o.settingsPath = settings;
+        o.database = &db;
+        o.workstationId = QStringLiteral("00-11-22-33-44-55");
+        o.ports = {0, 0, 0, 0};
+        Tmainf m(o, dialogs);
+        auto* board = new OrderBoard(m.station());
+        board->adoptMainControls(m.cbxweekend, m.btnrefresh, m.orderActions());
+        m.setBoardWidget(board);
+        m.setBoardListener(&board->listener());
+        m.resize(screen - Frame);
+        m.show();
+        m.FormShow();
+        QVERIFY(m.startupCompleted());
+        const QString password = demo.staffLogins.value(0).password;
+        QTimer::singleShot(0, [&] {
+            auto* login = qobject_cast<Tloginf*>(QApplication::activeModalWidget());
+            QVERIFY(login);
+            login->txtpassword->setText(password);
+            login->btnokClick();
+        });
+        m.Timer1Timer();
+        QCOMPARE(m.station().LoggedIn, QStringLiteral("Y"));
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        board->FormClear(QStringLiteral("1"));
+        board->Refresh();
+        QApplication::processEvents();
+        fitsSmallScreen(m, "main window");
+        if (screen == Large) {
+            // the lines show every column and the total without sideways scrolling
+            QVERIFY2(board->grddetail->width() >= board->detailWidthNeeded(),
+                     qPrintable(QString::number(board->grddetail->width())));
+        }
+        save(m, QStringLiteral("main"), screen);
+        noNumberCut(*board->grddetail, "order lines");
+        noNumberCut(*board->grdmaster, "orders");
+
+        Station& station = m.station();
+        {
+            Tmemberf w(station, board->listener());
+            fitsSmallScreen(w, "partner list");
+            place(w, screen, true);
+            save(w, QStringLiteral("member"), screen);
+            noNumberCut(*w.grdmember, "partners");
+        }
+        {
+            Tsalebuyf w(station);
+            fitsSmallScreen(w, "in/out status");
+            place(w, screen, false);
+            w.dtpdate1_1->setDate(w.dtpdate1_1->date().addDays(-30));
+            w.btnsearch1Click();
+            save(w, QStringLiteral("salebuy"), screen);
+            noNumberCut(*w.grdmaster1, "records");
+            noNumberCut(*w.grddetail1, "record lines");
+        }
+        const qint64 partner =
+            db.QueryValue(QStringLiteral(R"(SELECT MIN(member_srl) FROM "sale_settlement")"), {})
+                .toLongLong();
+        {
+            Tpaymentformf w(station, partner, QStringLiteral("2"));
+            fitsSmallScreen(w, "collections");
+            place(w, screen, false);
+            save(w, QStringLiteral("payment"), screen);
+            noNumberCut(*w.grdsettlement, "ledger");
+        }
+        {
+            QSqlQuery q =
+                db.select(QStringLiteral(R"(SELECT m.regdate, m.sale_no, m.member_srl, p.user_company
+                FROM "sale_master_tmp" m JOIN "member" p ON p.member_srl = m.member_srl
+                ORDER BY m.regdate, m.sale_no)"));
+            QVERIFY(q.next());
+            Tsaleformf w(station, board->listener());
+            w.setPartner(q.value(2).toLongLong(), q.value(3).toString(),
+                         q.value(0).toString() + QString::number(q.value(1).toLongLong()));
+            q.finish();
+            fitsSmallScreen(w, "order entry");
+            place(w, screen, false);
+            save(w, QStringLiteral("sale_form"), screen);
+            noNumberCut(*w.grdsale, "order entry lines");
+        }
+    }
+};
+
+QTEST_MAIN(TestDeskScreens)
+#include "test_desk_screens.moc"
