@@ -5,6 +5,7 @@
 #include "core/settings_file.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "partners/level_form_window.h"
 #include "printing/bill_print.h"
 #include "printing/receipt_output.h"
@@ -248,6 +249,10 @@ void Tsetupf::btnokClick()
     v.tmsServerIp = txttmsserverip->text();
     v.tmsPort = txttmsport->text();
     v.rackRow = txtrackrow1->text();
+    if (const QString p = WireTextProblem(QStringLiteral("TMS 서버 아이피"), v.tmsServerIp); !p.isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("기본설정"), 3, p);
+        return;
+    }
     // The port opens on the new device, so the file's entries go first.
     savePrinterEntries();
     try {

@@ -140,6 +140,27 @@ private Q_SLOTS:
         QCOMPARE(again.txtbilldevice->text(), QStringLiteral("tcp://10.0.0.31"));
     }
 
+    // The TMS address is refused with a wire separator in it; nothing is saved.
+    void tmsAddressWithASeparatorIsRefused()
+    {
+        SettingsFixture f;
+        Tsetupf w(f.station, f.ini);
+        w.FormShow();
+        w.txttmsserverip->setText(QStringLiteral("10.0.0.1^7"));
+        w.txtrackrow1->setText(QStringLiteral("6"));
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("TMS 서버 아이피: 장치 통신의 구분 문자 \"^\"는 쓸 수 없습니다"));
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_key1 = '10.0.0.1^7')")),
+                 QStringLiteral("0"));
+        QCOMPARE(
+            f.value(QStringLiteral(
+                R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = 'rackrow' AND setup_key1 = '6')")),
+            QStringLiteral("0"));
+    }
+
     void portNotOfferedKeepsDefault()
     {
         SettingsFixture f;
@@ -257,21 +278,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("name");
         const QString taken =
             QStringLiteral("다른 직원이 사용 중인 비밀번호입니다.\r다른 비밀번호를 입력하세요.");
         QTest::newRow("new without password") << qint64(0) << ""
                                               << "5"
-                                              << "비밀번호를 입력하세요.";
+                                              << "비밀번호를 입력하세요."
+                                              << "홍길동";
         QTest::newRow("new without level") << qint64(0) << "9999"
                                            << ""
-                                           << "등급을 선택하세요.";
+                                           << "등급을 선택하세요."
+                                           << "홍길동";
         QTest::newRow("change without level") << qint64(2) << ""
                                               << ""
-                                              << "등급을 선택하세요.";
+                                              << "등급을 선택하세요."
+                                              << "홍길동";
         QTest::newRow("new with another's password") << qint64(0) << "1111"
-                                                     << "5" << taken;
+                                                     << "5" << taken << "홍길동";
         QTest::newRow("change to another's password") << qint64(2) << "1111"
-                                                      << "5" << taken;
+                                                      << "5" << taken << "홍길동";
+        // the name goes to the PDAs and phones at their login
+        QTest::newRow("name with a separator") << qint64(0) << "9999"
+                                               << "5"
+                                               << "직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다"
+                                               << "홍|길동";
+        QTest::newRow("name outside the code page")
+            << qint64(2) << ""
+            << "5"
+            << "직원명: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다"
+            << "홍길동😀";
     }
     void refusedSaves()
     {
@@ -279,13 +314,14 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, level);
         QFETCH(QString, message);
+        QFETCH(QString, name);
         SettingsFixture f;
         StoreStaffPassword(f.db, 1, QStringLiteral("1111"));
         StoreStaffPassword(f.db, 2, QStringLiteral("2222"));
         const QString before = f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")"));
         Tofficemanformf form(f.station, srl);
         form.FormShow();
-        form.txtname->setText(QStringLiteral("홍길동"));
+        form.txtname->setText(name);
         form.txtpass->setText(password);
         form.cbxlevel->setCurrentIndex(level.isEmpty() ? -1 : form.cbxlevel->findData(level));
         form.btnokClick();
