@@ -4,6 +4,7 @@
 #include "app/server_ip_window.h"
 #include "app/splash_window.h"
 #include "app/upgrade_window.h"
+#include "core/code_page.h"
 #include "core/database.h"
 #include "core/message_dialogs.h"
 #include "core/schema.h"
@@ -337,7 +338,25 @@ void Tmainf::FormShow()
     st.StaffSrl.clear();
     st.StaffName.clear();
 
-    if (st.isServer()) {
+    st.CodePageReady = m_options.codePageAvailable ? m_options.codePageAvailable() : WireCodePageAvailable();
+    if (!st.CodePageReady) {
+        // Every reply and receipt line would go out as empty bytes: better none at all.
+        std::fprintf(stderr,
+                     "velmora: the code page converter \"%s\" is missing: no device is served and "
+                     "no receipt is printed\n",
+                     kWireCodePage);
+        hideSplash();
+        dialogs.ShowMessageDialog(QStringLiteral("코드 페이지"), 3,
+                                  QStringLiteral("코드 페이지 949(windows-949) 변환기를 찾을 수 없습니다.\r"
+                                                 "장치(PDA, 스마트폰, 피킹 시스템) 연결과 영수증 인쇄를 하지 "
+                                                 "않습니다.\rICU를 포함한 Qt를 설치하세요."));
+    }
+
+    if (st.isServer() && !st.CodePageReady) {
+        m_hub->close();
+        m_hubListening = false;
+        btnpickingstate->setVisible(bool(m_openPickingBoard));
+    } else if (st.isServer()) {
         m_hubListening = m_hub->listen(m_options.ports);
         if (!m_hubListening) {
             // The other ports serve on; the user must know which devices cannot reach us.

@@ -46,6 +46,8 @@ public:
         // This PC's identity instead of the first adapter's address (tests).
         QString workstationId;
         DeviceHub::Ports ports;
+        // Whether the device and printer code page can be converted (tests inject a failure).
+        std::function<bool()> codePageAvailable;
     };
 
     // Reads the settings file and starts the update check; nothing touches the database

@@ -20,4 +20,16 @@ inline QStringDecoder wireDecoder()
     return QStringDecoder(kWireCodePage);
 }
 
+// Whether this Qt has the converter (ICU with its windows-949 table). Without it every
+// device reply and receipt line would come out as empty bytes.
+inline bool WireCodePageAvailable()
+{
+    QStringEncoder encoder(kWireCodePage);
+    QStringDecoder decoder(kWireCodePage);
+    if (!encoder.isValid() || !decoder.isValid())
+        return false;
+    const QByteArray bytes = encoder.encode(QStringLiteral("가똠"));
+    return !encoder.hasError() && bytes == QByteArray("\xB0\xA1\x8C\x63");
+}
+
 } // namespace velmora

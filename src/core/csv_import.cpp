@@ -4,6 +4,7 @@
 #include "core/code_page.h"
 #include "core/password.h"
 #include "core/staff_password.h"
+#include "core/wire_text.h"
 
 #include <QDate>
 #include <QHash>
@@ -360,21 +361,9 @@ std::optional<qint64> parseInteger(const QString& s)
 class TextCheck
 {
 public:
-    // Names, sizes and addresses go to the devices and printers in code page 949.
-    bool fits(const QString& s)
-    {
-        bool ascii = true;
-        for (QChar ch : s)
-            ascii = ascii && ch.unicode() < 0x80;
-        if (ascii)
-            return true;
-        m_encoder.resetState();
-        (void)QByteArray(m_encoder(s));
-        return !m_encoder.hasError();
-    }
-
-private:
-    QStringEncoder m_encoder = wireEncoder();
+    // Names, sizes and addresses go to the devices and printers: no wire separator, and
+    // nothing code page 949 lacks. Empty when the text may be stored.
+    QString problem(const QString& s) const { return WireTextReason(s); }
 };
 
 // Reads one cell into row.v; a reason when it cannot.
@@ -441,8 +430,8 @@ QString readCell(const Column& c, const QString& raw, QVariant& out, TextCheck& 
             return bad(QStringLiteral("%1자 이상이어야 합니다 (\"%2\")").arg(c.minLength).arg(s));
         if (c.maxLength > 0 && s.size() > c.maxLength)
             return bad(QStringLiteral("%1자를 넘을 수 없습니다 (\"%2\")").arg(c.maxLength).arg(s));
-        if (!check.fits(s))
-            return bad(QStringLiteral("코드 페이지 949로 나타낼 수 없는 글자가 있습니다 (\"%1\")").arg(s));
+        if (const QString why = check.problem(s); !why.isEmpty())
+            return bad(QStringLiteral("%1 (\"%2\")").arg(why, s));
         out = s;
         return {};
     case Type::Internal:

@@ -14,6 +14,33 @@
 
 namespace velmora {
 
+namespace {
+
+// "1,234" or "-5" as a number; thousands separators and a fraction are accepted.
+std::optional<double> numberOf(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!shape.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QString(t).remove(u',').toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+QString SpreadsheetCsvCell(const QString& text, bool numberColumn)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar c = text.front();
+    const bool formulaStart = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+    if (!formulaStart || (numberColumn && c == u'-' && numberOf(text)))
+        return text;
+    return u'\'' + text;
+}
+
 QString CleanFileName(const QString& name)
 {
     QString out;
@@ -63,7 +90,8 @@ QByteArray CsvOfAllCells(const GridModel& grid)
         for (int col = 0; col < grid.ColCount(); ++col) {
             if (col > 0)
                 out.append(',');
-            const QByteArray raw = grid.cell(col, row).toUtf8();
+            const QByteArray raw =
+                SpreadsheetCsvCell(grid.cell(col, row), grid.columnAlignment(col) & Qt::AlignRight).toUtf8();
             // Every quote doubles and two enclose the field.
             quoted.resize(2 * raw.size() + 2);
             const size_t n =
@@ -83,22 +111,6 @@ bool ExportCsvAllCells(const GridModel& grid, const QString& path, QString* erro
         *error = file.errorString();
     return ok;
 }
-
-namespace {
-
-// "1,234" or "-5" as a number; thousands separators and a fraction are accepted.
-std::optional<double> numberOf(const QString& text)
-{
-    static const QRegularExpression shape(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!shape.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = QString(t).remove(u',').toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
-
-} // namespace
 
 bool ExportXlsx(const GridModel& grid, const QString& path, QString* error)
 {

@@ -17,6 +17,12 @@ QString ExportFolder();
 // Creates the folder when missing; false with the reason in *error.
 bool EnsureFolder(const QString& folder, QString* error = nullptr);
 
+// A cell as written into a CSV file. A text beginning with "=", "+", "-", "@", a tab or a
+// carriage return would run as a formula in a spreadsheet program, so it gets a leading
+// single quote and reads as text; a number of a number column (right-aligned, as the
+// XLSX export decides) stays a number, "-5" included.
+QString SpreadsheetCsvCell(const QString& text, bool numberColumn);
+
 // The visible columns as shown: header, data rows and footer. Cells of right-aligned
 // columns that read as numbers are stored as numbers.
 bool ExportXlsx(const GridModel& grid, const QString& path, QString* error = nullptr);

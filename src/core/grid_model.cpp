@@ -1,5 +1,7 @@
 #include "core/grid_model.h"
 
+#include "core/grid_export.h"
+
 #include <QSaveFile>
 #include <algorithm>
 #include <csv.h>
@@ -297,8 +299,10 @@ QByteArray GridModel::csvText() const
             if (!first)
                 out.append(',');
             first = false;
-            field(row < d->fixedRows ? d->text(col, row)
-                                     : data(index(viewRow(row), col), Qt::DisplayRole).toString());
+            field(row < d->fixedRows
+                      ? SpreadsheetCsvCell(d->text(col, row), false)
+                      : SpreadsheetCsvCell(data(index(viewRow(row), col), Qt::DisplayRole).toString(),
+                                           d->aligns[size_t(col)] & Qt::AlignRight));
         }
         out.append("\r\n");
     }

@@ -8,10 +8,10 @@ namespace velmora {
 
 namespace {
 
-// Light parameters: partners are hashed by the thousand on import and in demo data, and a
-// staff login runs one check on the thread that serves the devices.
+// Argon2id at 19 MiB and two passes, the least current guidance accepts. A hash made with
+// other parameters (older versions used 1 MiB) is made anew at its next successful check.
 constexpr unsigned long long kOpsLimit = 2;
-constexpr size_t kMemLimit = 1024 * 1024;
+constexpr size_t kMemLimit = size_t(19) * 1024 * 1024;
 
 std::atomic<quint64> g_slowChecks{0};
 

@@ -36,6 +36,9 @@ struct Station
     // The main window's printers (receipt serial port and device layer, label and A4 routes);
     // none where nothing prints.
     StationPrinters* printers = nullptr;
+    // The wire code page's converter was found at start; without it nothing prints on the
+    // receipt printer and no device is served.
+    bool CodePageReady = true;
 
     bool isServer() const { return StationMode.trimmed() == u"S"; }
 };

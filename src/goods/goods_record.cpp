@@ -1,6 +1,7 @@
 #include "goods/goods_record.h"
 
 #include "core/text.h"
+#include "core/wire_text.h"
 
 #include <QSqlQuery>
 
@@ -280,6 +281,22 @@ GoodsSaveResult SaveGoods(Database& db, const GoodsRecord& input, std::optional<
         return refused(caption, QStringLiteral("낱개바코드를 입력하세요."), QStringLiteral("eabarcode"));
     if (const QString field = negativeField(input); !field.isEmpty())
         return refused(caption, QStringLiteral("%1에는 0 이상의 숫자를 입력하세요.").arg(field), QString());
+    // These reach the PDAs, the ordering app, the picking phones and the receipt printer.
+    struct Checked
+    {
+        const char* field;
+        QString label, text;
+    };
+    const Checked wireFields[] = {{"name", QStringLiteral("제품명"), input.goodsName},
+                                  {"size", QStringLiteral("규격"), input.standardSize},
+                                  {"unit", QStringLiteral("단위"), input.unit},
+                                  {"eabarcode", QStringLiteral("낱개바코드"), input.eaBarcode},
+                                  {"ballbarcode", QStringLiteral("볼바코드"), input.ballBarcode},
+                                  {"boxbarcode", QStringLiteral("박스바코드"), input.boxBarcode},
+                                  {"deliveryunit", QStringLiteral("출고단위"), input.deliveryUnit}};
+    for (const Checked& f : wireFields)
+        if (const QString p = WireTextProblem(f.label, f.text); !p.isEmpty())
+            return refused(caption, p, QString::fromLatin1(f.field));
 
     db.EnsureConnected();
     Transaction tx(db);

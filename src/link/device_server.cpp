@@ -355,6 +355,7 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
                 sendToKey(c->record.key, errorReplyCode(prefix, request.code()));
             return;
         }
+        requireFields(*m_protocol, request);
         ServerContext context(*this, *c, m_station, m_board);
         m_protocol->handle(request, context);
     } catch (const DbError& e) {

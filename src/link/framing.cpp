@@ -91,7 +91,7 @@ bool passesLoginGate(const Protocol& protocol, const Request& request, const Con
     const int f = protocol.identityField(code);
     if (f < 0)
         return true;
-    return protocol.identityMatches(request.field(0, f), connection.identity);
+    return protocol.identityMatches(request.header().value(f), connection.identity);
 }
 
 QStringList RequestFramer::feed(const QString& text)

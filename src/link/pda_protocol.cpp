@@ -4,10 +4,12 @@
 #include "core/database.h"
 #include "core/staff_password.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "link/device_order.h"
 #include "orders/price_rule.h"
 #include "orders/sale_numbering.h"
 
+#include <QHash>
 #include <optional>
 
 namespace velmora {
@@ -31,7 +33,7 @@ QStringList rowsOf(QSqlQuery& q, int columns)
         QStringList fields;
         for (int i = 0; i < columns; ++i)
             fields << q.value(i).toString();
-        rows << fields.join(u'|');
+        rows << wireRow(fields);
     }
     return rows;
 }
@@ -96,7 +98,7 @@ void login(const Request& r, int part, RequestContext& ctx)
     } catch (const DbError&) {
         // the login stands without its log row
     }
-    ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + staff->name + u'$');
+    ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + WireField(staff->name) + u'$');
 }
 
 void partnerGroups(RequestContext& ctx)
@@ -105,7 +107,7 @@ void partnerGroups(RequestContext& ctx)
         WHERE group_type = 2 ORDER BY group_name)"));
     QStringList rows;
     while (q.next())
-        rows << q.value(0).toString().trimmed() + u'|' + q.value(1).toString().trimmed();
+        rows << wireRow({q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
     ctx.reply(listReply(QStringLiteral("OUTS0002"), rows));
 }
 
@@ -197,7 +199,7 @@ void goodsSearch(const Request& r, int part, RequestContext& ctx)
                 unit = QStringLiteral("ball");
         }
         fields << unit;
-        rows << fields.join(u'|');
+        rows << wireRow(fields);
     }
     ctx.reply(listReply(QStringLiteral("OUTS0007|") + word, rows));
 }
@@ -250,7 +252,8 @@ void goodsUpdate(const Request& r, int part, RequestContext& ctx)
                         {"vgoodssrl", goods}});
     tx.commit();
     // An unknown goods number is no update, as for number 0.
-    ctx.reply(changed > 0 ? QStringLiteral("OUTS0010^OK|") + f(0) + u'$' : QStringLiteral("OUTS0010^NO|0$"));
+    ctx.reply(changed > 0 ? QStringLiteral("OUTS0010^OK|") + WireField(f(0)) + u'$'
+                          : QStringLiteral("OUTS0010^NO|0$"));
 }
 
 // ---- orders and the outbound check ----
@@ -383,7 +386,7 @@ void takeOrder(const Request& r, RequestContext& ctx)
     }
     tx.commit();
 
-    ctx.reply(QStringLiteral("OUTS0005|") + partnerText + QStringLiteral("^OK$"));
+    ctx.reply(QStringLiteral("OUTS0005|") + WireField(partnerText) + QStringLiteral("^OK$"));
     if (order.isNew)
         ctx.board().MasterRowAdd2(order.regdate, order.saleNo);
     else
@@ -437,7 +440,7 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
         for (int i : {7, 8})
             if (fields[i].trimmed().isEmpty())
                 fields[i] = QStringLiteral("x");
-        lines << fields.join(u'|');
+        lines << wireRow(fields);
     }
     ctx.reply(QStringLiteral("OUTS0006|") + member.first() + u'^' +
               (lines.isEmpty() ? QStringLiteral("OK") : lines.join(u'^')) + u'$');
@@ -453,7 +456,8 @@ void markChecked(const Request& r, int part, RequestContext& ctx)
     ctx.db().ExecCommand(QStringLiteral(R"(UPDATE "sale_detail" SET check_state = 2
         WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
                          {{"vregdate", code.regdate}, {"vsaleno", code.saleNo}, {"vgoodssrl", *goods}});
-    ctx.reply(QStringLiteral("OUTS0012|") + r.field(0, 3).trimmed() + u'^' + goodsText + u'$');
+    ctx.reply(QStringLiteral("OUTS0012|") + WireField(r.field(0, 3).trimmed()) + u'^' + WireField(goodsText) +
+              u'$');
 }
 
 } // namespace
@@ -472,10 +476,25 @@ QString PdaProtocol::failureReply(const Request& request) const
 {
     const QString code = request.code();
     if (code == u"OUTPS0005")
-        return QStringLiteral("OUTS0005|") + request.field(0, 2).trimmed() + QStringLiteral("^NO$");
+        return QStringLiteral("OUTS0005|") + WireField(request.header().value(2).trimmed()) +
+               QStringLiteral("^NO$");
     if (code == u"OUTPS0010")
         return QStringLiteral("OUTS0010^NO|E$");
     return Protocol::failureReply(request);
+}
+
+int PdaProtocol::fieldsRead(const QString& code, int part) const
+{
+    // code -> {header fields, fields of each body part}; a partner search reads its text
+    // field only when field 0 names no partner, and fails there without it.
+    static const QHash<QString, std::pair<int, int>> read{
+        {QStringLiteral("OUTPS0001"), {1, 1}},  {QStringLiteral("OUTPS0003"), {2, 1}},
+        {QStringLiteral("OUTPS0004"), {2, 1}},  {QStringLiteral("OUTPS0005"), {5, 11}},
+        {QStringLiteral("OUTPS0006"), {2, 2}},  {QStringLiteral("OUTPS0007"), {2, 2}},
+        {QStringLiteral("OUTPS0010"), {2, 14}}, {QStringLiteral("OUTPS0011"), {2, 4}},
+        {QStringLiteral("OUTPS0012"), {4, 1}}};
+    const auto it = read.constFind(code);
+    return it == read.cend() ? 0 : part == 0 ? it->first : it->second;
 }
 
 void PdaProtocol::handle(const Request& request, RequestContext& context)

@@ -17,6 +17,7 @@ public:
     int identityField(const QString& code) const override;
     void handle(const Request& request, RequestContext& context) override;
     QString failureReply(const Request& request) const override;
+    int fieldsRead(const QString& code, int part) const override;
 };
 
 } // namespace velmora

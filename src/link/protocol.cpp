@@ -1,8 +1,28 @@
 #include "link/protocol.h"
 
 #include "core/text.h"
+#include "core/wire_text.h"
 
 namespace velmora {
+
+void requireFields(const Protocol& protocol, const Request& request)
+{
+    const QString code = request.code();
+    for (qsizetype p = 0; p < request.parts.size(); ++p)
+        if (request.parts[p].size() < protocol.fieldsRead(code, p == 0 ? 0 : 1))
+            throw MissingFieldError("request part with missing fields");
+}
+
+QString wireRow(const QStringList& fields)
+{
+    QString row;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            row += u'|';
+        row += WireField(fields[i]);
+    }
+    return row;
+}
 
 QString errorReplyCode(const QString& prefix, const QString& code)
 {

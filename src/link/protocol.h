@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 namespace velmora {
 
@@ -16,6 +17,14 @@ class GridModel;
 // The four device servers of a hub.
 enum class DeviceKind { Pda, Picking, Smp, Smpo };
 
+// A request part lacks a field that its code reads. Senders write "x" or "0" for an
+// empty value, so a missing field means a cut or mangled request, never "empty".
+class MissingFieldError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One request: the text between two "$", cut into parts ("^") and fields ("|").
 // parts[0] is the header part; its field 0, trimmed, is the request code.
 struct Request
@@ -25,8 +34,14 @@ struct Request
 
     QString code() const { return parts.isEmpty() || parts[0].isEmpty() ? QString() : parts[0][0].trimmed(); }
     const QStringList& header() const { return parts[0]; }
-    // Field i of part p, or empty when it is missing.
-    QString field(int p, int i) const { return p < parts.size() ? parts[p].value(i) : QString(); }
+    // Field i of part p; MissingFieldError when the part has no such field, which fails
+    // the request (the server answers it as any failed request).
+    QString field(int p, int i) const
+    {
+        if (p < 0 || p >= parts.size() || i < 0 || i >= parts[p].size())
+            throw MissingFieldError("request part with missing fields");
+        return parts[p][i];
+    }
     int bodyCount() const { return parts.isEmpty() ? 0 : int(parts.size()) - 1; }
 };
 
@@ -110,9 +125,21 @@ public:
     // the open transaction and calls failureReply().
     virtual void handle(const Request& request, RequestContext& context) = 0;
     // Reply to a failed request; the default is the error reply code (prefix + 4-digit
-    // number + "^NO$"). Empty: send nothing.
+    // number + "^NO$"). Empty: send nothing. Must not read fields the request may lack.
     virtual QString failureReply(const Request& request) const;
+    // How many fields the header part (part 0) and each body part (part 1) of a request
+    // with this code must have: every field the code reads. A request with a shorter part
+    // fails as a whole before anything is read or written.
+    virtual int fieldsRead(const QString& /*code*/, int /*part*/) const { return 0; }
 };
+
+// Throws MissingFieldError when a part of the request is shorter than the protocol
+// reads for its code.
+void requireFields(const Protocol& protocol, const Request& request);
+
+// Stored texts joined as the fields of one reply row; separators inside them become
+// blanks (WireField), so the row keeps its fields whatever was stored.
+QString wireRow(const QStringList& fields);
 
 // "OUTPS0007" -> "OUTS0007^NO$": the code's digits, at least four, after the prefix.
 QString errorReplyCode(const QString& prefix, const QString& code);

@@ -5,9 +5,12 @@
 #include "core/password.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "link/device_order.h"
 #include "orders/price_rule.h"
 #include "orders/sale_numbering.h"
+
+#include <QHash>
 
 namespace velmora {
 
@@ -63,7 +66,7 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
              {"vregdate", now.date},
              {"vregtime", now.time}});
         tx.commit();
-        ctx.reply(QStringLiteral("SMPOS0001^NEW|") + shopTel + u'$');
+        ctx.reply(QStringLiteral("SMPOS0001^NEW|") + WireField(shopTel) + u'$');
         return;
     }
     const qint64 srl = q.value(0).toLongLong();
@@ -87,11 +90,11 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
             {{"vpassword", hashPassword(password)}, {"vmembersrl", srl}});
     tx.commit();
     if (allow == u"N") {
-        ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + shopTel + u'$');
+        ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + WireField(shopTel) + u'$');
         return;
     }
     ctx.connection().identity = tel;
-    ctx.reply(QStringLiteral("SMPOS0001^OK|") + address.join(u'|') + QStringLiteral("|$"));
+    ctx.reply(QStringLiteral("SMPOS0001^OK|") + wireRow(address) + QStringLiteral("|$"));
 }
 
 struct Partner
@@ -135,15 +138,16 @@ void goodsList(const Request& r, RequestContext& ctx)
     Database& db = ctx.db();
     const Partner partner = partnerByTel(db, r.field(0, 1));
     const QString kind = r.field(1, 0).trimmed();
-    const QString value = r.field(1, 1).trimmed();
+    // "new" and "event" need no value; the other kinds fail without one.
+    auto value = [&r] { return r.field(1, 1).trimmed(); };
     QString condition;
     Params params;
     if (kind == u"goods_srl") {
         condition = QStringLiteral("g.goods_srl = :vgoodssrl");
-        params.insert(QStringLiteral("vgoodssrl"), TextToInt64(value));
+        params.insert(QStringLiteral("vgoodssrl"), TextToInt64(value()));
     } else if (kind == u"barcode") {
         // No digits names no barcode (and must not match the goods without one).
-        const QString barcode = digitsOf(value);
+        const QString barcode = digitsOf(value());
         condition = barcode.isEmpty() ? QStringLiteral("1 = 0")
                                       : QStringLiteral("(g.ea_barcode = :vbarcode OR g.ball_barcode = "
                                                        ":vbarcode OR g.box_barcode = :vbarcode)");
@@ -154,7 +158,7 @@ void goodsList(const Request& r, RequestContext& ctx)
         condition = QStringLiteral("g.type_event = 1");
     } else {
         condition = QStringLiteral(R"(g.goods_name LIKE :vname ESCAPE '\')");
-        params.insert(QStringLiteral("vname"), Database::likePattern(value, false));
+        params.insert(QStringLiteral("vname"), Database::likePattern(value(), false));
     }
     condition = QStringLiteral("g.sale_stop = 'Y' AND ") + condition;
     QSqlQuery q =
@@ -185,7 +189,7 @@ void goodsList(const Request& r, RequestContext& ctx)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QStringList& fields = rows[i];
         fields.insert(2, QString::number(prices.value(keys[i])));
-        reply += u'^' + fields.join(u'|');
+        reply += u'^' + wireRow(fields);
     }
     ctx.reply(reply + u'$');
 }
@@ -336,6 +340,18 @@ bool SmartOrderProtocol::identityMatches(const QString& headerField, const QStri
     // The telephone is the partner's key as stored: "010-1234-5678" is another partner
     // than "01012345678", however alike their digits.
     return headerField.trimmed() == identity;
+}
+
+int SmartOrderProtocol::fieldsRead(const QString& code, int part) const
+{
+    // code -> {header fields, fields of each body part}. Fields read only in some cases
+    // (a sign-up's name and address, a goods search's value) fail the request when they
+    // are missing there.
+    static const QHash<QString, std::pair<int, int>> read{{QStringLiteral("SMPOL0001"), {1, 2}},
+                                                          {QStringLiteral("SMPOL0002"), {2, 1}},
+                                                          {QStringLiteral("SMPOL0003"), {2, 4}}};
+    const auto it = read.constFind(code);
+    return it == read.cend() ? 0 : part == 0 ? it->first : it->second;
 }
 
 void SmartOrderProtocol::handle(const Request& request, RequestContext& context)

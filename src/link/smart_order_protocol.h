@@ -17,6 +17,7 @@ public:
     int identityField(const QString& code) const override;
     bool identityMatches(const QString& headerField, const QString& identity) const override;
     void handle(const Request& request, RequestContext& context) override;
+    int fieldsRead(const QString& code, int part) const override;
 };
 
 } // namespace velmora

@@ -3,12 +3,15 @@
 #include "core/database.h"
 #include "core/staff_password.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "link/device_order.h"
 #include "link/picking_actions.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 namespace velmora {
@@ -25,7 +28,7 @@ std::optional<qint64> integerOf(const QString& text)
 // Empty texts never go on the wire: the receiver drops empty fields and the rest shift.
 QString wireText(const QString& s)
 {
-    const QString t = s.trimmed();
+    const QString t = WireField(s).trimmed();
     return t.isEmpty() ? QStringLiteral("x") : t;
 }
 
@@ -37,7 +40,9 @@ struct OrderRef
 
 OrderRef orderOf(const Request& r)
 {
-    return {r.field(0, 1).trimmed(), r.field(0, 2).trimmed(), r.field(0, 3).trimmed()};
+    // Echoed in replies and in the picking system's message: a quoted separator stays out.
+    return {WireField(r.header().value(1).trimmed()), WireField(r.header().value(2).trimmed()),
+            WireField(r.header().value(3).trimmed())};
 }
 
 // ---- login ----
@@ -85,7 +90,7 @@ void login(const Request& r, int part, RequestContext& ctx)
     } catch (const DbError&) {
         // the login stands without its log row
     }
-    ctx.reply(QStringLiteral("SMPS0001^OK|") + srl + u'|' + name + u'$');
+    ctx.reply(QStringLiteral("SMPS0001^OK|") + srl + u'|' + WireField(name) + u'$');
 }
 
 // ---- lists ----
@@ -131,7 +136,7 @@ PackSplit splitQuantity(qint64 n, qint64 box, qint64 ball)
 void orderLines(const Request& r, int part, RequestContext& ctx)
 {
     Database& db = ctx.db();
-    const QString partnerText = r.field(part, 0).trimmed();
+    const QString partnerText = WireField(r.field(part, 0).trimmed());
     const qint64 first = TextToInt64(r.field(part, 1));
     const qint64 last = TextToInt64(r.field(part, 2));
     const std::optional<qint64> partner = integerOf(partnerText);
@@ -317,6 +322,18 @@ QString SmartPickingProtocol::failureReply(const Request& request) const
     return Protocol::failureReply(request);
 }
 
+int SmartPickingProtocol::fieldsRead(const QString& code, int part) const
+{
+    // code -> {header fields, fields of each body part}
+    static const QHash<QString, std::pair<int, int>> read{{QStringLiteral("SMPL0001"), {1, 1}},
+                                                          {QStringLiteral("SMPL0002"), {1, 3}},
+                                                          {QStringLiteral("SMPL0003"), {6, 10}},
+                                                          {QStringLiteral("SMPL0010"), {5, 0}},
+                                                          {QStringLiteral("SMPL0020"), {4, 2}}};
+    const auto it = read.constFind(code);
+    return it == read.cend() ? 0 : part == 0 ? it->first : it->second;
+}
+
 void SmartPickingProtocol::handle(const Request& request, RequestContext& context)
 {
     const QString code = request.code();
@@ -336,18 +353,22 @@ void SmartPickingProtocol::handle(const Request& request, RequestContext& contex
             const OrderRef o = orderOf(request);
             context.reply(QStringLiteral("SMPS0003^OK$"));
             m_actions.linePicked(o.partner, o.regdate, o.saleNo);
-            context.sendToServer(DeviceKind::Picking,
-                                 QStringLiteral("STS0013|") + o.partner + u'|' + o.regdate + u'|' + o.saleNo +
-                                     QStringLiteral("^OK|") + request.field(part, 0).trimmed() + u'$');
+            context.sendToServer(DeviceKind::Picking, QStringLiteral("STS0013|") + o.partner + u'|' +
+                                                          o.regdate + u'|' + o.saleNo +
+                                                          QStringLiteral("^OK|") +
+                                                          WireField(request.field(part, 0).trimmed()) + u'$');
         } else if (code == u"SMPL0004") {
             ordersInPicking(context);
         } else if (code == u"SMPL0010") {
-            // The phone hears "OK" only when the order is confirmed, now or before.
+            // The phone hears "OK" only when the order is confirmed, now or before. A
+            // confirmation that could not be done is a failed request: the server answers
+            // "^NO$" and takes the phone off the connection list, as for any failure.
             const OrderRef o = orderOf(request);
-            const bool done = m_actions.confirmPicking(o.regdate, o.saleNo, QStringLiteral("0"),
-                                                       context.connection().identity);
+            if (!m_actions.confirmPicking(o.regdate, o.saleNo, QStringLiteral("0"),
+                                          context.connection().identity))
+                throw std::runtime_error("picking confirmation failed");
             context.reply(QStringLiteral("SMPS0010|") + o.partner + u'|' + o.regdate + u'|' + o.saleNo +
-                          (done ? QStringLiteral("^OK$") : QStringLiteral("^NO$")));
+                          QStringLiteral("^OK$"));
         } else if (code == u"SMPL0020") {
             const OrderRef o = orderOf(request);
             const bool printed = m_actions.printOrderSheet(

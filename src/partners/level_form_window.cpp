@@ -5,6 +5,7 @@
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "partners/partner_groups.h"
 #include "ui/grid.h"
 
@@ -89,6 +90,11 @@ void Tlevelformf::btnokClick()
             edits.append({IntTextOr(m_level->cell(Srl, r), QStringLiteral("0")).toLongLong(),
                           IntTextOr(m_level->cell(Kind, r), QStringLiteral("0")).toLongLong(),
                           m_level->cell(Name, r)});
+    for (const LevelEdit& e : std::as_const(edits))
+        if (const QString p = WireTextProblem(QStringLiteral("등급명"), e.name); !p.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("등급 저장"), 3, p);
+            return;
+        }
     try {
         m_station.db.EnsureConnected();
         const QString refused = SaveLevelNames(m_station.db, edits);

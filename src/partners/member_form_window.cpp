@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
+#include "core/wire_text.h"
 #include "partners/member_window.h"
 #include "partners/partner_store.h"
 #include "partners/zipcode_window.h"
@@ -332,6 +333,19 @@ bool Tmemberformf::validate()
         return stop(QStringLiteral("상호 확인"), QStringLiteral("상호를 입력하세요!"));
     if (txttel1->text().trimmed().isEmpty())
         return stop(QStringLiteral("전화번호 확인"), QStringLiteral("전화번호를 입력하세요!"));
+    // These reach the PDAs, the ordering app and the receipt printer.
+    const QString wire = WireTextProblem({{QStringLiteral("이름"), txtname->text()},
+                                          {QStringLiteral("상호"), txtcompany->text()},
+                                          {QStringLiteral("전화번호"), txttel1->text()},
+                                          {QStringLiteral("휴대폰"), txthp1->text()},
+                                          {QStringLiteral("주소"), txtsido->text()},
+                                          {QStringLiteral("주소"), txtgugun->text()},
+                                          {QStringLiteral("주소"), txtdong->text()},
+                                          {QStringLiteral("주소"), txtri->text()},
+                                          {QStringLiteral("상세주소"), txtbunji->text()},
+                                          {QStringLiteral("상세주소"), txtapt->text()}});
+    if (!wire.isEmpty())
+        return stop(QStringLiteral("입력 확인"), wire);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "partners/partner_groups.h"
 #include "partners/partner_store.h"
 #include "ui/choice_combo.h"
@@ -213,6 +214,12 @@ void Tmembergroupf::btngroupokClick()
     QList<GroupEdit> edits;
     for (int r = 2; r <= m_group->lastDataRow(); ++r)
         edits.append({m_group->cell(0, r), m_group->cell(1, r)});
+    // Group names go to the PDAs.
+    for (const GroupEdit& e : std::as_const(edits))
+        if (const QString p = WireTextProblem(QStringLiteral("그룹명"), e.name); !p.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("그룹 저장"), 3, p);
+            return;
+        }
     try {
         m_station.db.EnsureConnected();
         const QString refused = SaveGroups(m_station.db, edits);

@@ -20,6 +20,7 @@ namespace {
 
 const QString kConfirmedText = QStringLiteral("STS0010^OK$");
 constexpr qint64 kPdaOrder = 3;
+constexpr qint64 kAppOrder = 4;
 
 enum class Road { Picking, Pda };
 
@@ -216,9 +217,11 @@ LockedResult confirmLocked(Database& db, Confirmation c)
             {{"vstaffsrl", c.staffSrl}});
     const ServerStamp now = db.ServerDateTime();
     const qint64 gross = c.road == Road::Picking ? deliveredAmount : orderAmount;
-    // A PDA order's line discounts live only in its sale_price; they stay off the bill.
+    // A PDA order's line discounts live only in its sale_price; they stay off the bill,
+    // also when the ordering app joined the order (it becomes an app order then, and its
+    // own lines add their full value to sale_price).
     qint64 discount = 0;
-    if (order->orderType == kPdaOrder)
+    if (order->orderType == kPdaOrder || order->orderType == kAppOrder)
         discount = std::clamp(orderAmount - order->salePrice, qint64(0), std::max(gross, qint64(0)));
     const qint64 charged = gross - discount;
 

@@ -40,6 +40,12 @@ void orderReturned(const Request& r, RequestContext& ctx)
 
 } // namespace
 
+int PickingProtocol::fieldsRead(const QString& code, int part) const
+{
+    // The returned order is named by header fields 2 and 3.
+    return code == u"STL0023" && part == 0 ? 4 : 0;
+}
+
 void PickingProtocol::handle(const Request& request, RequestContext& context)
 {
     const QString code = request.code();

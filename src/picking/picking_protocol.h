@@ -21,6 +21,7 @@ public:
     int identityField(const QString&) const override { return -1; }
     bool hasLoginGate() const override { return false; }
     void handle(const Request& request, RequestContext& context) override;
+    int fieldsRead(const QString& code, int part) const override;
 
 private:
     PickingNotice& m_notice;

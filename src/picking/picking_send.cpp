@@ -1,6 +1,7 @@
 #include "picking/picking_send.h"
 
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "picking/picking_sql.h"
 
 #include <QSqlQuery>
@@ -79,7 +80,7 @@ PickingSendOutcome SendOrderToPicking(Database& db, const QString& regdate, qint
     tx.commit();
     out.result = PickingSendResult::Sent;
     out.message = QStringLiteral("STS0002|") + QString::number(out.number) + u'^' +
-                  QString::number(memberSrl) + u'|' + company + u'|' + regdate + u'|' +
+                  QString::number(memberSrl) + u'|' + WireField(company) + u'|' + regdate + u'|' +
                   QString::number(saleNo) + QStringLiteral("|0|") + lines + u'$';
     return out;
 }

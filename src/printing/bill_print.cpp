@@ -110,6 +110,11 @@ bool RouteBillPrint(Station& station, const BillRequest& request)
 {
     if (!station.printers)
         return false;
+    if (!station.CodePageReady) {
+        // The sheet would reach the printer as empty lines while reporting success.
+        report(QStringLiteral("receipt"), QStringLiteral("code page converter missing: nothing printed"));
+        return false;
+    }
     StationPrinters& rp = *station.printers;
     switch (BillRouteFor(station.BillOutput, station.BillPort)) {
     case BillRoute::Device:

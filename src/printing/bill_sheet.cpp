@@ -6,6 +6,8 @@
 #include "orders/quantity.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 
 namespace velmora {
 
@@ -103,7 +105,8 @@ BillSheet ReadBillSheet(Database& db, const BillRequest& request)
                                      FROM "buy_detail" WHERE regdate = :vregdate AND buy_no = :vsaleno
                                      ORDER BY detail_no, goods_name)");
     } else {
-        headerSql = QStringLiteral(R"(SELECT regdate, regtime, sale_type, delivery_date, delivery_time
+        headerSql = QStringLiteral(R"(SELECT regdate, regtime, sale_type, delivery_date, delivery_time,
+                                             discount_price
                                       FROM "sale_master" WHERE regdate = :vregdate AND sale_no = :vsaleno)");
         linesSql =
             QStringLiteral(R"(SELECT goods_name, delivery_quantity, delivery_price, box_in_ea, ball_in_ea
@@ -111,9 +114,12 @@ BillSheet ReadBillSheet(Database& db, const BillRequest& request)
                                      ORDER BY detail_no, goods_name)");
     }
     QSqlQuery h = db.select(headerSql, key);
-    if (h.next())
+    if (h.next()) {
         sheet.header = {text(h, 0).trimmed(), text(h, 1).trimmed(), text(h, 2).trimmed(),
                         text(h, 3).trimmed(), text(h, 4).trimmed()};
+        if (h.record().count() > 5)
+            sheet.header.discount = std::max(TextToInt64(text(h, 5)), qint64(0));
+    }
     QSqlQuery l = db.select(linesSql, key);
     while (l.next())
         sheet.lines.push_back({text(l, 0), TextToInt64(text(l, 1)), TextToInt64(text(l, 2)),
@@ -189,6 +195,12 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
             line(QStringLiteral("                미수합계 : ") + R(15, F(checkedAdd(receivable, total))));
         }
     } else {
+        // The sheet shows the amount that was booked: the lines less the order's discount.
+        const qint64 discount = rq.direction == u"IN" ? 0 : std::min(h.discount, std::max(total, qint64(0)));
+        if (discount > 0) {
+            line(QStringLiteral("                할인금액 : ") + R(15, QStringLiteral("-") + F(discount)));
+            total -= discount;
+        }
         if (isReturn)
             line(QStringLiteral("                반품금액 : ") + R(15, QStringLiteral("-") + F(total)));
         else if (rq.direction == u"IN")

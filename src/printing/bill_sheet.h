@@ -37,6 +37,8 @@ struct BillPartner
 struct BillHeader
 {
     QString regdate, regtime, type, deliveryDate, deliveryTime;
+    // Taken off a delivered order's lines when it was booked (PDA line discounts).
+    qint64 discount = 0;
 };
 
 struct BillLine

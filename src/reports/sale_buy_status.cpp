@@ -42,7 +42,7 @@ void readSide(Database& db, const SaleBuyFilter& f, bool purchase, std::vector<S
                t.member_srl, t.delivery_state, m.user_company, m.user_level, l.name
         FROM "%2" t
         LEFT JOIN "member" m ON m.member_srl = t.member_srl
-        LEFT JOIN "member_level" l ON l.member_level_srl = m.user_level
+        LEFT JOIN "member_level" l ON l.member_level_srl = m.user_level AND l.user_type = m.user_type
         WHERE %3 ORDER BY t.delivery_date, t.delivery_time)")
             .arg(columns, purchase ? QStringLiteral("buy_master") : QStringLiteral("sale_master"), where),
         p);
@@ -129,10 +129,12 @@ SaleBuyLines ReadSaleBuyLines(Database& db, const QString& regdate, qint64 numbe
         l.deliveryPrice = q.value(7).toLongLong();
         l.deliveryQuantity = q.value(8).toLongLong();
         const std::optional<qint64> amount = mulChecked(l.deliveryQuantity, l.deliveryPrice);
-        if (!amount)
+        // The footer prices the delivered pieces at the order price.
+        const std::optional<qint64> atOrderPrice = mulChecked(l.deliveryQuantity, l.orderPrice);
+        if (!amount || !atOrderPrice)
             throw NumberRangeError("line amount out of range");
         l.amount = *amount;
-        result.total = checkedSum(result.total, l.amount, "lines total out of range");
+        result.total = checkedSum(result.total, *atOrderPrice, "lines total out of range");
         result.lines.push_back(l);
     }
     return result;

@@ -63,7 +63,7 @@ struct SaleBuyLine
 struct SaleBuyLines
 {
     std::vector<SaleBuyLine> lines;
-    qint64 total = 0; // the sum of the lines' amounts
+    qint64 total = 0; // the delivered quantities at the order price
 };
 
 // Lines of one record by detail number. Throws DbError or NumberRangeError.

@@ -4,6 +4,7 @@
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "partners/zipcode_window.h"
 #include "settings/setup_store.h"
 
@@ -193,6 +194,13 @@ void Tofficemanformf::btnokClick()
     r.bunji = txtbunji->text();
     r.apt = txtapt->text();
 
+    // The name and mobile number go to the PDAs and phones at their login.
+    if (const QString p =
+            WireTextProblem({{QStringLiteral("직원명"), r.name}, {QStringLiteral("휴대폰"), r.hp}});
+        !p.isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(kCaption, 2, p);
+        return;
+    }
     StaffSaveResult result;
     try {
         m_station.db.EnsureConnected();

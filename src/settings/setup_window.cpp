@@ -5,6 +5,7 @@
 #include "core/settings_file.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "core/wire_text.h"
 #include "partners/level_form_window.h"
 #include "printing/bill_print.h"
 #include "printing/receipt_output.h"
@@ -250,6 +251,10 @@ void Tsetupf::btnokClick()
     v.rackRow = txtrackrow1->text();
     const QString port = v.billPort;
     SetupSaveResult saved;
+    if (const QString p = WireTextProblem(QStringLiteral("TMS 서버 아이피"), v.tmsServerIp); !p.isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("기본설정"), 3, p);
+        return;
+    }
     try {
         m_station.db.EnsureConnected();
         // The file's entries are written once the rows are committed, and before the

@@ -222,6 +222,10 @@ private Q_SLOTS:
             << QStringList{"3|UTF-8도 코드 페이지 949도 아닌"};
         QTest::newRow("text outside the code page") << goods << head + "1,1,라면😀,111,,1\n"
                                                     << 0 << QStringList{"2|코드 페이지 949로 나타낼 수 없는"};
+        QTest::newRow("wire separators") << goods << head + "1,1,새우|깡,111,,1\n1,1,라면,112,88^01,1\n"
+                                         << 0
+                                         << QStringList{"2|goods_name: 장치 통신의 구분 문자 \"|\"",
+                                                        "3|box_barcode: 장치 통신의 구분 문자 \"^\""};
         QTest::newRow("existing key without --update")
             << goods << QByteArray("goods_srl,menu_srl,menu_item_srl,goods_name,ea_barcode\n2,1,1,가,9\n")
             << 0 << QStringList{"2|goods_srl 2이(가) 이미 있습니다"};
@@ -234,12 +238,14 @@ private Q_SLOTS:
                                          "fourth,abcd,라,0317777777,라상회,1,71\n"
                                          "fifth5,abcd,마,0317777777,마상회,2,71\n"
                                          "hanbit01,abcd,바,0316666666,바상회,2,71\n"
+                                         "sixth6,abcd,사,0315555555,A$B상회,2,71\n"
                                   << 0 << QStringList{"2|전화번호 0312345678은(는) 이미 거래처 1번",
                                                       "3|user_id: 4자 이상",
                                                       "4|user_password: 4자 이상",
                                                       "5|거래처 구분 1의 등급이 없습니다",
                                                       "6|0317777777이(가) 5행에도",
-                                                      "7|아이디 hanbit01은(는) 이미"};
+                                                      "7|아이디 hanbit01은(는) 이미",
+                                                      "8|user_company: 장치 통신의 구분 문자 \"$\""};
         QTest::newRow("total_tab only for new partners")
             << partners << QByteArray("member_srl,total_tab\n1,5000\n") << 2
             << QStringList{"2|total_tab은(는) 새 행에만"};

@@ -8,6 +8,9 @@
 #include "core/staff_login.h"
 #include "core/station.h"
 #include "link/tms_link.h"
+#include "printing/bill_print.h"
+#include "printing/bill_sheet.h"
+#include "printing/receipt_output.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
@@ -29,6 +32,23 @@ using velmora::test::TestDatabase;
 namespace {
 
 const QString kPc = QStringLiteral("00-11-22-33-44-55");
+
+class CapturingPosPrinter : public PosPrinter
+{
+public:
+    QByteArray data;
+    int Open(const QString&) override { return Opos::Success; }
+    int ClaimDevice(int) override { return Opos::Success; }
+    void setDeviceEnabled(bool) override {}
+    int PrintNormal(int, const QByteArray& d) override
+    {
+        data += d;
+        return Opos::Success;
+    }
+    int Close() override { return Opos::Success; }
+    QString target() const override { return QStringLiteral("capture"); }
+    QString errorString() const override { return {}; }
+};
 
 struct MainFixture
 {
@@ -56,9 +76,11 @@ struct MainFixture
             {{"vsrl", srl}, {"vpass", hashPassword(password)}});
     }
     void exec(const char* sql) { t.db().ExecCommand(QString::fromUtf8(sql)); }
+    std::function<bool()> codePageAvailable; // default: the real check
     std::unique_ptr<Tmainf> make(bool injectDatabase = true, DeviceHub::Ports ports = {0, 0, 0, 0})
     {
         Tmainf::Options o;
+        o.codePageAvailable = codePageAvailable;
         o.settingsPath = settingsPath;
         o.database = injectDatabase ? &t.db() : nullptr;
         o.workstationId = kPc;
@@ -210,6 +232,47 @@ private Q_SLOTS:
             QStringLiteral("장치 포트 %1을 열 수 없습니다.").arg(taken.serverPort())));
         QVERIFY(m->hub().server(DeviceHub::Kind::Smpo).isListening());
         QVERIFY(!m->hub().server(DeviceHub::Kind::Pda).isListening());
+    }
+
+    // Without the code page converter every reply and receipt line would be empty bytes:
+    // the hub serves no device, nothing prints, and the user is told why.
+    void missingCodePageServesNoDeviceAndPrintsNothing()
+    {
+        MainFixture f;
+        f.writeSettings(QStringLiteral("S"));
+        f.addShop();
+        f.codePageAvailable = [] { return false; };
+        auto m = f.make();
+        m->FormShow();
+        QVERIFY(m->startupCompleted());
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("코드 페이지"));
+        QVERIFY(f.dialogs.shown[0].text.startsWith(
+            QStringLiteral("코드 페이지 949(windows-949) 변환기를 찾을 수 없습니다.")));
+        for (auto kind :
+             {DeviceHub::Kind::Pda, DeviceHub::Kind::Picking, DeviceHub::Kind::Smp, DeviceHub::Kind::Smpo})
+            QVERIFY(!m->hub().server(kind).isListening());
+        auto printer = std::make_unique<CapturingPosPrinter>();
+        CapturingPosPrinter* device = printer.get();
+        m->station().printers->setPosPrinter(std::move(printer));
+        m->station().BillOutput = QStringLiteral("OPOS");
+        m->station().BillPort = QStringLiteral("COM1");
+        BillRequest request;
+        request.memberSrl = 1;
+        request.regdate = QStringLiteral("20240105");
+        request.saleNo = 1;
+        QVERIFY(!RouteBillPrint(m->station(), request));
+        QVERIFY(device->data.isEmpty());
+
+        // the real check finds the converter here
+        MainFixture ok;
+        ok.writeSettings(QStringLiteral("S"));
+        ok.addShop();
+        auto served = ok.make();
+        served->FormShow();
+        QVERIFY(ok.dialogs.shown.isEmpty());
+        QVERIFY(served->hub().server(DeviceHub::Kind::Pda).isListening());
+        QVERIFY(served->station().CodePageReady);
     }
 
     void missingShopRowEndsQuietly()

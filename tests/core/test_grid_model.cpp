@@ -1,3 +1,4 @@
+#include "core/grid_export.h"
 #include "core/grid_model.h"
 
 #include <QAbstractItemModelTester>
@@ -336,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(csv.contains("\"\"\"큰\"\" 마트\""));
         const QList<QStringList> rows = parseCsv(csv.mid(3));
         const QList<QStringList> expected{
-            {"번호", "거래처", "금액"},   {"1", "가나, 상회", "1200원"}, {"2", "\"큰\" 마트", "-5원"},
+            {"번호", "거래처", "금액"},   {"1", "가나, 상회", "1200원"}, {"2", "\"큰\" 마트", "'-5원"},
             {"3", "두 줄\r\n상호", "원"}, {"", "합계", "1195"},
         };
         QCOMPARE(rows, expected);
@@ -351,6 +352,46 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!g.exportCsv(dir.filePath(QStringLiteral("없는폴더/a.csv")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A cell that a spreadsheet would run as a formula is written as text (a leading
+    // quote); numbers of number (right-aligned) columns stay numbers.
+    void csvCellsNeverRunAsFormulas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("numberColumn");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"y\")" << false
+                                 << "'=HYPERLINK(\"http://x\",\"y\")";
+        QTest::newRow("plus") << "+1+2" << false << "'+1+2";
+        QTest::newRow("minus text") << "-2+3" << false << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1)" << false << "'@SUM(A1)";
+        QTest::newRow("tab") << "\t=1" << false << "'\t=1";
+        QTest::newRow("carriage return") << "\r=1" << false << "'\r=1";
+        QTest::newRow("formula in a number column") << "=1+1" << true << "'=1+1";
+        QTest::newRow("negative number") << "-5" << true << "-5";
+        QTest::newRow("negative amount") << "-1,200" << true << "-1,200";
+        QTest::newRow("negative number in a text column") << "-5" << false << "'-5";
+        QTest::newRow("minus and more in a number column") << "-5+1" << true << "'-5+1";
+        QTest::newRow("plain") << "가나상회" << false << "가나상회";
+        QTest::newRow("inner equals") << "a=b" << false << "a=b";
+        QTest::newRow("empty") << "" << true << "";
+    }
+    void csvCellsNeverRunAsFormulas()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, numberColumn);
+        QFETCH(QString, written);
+        GridModel g(2, 1, 0);
+        g.setHeaders({QStringLiteral("거래처"), QStringLiteral("금액")});
+        g.setColumnAlignment(1, numberColumn ? Qt::AlignRight | Qt::AlignVCenter
+                                             : Qt::AlignLeft | Qt::AlignVCenter);
+        g.setDataRows({{text, text}});
+        const QList<QStringList> rows = parseCsv(g.csvText().mid(3));
+        QCOMPARE(rows.value(1).value(1), written);
+        // every-column export (ledgers) follows the same rule
+        const QList<QStringList> all = parseCsv(CsvOfAllCells(g).mid(3));
+        QCOMPARE(all.value(1).value(1), written);
     }
 };
 

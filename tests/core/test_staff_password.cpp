@@ -105,6 +105,53 @@ private Q_SLOTS:
         QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "Tsecret")"), {}), QStringLiteral("1"));
     }
 
+    // Argon2id at 19 MiB and two passes; a hash of the old cost (1 MiB) is made anew at its
+    // next successful login, of staff (PDA) and of partners (ordering app) alike.
+    void oldCostHashesAreRenewedAtLogin_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::newRow("staff on a PDA") << false;
+        QTest::newRow("partner in the app") << true;
+    }
+    void oldCostHashesAreRenewedAtLogin()
+    {
+        QFETCH(bool, partner);
+        QVERIFY(
+            hashPassword(QStringLiteral("x")).startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")));
+        // libsodium's hash of "1234" with 2 passes over 1 MiB
+        const QString old = QStringLiteral("$argon2id$v=19$m=1024,t=2,p=1$OkhuiUdz+xuFoevuLRK+GQ$"
+                                           "tMMhteeJeKeGibkB7HfLLBMLK2k0hZBEwD1Z7WY0Llc");
+        TestDatabase t;
+        Database& db = t.db();
+        QString storedSql;
+        QStringList replies;
+        if (partner) {
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "member" (member_srl, user_tel, user_password, user_allow)
+                                             VALUES (1, '01012345678', :vpass, 'Y'))"),
+                {{"vpass", old}});
+            storedSql = QStringLiteral(R"(SELECT user_password FROM "member" WHERE member_srl = 1)");
+            SmartOrderProtocol app;
+            FakeContext ctx(db);
+            QCOMPARE(run(app, ctx, QStringLiteral("SMPOL0001^01012345678|4321$")),
+                     QStringList{"SMPOS0001^NO$"});
+            QCOMPARE(db.QueryValue(storedSql, {}), old); // a failed login changes nothing
+            replies = run(app, ctx, QStringLiteral("SMPOL0001^01012345678|1234$"));
+        } else {
+            addStaff(db, 1, old, StaffPasswordDigest(db, QStringLiteral("1234")));
+            storedSql = QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE officeman_srl = 1)");
+            PdaProtocol pda;
+            FakeContext ctx(db);
+            replies = run(pda, ctx, QStringLiteral("OUTPS0001|0^1234$"));
+        }
+        QCOMPARE(replies.value(0).section(u'|', 0, 0),
+                 partner ? QStringLiteral("SMPOS0001^OK") : QStringLiteral("OUTS0001^OK"));
+        const QString renewed = db.QueryValue(storedSql, {});
+        QVERIFY2(renewed.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")), qPrintable(renewed));
+        QVERIFY(checkPassword(renewed, QStringLiteral("1234")).match);
+        QVERIFY(!checkPassword(renewed, QStringLiteral("1234")).needsRehash);
+    }
+
     void pdaLoginFloodIsCapped()
     {
         TestDatabase t;

@@ -265,6 +265,55 @@ private Q_SLOTS:
         QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), QStringLiteral("0"));
     }
 
+    // Names, sizes, units and barcodes reach the PDAs, the ordering app and the receipt
+    // printer: wire separators and characters code page 949 lacks are refused by name.
+    void deviceTextsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("name with |") << "name"
+                                     << "새우|깡"
+                                     << "name"
+                                     << "제품명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
+        QTest::newRow("size with ^") << "size"
+                                     << "120^g"
+                                     << "size"
+                                     << "규격: 장치 통신의 구분 문자 \"^\"는 쓸 수 없습니다";
+        QTest::newRow("unit with emoji") << "unit"
+                                         << "😀"
+                                         << "unit"
+                                         << "단위: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다";
+        QTest::newRow("case barcode with $") << "box"
+                                             << "880$1"
+                                             << "boxbarcode"
+                                             << "박스바코드: 장치 통신의 구분 문자 \"$\"는 쓸 수 없습니다";
+        QTest::newRow("name with ő") << "name"
+                                     << "Győr 과자"
+                                     << "name"
+                                     << "제품명: 코드 페이지 949로 나타낼 수 없는 글자 \"ő\"가 있습니다";
+    }
+    void deviceTextsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        Fixture f;
+        GoodsRecord r = aRecord();
+        (column == u"name"   ? r.goodsName
+         : column == u"size" ? r.standardSize
+         : column == u"unit" ? r.unit
+                             : r.boxBarcode) = typed;
+        const GoodsSaveResult result = SaveGoods(f.db, r);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.caption, QStringLiteral("품목입력"));
+        QCOMPARE(result.text, text);
+        QCOMPARE(result.field, field);
+        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), QStringLiteral("0"));
+    }
+
     void barcodesAreUniqueAcrossTheThreeColumns_data()
     {
         QTest::addColumn<QString>("ea");

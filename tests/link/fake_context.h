@@ -117,6 +117,7 @@ inline QStringList run(Protocol& protocol, FakeContext& ctx, const QString& text
 {
     const Request r = wireRequest(text);
     try {
+        requireFields(protocol, r);
         protocol.handle(r, ctx);
     } catch (const std::exception&) {
         ctx.db().RollbackWork();

@@ -50,8 +50,10 @@ public:
             for (int p = 1; p <= r.bodyCount(); ++p)
                 ctx.reply(m_rep + QStringLiteral("0000^OK$"));
         } else if (number == u"0001") {
-            ctx.connection().identity = r.field(1, 0);
-            ctx.registerLogin(r.field(1, 1), r.field(1, 0), r.field(1, 2));
+            // Also the picking system's link test ("STL0001^x"): missing fields read empty.
+            const QStringList body = r.parts.value(1);
+            ctx.connection().identity = body.value(0);
+            ctx.registerLogin(body.value(1), body.value(0), body.value(2));
             ctx.reply(m_rep + QStringLiteral("0001^OK$"));
         } else if (number == u"0007") {
             ctx.reply(m_rep + QStringLiteral("0007^OK$"));

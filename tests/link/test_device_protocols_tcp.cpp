@@ -196,6 +196,84 @@ private Q_SLOTS:
         QCOMPARE(value(db, QStringLiteral(R"(SELECT login_note FROM "TLogin_Log" WHERE login_type = 4)")),
                  QStringLiteral("스마트폰 접속 : 010-1111-2222"));
     }
+
+    // Texts stored before separators were refused (or by other programs) go out with
+    // each separator as a blank: the reply keeps its fields and its one end.
+    void storedSeparatorsNeverCutAReply()
+    {
+        Hub h;
+        Database& db = h.t.db();
+        addPartner(db, {.srl = 8,
+                        .company = QStringLiteral("A|B^C$D상회"),
+                        .tel = QStringLiteral("0318888888"),
+                        .level = 75});
+        addGoods(db, {.srl = 3, .name = QStringLiteral("새우|깡$똠")});
+        auto pda = h.client(DeviceHub::Kind::Pda);
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^1234$")),
+                 QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
+        auto rawExchange = [](TestClient& c, const QString& text) {
+            c.replies(); // what came before
+            c.send(text);
+            QByteArray got;
+            (void)QTest::qWaitFor(
+                [&] {
+                    got += c.socket.readAll();
+                    return got.endsWith('$');
+                },
+                5000);
+            return got;
+        };
+        QCOMPARE(rawExchange(*pda, QStringLiteral("OUTPS0003|5^8|x$")),
+                 QByteArray("OUTS0003^8|A B C D\xbb\xf3\xc8\xb8|0318888888|0|75|N|N$"));
+        QCOMPARE(rawExchange(*pda, QStringLiteral("OUTPS0007|5^3|goodssrl$")),
+                 QByteArray(
+                     "OUTS0007|STR^3|\xbb\xf5\xbf\xec \xb1\xf8 \x8c\x63|120g|\xb0\xb3|0|||0||0|0|0|x|x|ea$"));
+    }
+
+    // A request that fails on the phone server takes the phone off the connection list,
+    // whatever made it fail, and changes nothing.
+    void failedPhoneRequestsDropThePhone_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("confirms");
+        QTest::newRow("confirmation refused") << QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$")
+                                              << QStringLiteral("SMPS0010|7|20240305|1^NO$") << false;
+        QTest::newRow("picked line of three fields")
+            << QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|0|0$") << QStringLiteral("SMPS0003^NO$")
+            << true;
+        QTest::newRow("picked line without the staff name")
+            << QStringLiteral("SMPL0003|7|20240305|1|5^1|1|1|0|1|1|0|24|6|900$")
+            << QStringLiteral("SMPS0003^NO$") << true;
+    }
+    void failedPhoneRequestsDropThePhone()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QFETCH(bool, confirms);
+        Hub h;
+        Database& db = h.t.db();
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+            delivery_no) VALUES ('20240305', 1, 7, 2, 1))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+            box_in_ea, ball_in_ea, order_quantity, delivery_state) VALUES ('20240305', 1, 1, '새우깡', 24, 6, 30, 1))"));
+        h.actions.confirmResult = confirms;
+        auto phone = h.client(DeviceHub::Kind::Smp);
+        auto picking = h.client(DeviceHub::Kind::Picking);
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^1234$")),
+                 QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
+        GridModel& list = h.hub.grdsmartconnect();
+        QCOMPARE(list.cell(2, list.firstDataRow()), QStringLiteral("5"));
+        QCOMPARE(h.exchange(*phone, request), QStringList{reply});
+        QCOMPARE(list.cell(2, list.firstDataRow()), QString());
+        QVERIFY(picking->staysAt(0));
+        QCOMPARE(
+            value(db, QStringLiteral(
+                          R"(SELECT delivery_state || '|' || delivery_quantity FROM "sale_detail_tmp")")),
+            QStringLiteral("1|0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceProtocolsTcp)

@@ -75,8 +75,9 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("ERROR9999^OK$")});
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0011|5^a|b|c|42$")),
                  QStringList{QStringLiteral("OUTS0011^OK|42$")});
+        // a part that lacks a field its code reads fails the request
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0011|5^a$")),
-                 QStringList{QStringLiteral("OUTS0011^OK|0$")});
+                 QStringList{QStringLiteral("OUTS0011^NO$")});
     }
 
     void login()
@@ -223,8 +224,11 @@ private Q_SLOTS:
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0007|5^깡|goodsname$")),
                  QStringList{QStringLiteral("OUTS0007|goodsname^12|감자깡|120g|개|0|8811||0||0|0|0|x|x|ea^") +
                              row11 + QStringLiteral("ea$")});
-        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0007|5^%$")),
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0007|5^%|goodsname$")),
                  QStringList{QStringLiteral("OUTS0007|goodsname^NO$")});
+        // without its kind the search names nothing to look up
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0007|5^깡$")),
+                 QStringList{QStringLiteral("OUTS0007^NO$")});
     }
 
     void goodsUpdate_data()
@@ -460,6 +464,12 @@ private Q_SLOTS:
         QTest::newRow("line discounts out of range")
             << QStringLiteral("OUTPS0005|5|7|0|홍길동^2|b|x|x|x|1|0|0|x|9000000000000000000|1^2|b|x|x|x|1|0|"
                               "0|x|9000000000000000000|2$");
+        // Missing fields are no empty values: the line would be stored with quantity 0.
+        QTest::newRow("line of five fields") << QStringLiteral("OUTPS0005|5|7|0|홍길동") +
+                                                    line(2, QStringLiteral("b"), 1, 0, 1) +
+                                                    QStringLiteral("^1|a|x|x|x$");
+        QTest::newRow("header without the staff name")
+            << QStringLiteral("OUTPS0005|5|7|0") + line(2, QStringLiteral("b"), 1, 0, 1) + u'$';
         QTest::newRow("quantity out of range") << QStringLiteral("OUTPS0005|5|7|0|홍길동") +
                                                       line(2, QStringLiteral("b"), 1, 0, 1) +
                                                       QStringLiteral("^3|c|x|x|x|99999999999|0|0|x|0|2$");
@@ -522,6 +532,13 @@ private Q_SLOTS:
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0006|5^2024030200003|saleno$")),
                  QStringList{notFound}); // partner 8 unknown
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0006|5^9|member$")), QStringList{notFound});
+        // parts that lack fields: nothing is looked up or marked
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0006|5^7$")),
+                 QStringList{QStringLiteral("OUTS0006^NO$")});
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0012|5|2024030200002^1^2$")),
+                 QStringList{QStringLiteral("OUTS0012^NO$")});
+        QCOMPARE(value(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail" WHERE check_state = 2)")),
+                 QStringLiteral("1"));
 
         // three body parts: three replies, three lines checked
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0012|5|2024030200002|77^1^2^4$")),

@@ -340,6 +340,8 @@ private Q_SLOTS:
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^4|0|0|1$");
         QTest::newRow("quantity out of range")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|99999999999$");
+        QTest::newRow("second line of three fields")
+            << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|1$");
     }
     void failedOrderStoresNothing()
     {

@@ -279,6 +279,11 @@ private Q_SLOTS:
         QTest::newRow("negative price") << kHeader + QStringLiteral("^1|1|1|0|1|1|0|24|6|-5$");
         QTest::newRow("packs of a line without packs") << kHeader + QStringLiteral("^2|0|0|5|0|1|0|24|6|0$");
         QTest::newRow("goods number no number") << kHeader + QStringLiteral("^1a|1|1|0|1|1|0|24|6|0$");
+        // missing fields are no zeros: "1|0|0" would mark the line picked with nothing
+        QTest::newRow("part of three fields") << kHeader + QStringLiteral("^1|0|0$");
+        QTest::newRow("part without the price") << kHeader + QStringLiteral("^1|1|1|0|1|1|0|24|6$");
+        QTest::newRow("header without the staff name")
+            << QStringLiteral("SMPL0003|7|20240305|1|5^1|1|1|0|1|1|0|24|6|0$");
     }
     void refusedLines()
     {

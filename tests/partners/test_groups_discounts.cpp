@@ -158,6 +158,45 @@ private Q_SLOTS:
                  change == u"new row" ? QStringLiteral("그룹 미설정,강남,강북2") : groupsBefore);
     }
 
+    // Group names go to the PDAs, level names with the partners: a wire separator or a
+    // character code page 949 lacks is refused with the field's name, and nothing is stored.
+    void deviceNamesRefused_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("group with |") << true << "강|남"
+                                      << "그룹명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
+        QTest::newRow("group with emoji") << true << "강남😀"
+                                          << "그룹명: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다";
+        QTest::newRow("level with $") << false << "우수$"
+                                      << "등급명: 장치 통신의 구분 문자 \"$\"는 쓸 수 없습니다";
+    }
+    void deviceNamesRefused()
+    {
+        QFETCH(bool, group);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        PartnerFixture f;
+        if (group) {
+            Tmembergroupf w(f.station);
+            w.groupModel().setCell(1, 2, name);
+            w.btngroupokClick();
+        } else {
+            Tlevelformf w(f.station, 2);
+            QVERIFY(w.levelModel().setData(w.levelModel().index(1, 1), name, Qt::EditRole));
+            w.btnokClick();
+        }
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].text, text);
+        QCOMPARE(
+            f.value(QStringLiteral(R"(SELECT group_name FROM "member_group" WHERE member_group_srl = 1)")),
+            QStringLiteral("강남"));
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT name FROM "member_level" WHERE member_level_srl = 75 AND user_type = 2)")),
+                 QStringLiteral("우수"));
+    }
+
     void discountRowsPerSubcategory()
     {
         PartnerFixture f;

@@ -226,6 +226,52 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("member")), 0);
     }
 
+    // Texts that reach the devices and the receipt printer: no wire separator, nothing
+    // code page 949 lacks; the message names the field and the character.
+    void deviceTextsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("company with |") << "txtcompany"
+                                        << "A|B"
+                                        << "상호: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
+        QTest::newRow("name with ^") << "txtname"
+                                     << "홍^길동"
+                                     << "이름: 장치 통신의 구분 문자 \"^\"는 쓸 수 없습니다";
+        QTest::newRow("telephone with $") << "txttel1"
+                                          << "021$"
+                                          << "전화번호: 장치 통신의 구분 문자 \"$\"는 쓸 수 없습니다";
+        QTest::newRow("address with emoji") << "txtdong"
+                                            << "매탄동😀"
+                                            << "주소: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다";
+        QTest::newRow("detail address with ő")
+            << "txtapt"
+            << "Erdős"
+            << "상세주소: 코드 페이지 949로 나타낼 수 없는 글자 \"ő\"가 있습니다";
+    }
+    void deviceTextsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        Fixture f;
+        Tmemberformf form(f.station, nullptr, 0);
+        form.FormShow();
+        f.fill(form, QStringLiteral("abcd"), QStringLiteral("021"));
+        QLineEdit* target = field == u"txtcompany" ? form.txtcompany
+                            : field == u"txtname"  ? form.txtname
+                            : field == u"txttel1"  ? form.txttel1
+                            : field == u"txtdong"  ? form.txtdong
+                                                   : form.txtapt;
+        target->setText(typed);
+        form.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("입력 확인"));
+        QCOMPARE(f.dialogs.shown[0].text, text);
+        QCOMPARE(countRows(f.db, QStringLiteral("member")), 0);
+    }
+
     void duplicateIdAndTelephoneAndReuseAfterDelete()
     {
         Fixture f;

@@ -1,6 +1,7 @@
 #include "board/order_board_listener.h"
 #include "picking/picking_confirm.h"
 #include "picking_fixtures.h"
+#include "printing/bill_sheet.h"
 #include "support/test_db.h"
 
 #include <QSqlQuery>
@@ -265,6 +266,34 @@ private Q_SLOTS:
                  PickingOutcome::Confirmed);
         QCOMPARE(f.masterRow(2).mid(0, 3), (QStringList{"700", "0", "700"}));
         QCOMPARE(receivableOf(f.db, 1), qint64(60200));
+    }
+
+    // The ordering app joined an open PDA order (it became an app order and went through
+    // picking): the PDA's line discount is still taken off, and the delivered order's
+    // receipt shows the amount that was booked.
+    void appJoinedPdaOrderKeepsItsDiscount()
+    {
+        Fixture f;
+        // PDA: 6 x 1,000 less 500; app: 2 x 2,000 added at full value.
+        insertOrder(f.db, {.saleNo = 1, .orderType = 4, .state = 2, .price = 9500, .deliveryNo = 1});
+        insertLine(f.db, {.saleNo = 1, .goods = 1, .quantity = 6, .price = 1000});
+        insertLine(f.db, {.saleNo = 1, .goods = 2, .quantity = 2, .price = 2000, .detailNo = 2});
+        QCOMPARE(f.ok(1), PickingOutcome::Confirmed);
+        QCOMPARE(f.masterRow(1).mid(0, 3), (QStringList{"10000", "500", "10000"}));
+        QCOMPARE(f.settlement(1).mid(1, 3), (QStringList{"50000", "9500", "59500"}));
+        QCOMPARE(receivableOf(f.db, 1), qint64(59500));
+
+        BillRequest request;
+        request.memberSrl = 1;
+        request.regdate = QStringLiteral("20240105");
+        request.saleNo = 1;
+        request.recordState = QStringLiteral("3");
+        const QList<QByteArray> sheet = ComposeBillSheet(ReadBillSheet(f.db, request), 0, BillPath::Direct);
+        const qsizetype at =
+            sheet.indexOf(QByteArray("                \xc7\xd2\xc0\xce\xb1\xdd\xbe\xd7 :            -500\n"));
+        QVERIFY(at > 0);
+        QCOMPARE(sheet.value(at + 1),
+                 QByteArray("                \xc1\xd6\xb9\xae\xb1\xdd\xbe\xd7 :           9,500\n"));
     }
 
     void failureRollsBackEverything()

@@ -73,6 +73,9 @@ private Q_SLOTS:
             QVERIFY(run(protocol, ctx, QString::fromUtf8(text)).isEmpty());
         QCOMPARE(ctx.boardCalls.calls, (QStringList{"Add1 20240105 1", "ReLoad1 20240105 2"}));
         QCOMPARE(notice.refreshes, 4);
+        // A header without the order number names no order: nothing is done at all.
+        QVERIFY(run(protocol, ctx, QStringLiteral("STL0023|1|20240105^OK$")).isEmpty());
+        QCOMPARE(notice.refreshes, 4);
 
         // A failing request is answered with nothing.
         t.db().ExecCommand(QStringLiteral(R"(DROP TABLE "sale_master_tmp")"));

@@ -212,6 +212,48 @@ private Q_SLOTS:
         QCOMPARE(d.cell(4, d.RowCount() - 1), QString());
     }
 
+    // Level numbers of different partner kinds overlap (customers 71-100, online 91-110):
+    // a customer at level 95 is one row with its own kind's level name.
+    void overlappingLevelsCountOnce()
+    {
+        PartnerFixture f;
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member_level" (member_level_srl, name, user_type) VALUES
+            (95, '특별', 2), (95, '온라인95', 0))"));
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회"), .level = 95});
+        insertSale(f.db, {.no = 1, .price = 10000});
+        const SaleBuyList list = ReadSaleBuy(f.db, {.from = "20240315", .to = "20240315"});
+        QCOMPARE(list.rows.size(), size_t(1));
+        QCOMPARE(list.rows[0].levelName, QStringLiteral("특별"));
+        QCOMPARE(list.totals.outTotal, 10000);
+        Tsalebuyf w(f.station);
+        w.FormShow();
+        QCOMPARE(w.masterModel().dataRowCount(), 1);
+        QCOMPARE(w.lblouttotalprice->text(), QStringLiteral("10,000"));
+    }
+
+    // The footer prices the delivered quantities at the order price; the lines' own
+    // amount column keeps the delivery price.
+    void footerTakesTheOrderPrice()
+    {
+        PartnerFixture f;
+        insertPartner(f.db, {.srl = 1, .level = 75});
+        insertSale(f.db, {.no = 1, .price = 2350});
+        // 10 ordered at 120, 9 delivered at 110; 5 at 200, delivered at 150
+        insertDetail(f.db, QStringLiteral("sale_detail"), 1, 11, QStringLiteral("신라면"), 10, 9, 120, 110, 0,
+                     0);
+        insertDetail(f.db, QStringLiteral("sale_detail"), 1, 12, QStringLiteral("과자"), 5, 5, 200, 150, 0,
+                     0);
+        const SaleBuyLines lines = ReadSaleBuyLines(f.db, QStringLiteral("20240315"), 1, false);
+        QCOMPARE(lines.total, 9 * 120 + 5 * 200);
+        QCOMPARE(lines.lines[0].amount, 9 * 110);
+        Tsalebuyf w(f.station);
+        w.FormShow();
+        GridModel& d = w.detailModel();
+        QCOMPARE(d.cell(18, 1), QStringLiteral("990"));
+        QCOMPARE(d.cell(6, d.RowCount() - 1), QStringLiteral("2,080"));
+    }
+
     void filters_data()
     {
         QTest::addColumn<int>("counterpart");
@@ -295,7 +337,26 @@ private Q_SLOTS:
                    {.no = 8, .price = 0, .type = 1, .time = "100000", .salePrice = 500, .deliveryNo = 4});
         insertDetail(f.db, QStringLiteral("sale_detail"), 8, 11, QStringLiteral("신라면"), 5, 0, 100, 0, 0,
                      0);
-        QCOMPARE(migrateSchema(f.db), 9);
+        // the same return written by the point of sale and by the web shop: not ours to mend
+        insertSale(f.db, {.no = 9,
+                          .price = 0,
+                          .type = 1,
+                          .time = "110000",
+                          .orderType = 0,
+                          .salePrice = 700,
+                          .deliveryNo = 0});
+        insertDetail(f.db, QStringLiteral("sale_detail"), 9, 11, QStringLiteral("신라면"), 7, 0, 100, 0, 0,
+                     0);
+        insertSale(f.db, {.no = 10,
+                          .price = 0,
+                          .type = 1,
+                          .time = "120000",
+                          .orderType = 1,
+                          .salePrice = 900,
+                          .deliveryNo = 0});
+        insertDetail(f.db, QStringLiteral("sale_detail"), 10, 11, QStringLiteral("신라면"), 9, 0, 100, 0, 0,
+                     0);
+        QCOMPARE(migrateSchema(f.db), latestSchemaVersion());
 
         const SaleBuyList list = ReadSaleBuy(f.db, {.from = "20240315", .to = "20240315"});
         QCOMPARE(list.totals.outReturn, 3800);
@@ -303,6 +364,13 @@ private Q_SLOTS:
         QCOMPARE(lines.total, 3800);
         QCOMPARE(lines.lines[0].deliveryQuantity, 20);
         QCOMPARE(ReadSaleBuyLines(f.db, QStringLiteral("20240315"), 8, false).total, 0);
+        for (qint64 no : {9, 10}) {
+            QCOMPARE(ReadSaleBuyLines(f.db, QStringLiteral("20240315"), no, false).total, 0);
+            QCOMPARE(f.db.QueryValue(
+                         QStringLiteral(R"(SELECT delivery_price FROM "sale_master" WHERE sale_no = :vno)"),
+                         {{"vno", no}}),
+                     QStringLiteral("0"));
+        }
     }
 
     void totalsAre64Bit()

@@ -140,6 +140,27 @@ private Q_SLOTS:
         QCOMPARE(again.txtbilldevice->text(), QStringLiteral("tcp://10.0.0.31"));
     }
 
+    // The TMS address is refused with a wire separator in it; nothing is saved.
+    void tmsAddressWithASeparatorIsRefused()
+    {
+        SettingsFixture f;
+        Tsetupf w(f.station, f.ini);
+        w.FormShow();
+        w.txttmsserverip->setText(QStringLiteral("10.0.0.1^7"));
+        w.txtrackrow1->setText(QStringLiteral("6"));
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].text,
+                 QStringLiteral("TMS 서버 아이피: 장치 통신의 구분 문자 \"^\"는 쓸 수 없습니다"));
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_key1 = '10.0.0.1^7')")),
+                 QStringLiteral("0"));
+        QCOMPARE(
+            f.value(QStringLiteral(
+                R"(SELECT COUNT(*) FROM "Tsystem_setup" WHERE setup_part = 'rackrow' AND setup_key1 = '6')")),
+            QStringLiteral("0"));
+    }
+
     void portNotOfferedKeepsDefault()
     {
         SettingsFixture f;
@@ -413,6 +434,15 @@ private Q_SLOTS:
         QTest::newRow("change to another's password") << qint64(2) << "홍길동"
                                                       << "1111"
                                                       << "5" << taken;
+        // the name goes to the PDAs and phones at their login
+        QTest::newRow("name with a separator") << qint64(0) << "홍|길동"
+                                               << "9999"
+                                               << "5"
+                                               << "직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
+        QTest::newRow("name outside the code page") << qint64(2) << "홍길동😀"
+                                                    << ""
+                                                    << "5"
+                                                    << "직원명: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다";
     }
     void refusedSaves()
     {
