@@ -1,5 +1,6 @@
 #include "partners/member_form_window.h"
 
+#include "core/business_number.h"
 #include "core/database.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
@@ -332,6 +333,10 @@ bool Tmemberformf::validate()
         return stop(QStringLiteral("상호 확인"), QStringLiteral("상호를 입력하세요!"));
     if (txttel1->text().trimmed().isEmpty())
         return stop(QStringLiteral("전화번호 확인"), QStringLiteral("전화번호를 입력하세요!"));
+    if (const QString problem = BusinessNumberProblem(txtincome1->text()); !problem.isEmpty()) {
+        txtincome1->setFocus();
+        return stop(QStringLiteral("사업자번호 확인"), problem);
+    }
     return true;
 }
 
