@@ -85,8 +85,9 @@ Tpartnerledgerf::Tpartnerledgerf(Station& station, qint64 memberSrl, QWidget* pa
             return QColor(0xFE, 0xD3, 0xD3);
         return std::nullopt;
     };
+    // The closing balance (the last row's) in red when it is not the stored receivable.
     m_grid->cellFontColor = [this](int col, int row) -> std::optional<QColor> {
-        if (m_grid->isFooterRow(row) && col == LedgerCol::Balance && m_ledger.mismatch())
+        if (row == m_grid->lastDataRow() && col == LedgerCol::Balance && m_ledger.mismatch())
             return kMismatch;
         return std::nullopt;
     };
