@@ -172,9 +172,9 @@ void Tpartnerledgerf::btnsearchClick()
     m_grid->setDataRows(std::move(rows));
     const int footer = m_grid->RowCount() - 1;
     m_grid->setRowCells(footer, {l.to.toString(QStringLiteral("yyyy-MM-dd")), QString(), QString(),
-                                 QStringLiteral("기말잔액"), QString::number(l.amountTotal - l.returnTotal),
-                                 QString::number(l.payTotal), QString::number(l.discountTotal),
-                                 QString::number(l.closing), QString()});
+                                 QStringLiteral("기말잔액"), FormatThousands(l.amountTotal - l.returnTotal),
+                                 FormatThousands(l.payTotal), FormatThousands(l.discountTotal),
+                                 FormatThousands(l.closing), QString()});
     lblopening->setText(QStringLiteral("전기이월 ") + FormatThousands(l.opening));
     lblclosing->setText(QStringLiteral("기말잔액 ") + FormatThousands(l.closing));
     if (l.mismatch()) {

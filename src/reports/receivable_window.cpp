@@ -37,7 +37,8 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     }
     layout->addLayout(top);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    // The list beside its chart: the list keeps its width, the chart takes the rest.
+    auto* split = new QSplitter(Qt::Horizontal, this);
     grdaging = new Grid(AgingCol::Count, 1, 1, split);
     grdaging->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid = &grdaging->grid();
@@ -62,11 +63,12 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     };
     m_chart = new QChartView(split);
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumHeight(220);
+    m_chart->setMinimumWidth(300);
     split->addWidget(grdaging);
     split->addWidget(m_chart);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({1000, 500});
     layout->addWidget(split, 1);
     AddExportMenu(grdaging, grdaging, station.dialogs, QStringLiteral("미수금 현황"));
 
@@ -114,10 +116,11 @@ void Treceivablef::btnsearchClick()
                         QString::number(r.buckets.upTo90), QString::number(r.buckets.over90), r.lastPayDate});
     m_grid->setDataRows(std::move(rows));
     const AgeBuckets& t = m_aging.totals;
+    // The footer holds its texts as shown.
     m_grid->setRowCells(m_grid->RowCount() - 1,
                         {QString(), QStringLiteral("합 계 (%1곳)").arg(m_aging.rows.size()), QString(),
-                         QString::number(m_aging.balanceTotal), QString::number(t.upTo30),
-                         QString::number(t.upTo60), QString::number(t.upTo90), QString::number(t.over90),
+                         FormatThousands(m_aging.balanceTotal), FormatThousands(t.upTo30),
+                         FormatThousands(t.upTo60), FormatThousands(t.upTo90), FormatThousands(t.over90),
                          QString()});
     QChart* old = m_chart->chart();
     m_chart->setChart(MakeAgingChart(t));

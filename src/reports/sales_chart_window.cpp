@@ -1,5 +1,7 @@
 #include "reports/sales_chart_window.h"
 
+#include "core/text.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -11,6 +13,7 @@
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPainter>
+#include <QHorizontalStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -107,17 +110,15 @@ QChart* MakeTopPartnersChart(const SalesChartData& data)
     QStringList names;
     qint64 top = 0;
     // The largest at the top: horizontal bars run from the bottom up.
+    // Each name carries its amount: bar labels would print large values in exponent form.
     for (auto it = data.topPartners.rbegin(); it != data.topPartners.rend(); ++it) {
         *set << double(it->deliveries);
-        names << (it->company.size() > 14 ? it->company.left(13) + u'…' : it->company);
+        const QString name = it->company.size() > 14 ? it->company.left(13) + u'…' : it->company;
+        names << name + QStringLiteral("  ") + FormatThousands(it->deliveries);
         top = std::max(top, it->deliveries);
     }
     auto* series = new QHorizontalBarSeries;
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    set->setLabelColor(Qt::white);
     chart->addSeries(series);
     auto* y = new QBarCategoryAxis;
     y->append(names);
@@ -135,32 +136,34 @@ QChart* MakeAgingChart(const AgeBuckets& totals)
 {
     QChart* chart = newChart(QStringLiteral("경과기간별 미수금"));
     const qint64 values[4] = {totals.upTo30, totals.upTo60, totals.upTo90, totals.over90};
-    auto* series = new QBarSeries;
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    // One set per bucket, each with its own colour, so the legend names them.
     const QStringList names{QStringLiteral("30일 이하"), QStringLiteral("31~60일"), QStringLiteral("61~90일"),
                             QStringLiteral("90일 초과")};
+    // One stacked set per bucket holding only its own bar, so each bucket keeps its colour
+    // without a legend; the amounts stand beside the names. Lying bars leave the names room
+    // in a narrow chart; the oldest money on top, as the list sorts.
+    auto* series = new QHorizontalStackedBarSeries;
+    QStringList categories;
     qint64 top = 0;
     for (int i = 0; i < 4; ++i) {
         auto* set = new QBarSet(names[i]);
         set->setColor(kAge[i]);
-        set->setLabelColor(Qt::black);
-        *set << double(values[i]);
+        for (int j = 0; j < 4; ++j)
+            *set << (i == j ? double(values[i]) : 0.0);
         series->append(set);
+        categories << names[i] + QStringLiteral("  ") + FormatThousands(values[i]);
         top = std::max(top, values[i]);
     }
-    series->setBarWidth(0.9);
+    series->setBarWidth(0.6);
     chart->addSeries(series);
-    auto* x = new QBarCategoryAxis;
-    x->append(QStringLiteral("미수금"));
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    // Room above the tallest bar for its label.
-    QValueAxis* y = moneyAxis(0, top + top / 8);
-    y->setTitleText(QStringLiteral("원"));
+    auto* y = new QBarCategoryAxis;
+    y->append(categories);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+    QValueAxis* x = moneyAxis(0, top);
+    x->setTickCount(3);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    chart->legend()->hide();
     return chart;
 }
 

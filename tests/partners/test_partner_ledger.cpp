@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(g.cell(LedgerCol::Balance, 1), QStringLiteral("5000"));
         QCOMPARE(g.cell(LedgerCol::Balance, 8), QStringLiteral("35000"));
         const int footer = g.RowCount() - 1;
-        QCOMPARE(g.cell(LedgerCol::Balance, footer), QStringLiteral("35000"));
+        QCOMPARE(g.cell(LedgerCol::Balance, footer), QStringLiteral("35,000"));
         QCOMPARE(w.lblcheck->text(), QStringLiteral("원장 잔액 35,000 ≠ 저장된 미수금 36,000"));
         QVERIFY(w.lblcheck->styleSheet().contains(QStringLiteral("#d00000")));
         QCOMPARE(g.data(g.index(g.viewRow(8), LedgerCol::Balance), Qt::ForegroundRole).value<QColor>(),

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
+#include <QHorizontalStackedBarSeries>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,13 +141,13 @@ private Q_SLOTS:
         QCOMPARE(g.dataRowCount(), 3);
         QCOMPARE(g.cell(AgingCol::Company, 1), QStringLiteral("다라마트"));
         const int footer = g.RowCount() - 1;
-        QCOMPARE(g.rowCells(footer), (QStringList{"", "합 계 (3곳)", "", "38000", "8000", "5000", "16000", "9000", ""}));
+        QCOMPARE(g.rowCells(footer), (QStringList{"", "합 계 (3곳)", "", "38,000", "8,000", "5,000", "16,000", "9,000", ""}));
         // The chart: one bar per bucket with the totals.
-        auto* series = qobject_cast<QBarSeries*>(w.chartView()->chart()->series().at(0));
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(w.chartView()->chart()->series().at(0));
         QVERIFY(series);
         QList<qreal> values;
-        for (QBarSet* set : series->barSets())
-            values << set->at(0);
+        for (int i = 0; i < 4; ++i)
+            values << series->barSets()[i]->at(i);
         QCOMPARE(values, (QList<qreal>{8000, 5000, 16000, 9000}));
     }
 
