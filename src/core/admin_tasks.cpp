@@ -125,8 +125,8 @@ bool saveShop(Database& db, const ShopInfo& given)
     const qint64 srl = create ? 1 : first.value(0).toLongLong();
     first.finish();
     const std::pair<const char*, const QString*> columns[] = {
-        {"shop_name", &shop.name},      {"shop_tel", &shop.tel}, {"shop_ceo", &shop.ceo},
-        {"shop_bizno", &shop.bizno},    {"shop_fax", &shop.fax}, {"shop_zipcode", &shop.zipcode},
+        {"shop_name", &shop.name},       {"shop_tel", &shop.tel},     {"shop_ceo", &shop.ceo},
+        {"shop_bizno", &shop.bizno},     {"shop_fax", &shop.fax},     {"shop_zipcode", &shop.zipcode},
         {"shop_address", &shop.address}, {"shop_uptae", &shop.uptae}, {"shop_jongmok", &shop.jongmok}};
     if (create) {
         Params p{{"vshopsrl", srl}};

@@ -34,7 +34,8 @@ bool BusinessNumberValid(const QString& digits)
 QString WithCheckDigit(const QString& nineDigits)
 {
     static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
-    return nine.match(nineDigits).hasMatch() ? nineDigits + QString::number(checkDigit(nineDigits)) : nineDigits;
+    return nine.match(nineDigits).hasMatch() ? nineDigits + QString::number(checkDigit(nineDigits))
+                                             : nineDigits;
 }
 
 QString FormatBusinessNumber(const QString& digits)

@@ -102,8 +102,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
     btnledger = new QPushButton(QStringLiteral("거래처원장"), top);
     btnreceivable = new QPushButton(QStringLiteral("미수금현황"), top);
-    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnledger,
-                           btnreceivable, btnclose})
+    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder,
+                           btnledger, btnreceivable, btnclose})
         bar->addWidget(b);
     layout->addWidget(top);
 

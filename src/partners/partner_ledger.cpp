@@ -128,10 +128,11 @@ BandReport PartnerLedgerReport(const PartnerLedger& l)
                     QStringLiteral(" ~ ") + l.to.toString(format) + u')',
                 {0, 190, centre}}};
     r.titleBold = true;
-    r.columnHeader = {{QStringLiteral("일 자"), {0, 20, centre}},    {QStringLiteral("구분"), {20, 32, centre}},
-                      {QStringLiteral("내 용"), {32, 92, centre}},   {QStringLiteral("거래금액"), {92, 117, centre}},
-                      {QStringLiteral("수금액"), {117, 142, centre}}, {QStringLiteral("할인액"), {142, 162, centre}},
-                      {QStringLiteral("잔 액"), {162, 190, centre}}};
+    r.columnHeader = {
+        {QStringLiteral("일 자"), {0, 20, centre}},     {QStringLiteral("구분"), {20, 32, centre}},
+        {QStringLiteral("내 용"), {32, 92, centre}},    {QStringLiteral("거래금액"), {92, 117, centre}},
+        {QStringLiteral("수금액"), {117, 142, centre}}, {QStringLiteral("할인액"), {142, 162, centre}},
+        {QStringLiteral("잔 액"), {162, 190, centre}}};
     r.headerRules = true;
     r.detail = {{0, 20, centre},   {20, 32, centre},  {32, 92, left},   {92, 117, right},
                 {117, 142, right}, {142, 162, right}, {162, 190, right}};

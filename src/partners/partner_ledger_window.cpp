@@ -74,8 +74,9 @@ Tpartnerledgerf::Tpartnerledgerf(Station& station, qint64 memberSrl, QWidget* pa
     for (int c : {LedgerCol::Date, LedgerCol::Time, LedgerCol::Kind})
         m_grid->setColumnAlignment(c, Qt::AlignCenter);
     m_grid->displayText = [](int col, int, const QString& text) {
-        return col >= LedgerCol::Amount && col <= LedgerCol::Balance && !text.isEmpty() ? FormatThousands(text)
-                                                                                        : text;
+        return col >= LedgerCol::Amount && col <= LedgerCol::Balance && !text.isEmpty()
+                   ? FormatThousands(text)
+                   : text;
     };
     m_grid->cellColor = [this](int, int row) -> std::optional<QColor> {
         const QString kind = m_grid->cell(LedgerCol::Kind, row);
@@ -162,8 +163,9 @@ void Tpartnerledgerf::btnsearchClick()
     const QString dash = QStringLiteral("-"), colon = QStringLiteral(":");
     std::vector<QStringList> rows;
     rows.reserve(l.entries.size() + 1);
-    rows.push_back({l.from.toString(QStringLiteral("yyyy-MM-dd")), QString(), QString(), QStringLiteral("전기이월"),
-                    QString(), QString(), QString(), QString::number(l.opening), QString()});
+    rows.push_back({l.from.toString(QStringLiteral("yyyy-MM-dd")), QString(), QString(),
+                    QStringLiteral("전기이월"), QString(), QString(), QString(), QString::number(l.opening),
+                    QString()});
     auto amount = [](qint64 v) { return v == 0 ? QString() : QString::number(v); };
     for (const LedgerEntry& e : l.entries)
         rows.push_back({FormatDateText(e.date, dash), FormatTimeText(e.time, colon), e.kind, e.content,

@@ -127,8 +127,8 @@ bool BandReport::render(QPagedPaintDevice& device) const
         const qreal roomW = right - left, roomH = bottom - bandHeight - margins.top();
         if (img.width() > 0 && img.height() > 0) {
             const qreal scale = std::min(roomW / img.width(), roomH / img.height());
-            p.drawImage(QRectF(left * k, margins.top() * k, img.width() * scale * k, img.height() * scale * k),
-                        img);
+            p.drawImage(
+                QRectF(left * k, margins.top() * k, img.width() * scale * k, img.height() * scale * k), img);
         }
         const qreal footerY = bottom - bandHeight;
         p.drawLine(QPointF(left * k, footerY * k), QPointF(right * k, footerY * k));

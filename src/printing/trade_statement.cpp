@@ -1,9 +1,9 @@
 #include "printing/trade_statement.h"
 
+#include "core/business_number.h"
 #include "core/checked_math.h"
 #include "core/database.h"
 #include "core/text.h"
-#include "core/business_number.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -31,28 +31,40 @@ QString text(const QSqlQuery& q, int i)
 StatementParty readShop(Database& db)
 {
     StatementParty s;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT shop_bizno, shop_name, shop_ceo, shop_address, shop_uptae,
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT shop_bizno, shop_name, shop_ceo, shop_address, shop_uptae,
                                                      shop_jongmok, shop_tel
                                               FROM "Tshop_setup" ORDER BY shop_srl)"));
     if (q.next())
-        s = {BusinessNumberDigits(text(q, 0)), text(q, 1), text(q, 2), text(q, 3), text(q, 4), text(q, 5),
+        s = {BusinessNumberDigits(text(q, 0)),
+             text(q, 1),
+             text(q, 2),
+             text(q, 3),
+             text(q, 4),
+             text(q, 5),
              text(q, 6)};
     return s;
 }
 
 std::optional<std::pair<StatementParty, qint64>> readPartner(Database& db, qint64 memberSrl)
 {
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT user_income, user_company, user_name, user_sido, user_gugun,
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT user_income, user_company, user_name, user_sido, user_gugun,
                                                      user_dong, user_ri, user_bunji, user_apt, user_tel, total_tab
                                               FROM "member" WHERE member_srl = :vmembersrl)"),
-                            {{"vmembersrl", memberSrl}});
+                  {{"vmembersrl", memberSrl}});
     if (!q.next())
         return std::nullopt;
     QStringList address;
     for (int i = 3; i <= 8; ++i)
         address << text(q, i);
-    StatementParty p{BusinessNumberDigits(text(q, 0)), text(q, 1), text(q, 2), address.join(u' ').simplified(),
-                     {}, {}, text(q, 9)};
+    StatementParty p{BusinessNumberDigits(text(q, 0)),
+                     text(q, 1),
+                     text(q, 2),
+                     address.join(u' ').simplified(),
+                     {},
+                     {},
+                     text(q, 9)};
     return std::pair{p, q.value(10).toLongLong()};
 }
 
@@ -196,7 +208,10 @@ class Sheet
 public:
     Sheet(QPainter& p, qreal k) : m_p(p), m_k(k) {}
 
-    QRectF px(const QRectF& mm) const { return {mm.x() * m_k, mm.y() * m_k, mm.width() * m_k, mm.height() * m_k}; }
+    QRectF px(const QRectF& mm) const
+    {
+        return {mm.x() * m_k, mm.y() * m_k, mm.width() * m_k, mm.height() * m_k};
+    }
 
     void setFont(qreal points, bool bold = false)
     {
@@ -256,8 +271,8 @@ QString dateText(const QString& yyyymmdd)
 }
 
 // One party box: a label strip down the left, then five rows of labelled fields.
-void drawParty(Sheet& s, const QRectF& area, const QString& role, const StatementParty& party, bool withBusiness,
-               const QColor& ink, const QColor& tint)
+void drawParty(Sheet& s, const QRectF& area, const QString& role, const StatementParty& party,
+               bool withBusiness, const QColor& ink, const QColor& tint)
 {
     const qreal strip = 7, labelW = 15, rowH = area.height() / 5;
     const qreal x0 = area.left(), x1 = x0 + strip, right = area.right();
@@ -323,20 +338,24 @@ void drawCopy(Sheet& s, const TradeStatement& st, int sheet, int sheets, qreal t
     s.line(105 - 32, y + 11.2, 105 + 32, y + 11.2);
     s.line(105 - 32, y + 11.8, 105 + 32, y + 11.8);
     s.setFont(8.5);
-    s.text(QRectF(left, y + 2, 45, 5), QStringLiteral("No. ") + st.regdate + u'-' + PadLeft(QString::number(st.saleNo), QStringLiteral("0"), 5),
+    s.text(QRectF(left, y + 2, 45, 5),
+           QStringLiteral("No. ") + st.regdate + u'-' +
+               PadLeft(QString::number(st.saleNo), QStringLiteral("0"), 5),
            Qt::AlignLeft);
     s.text(QRectF(right - 45, y + 2, 45, 5), u'(' + copyLabel + u')', Qt::AlignRight, ink);
     y += 13;
     s.setFont(9);
     s.text(QRectF(left, y, 80, 5), QStringLiteral("거래일자 : ") + dateText(st.date), Qt::AlignLeft);
     if (sheets > 1)
-        s.text(QRectF(right - 40, y, 40, 5), QStringLiteral("%1 / %2 쪽").arg(sheet + 1).arg(sheets), Qt::AlignRight);
+        s.text(QRectF(right - 40, y, 40, 5), QStringLiteral("%1 / %2 쪽").arg(sheet + 1).arg(sheets),
+               Qt::AlignRight);
     y += 6;
 
     // The two parties side by side: the supplier on the left as on a tax invoice.
     const qreal boxH = 32, gap = 2, boxW = (width - gap) / 2;
     drawParty(s, QRectF(left, y, boxW, boxH), QStringLiteral("공급자"), st.supplier, true, ink, tint);
-    drawParty(s, QRectF(left + boxW + gap, y, boxW, boxH), QStringLiteral("공급받는자"), st.recipient, false, ink, tint);
+    drawParty(s, QRectF(left + boxW + gap, y, boxW, boxH), QStringLiteral("공급받는자"), st.recipient, false,
+              ink, tint);
     y += boxH + 2.5;
 
     // Lines.
@@ -346,9 +365,10 @@ void drawCopy(Sheet& s, const TradeStatement& st, int sheet, int sheets, qreal t
         qreal w;
         Qt::Alignment align;
     };
-    const Col cols[] = {{QStringLiteral("품 목"), 62, Qt::AlignLeft},     {QStringLiteral("규 격"), 24, Qt::AlignLeft},
-                        {QStringLiteral("수 량"), 16, Qt::AlignRight},    {QStringLiteral("단 가"), 22, Qt::AlignRight},
-                        {QStringLiteral("공급가액"), 38, Qt::AlignRight}, {QStringLiteral("세 액"), 28, Qt::AlignRight}};
+    const Col cols[] = {
+        {QStringLiteral("품 목"), 62, Qt::AlignLeft},     {QStringLiteral("규 격"), 24, Qt::AlignLeft},
+        {QStringLiteral("수 량"), 16, Qt::AlignRight},    {QStringLiteral("단 가"), 22, Qt::AlignRight},
+        {QStringLiteral("공급가액"), 38, Qt::AlignRight}, {QStringLiteral("세 액"), 28, Qt::AlignRight}};
     const qreal headH = 5.5, rowH = 5;
     const qreal tableTop = y, tableBottom = y + headH + StatementLinesPerCopy * rowH;
     s.fill(QRectF(left, y, width, headH), tint);
@@ -409,8 +429,7 @@ void drawCopy(Sheet& s, const TradeStatement& st, int sheet, int sheets, qreal t
         s.setFont(8.5, true);
         s.text(QRectF(cx, y, cellW, labelH), heads[i], Qt::AlignHCenter, ink);
         s.setFont(10, i == 2);
-        s.text(QRectF(cx, y + labelH, cellW, valueH), values[i],
-               last ? Qt::AlignRight : Qt::AlignLeft);
+        s.text(QRectF(cx, y + labelH, cellW, valueH), values[i], last ? Qt::AlignRight : Qt::AlignLeft);
     }
     s.setLine(ink, 0.2);
     s.line(left, y + labelH, right, y + labelH);
@@ -421,7 +440,8 @@ void drawCopy(Sheet& s, const TradeStatement& st, int sheet, int sheets, qreal t
     s.box(QRectF(left, y, width, labelH + valueH));
     y += labelH + valueH + 2;
     s.setFont(9);
-    s.text(QRectF(right - 70, y, 70, 6), QStringLiteral("인수자 :                        (인)"), Qt::AlignRight, ink);
+    s.text(QRectF(right - 70, y, 70, 6), QStringLiteral("인수자 :                        (인)"),
+           Qt::AlignRight, ink);
 }
 
 } // namespace

@@ -66,7 +66,8 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
                 {QDate::fromString(q.value(1).toString().trimmed(), QStringLiteral("yyyyMMdd")),
                  q.value(2).toLongLong()});
     }
-    QSqlQuery m = db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, last_pay_date
+    QSqlQuery m =
+        db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, last_pay_date
                                               FROM "member" WHERE total_tab > 0 AND user_type <> 1)"));
     while (m.next()) {
         ReceivableRow r;

@@ -44,7 +44,8 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     m_grid = &grdaging->grid();
     m_grid->setHeaders({QStringLiteral("거래처번호"), QStringLiteral("거래처명"), QStringLiteral("전화번호"),
                         QStringLiteral("미수금액"), QStringLiteral("30일 이하"), QStringLiteral("31~60일"),
-                        QStringLiteral("61~90일"), QStringLiteral("90일 초과"), QStringLiteral("최종수금일")});
+                        QStringLiteral("61~90일"), QStringLiteral("90일 초과"),
+                        QStringLiteral("최종수금일")});
     const int widths[AgingCol::Count] = {0, 220, 110, 120, 110, 110, 110, 110, 90};
     for (int c = 0; c < AgingCol::Count; ++c)
         m_grid->setColumnWidth(c, widths[c]);
@@ -53,7 +54,7 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     m_grid->setColumnAlignment(AgingCol::LastPay, Qt::AlignCenter);
     m_grid->displayText = [](int col, int, const QString& text) {
         return col >= AgingCol::Balance && col <= AgingCol::Over90 && !text.isEmpty() ? FormatThousands(text)
-                                                                                       : text;
+                                                                                      : text;
     };
     // Money over 90 days old stands out.
     m_grid->cellFontColor = [this](int col, int row) -> std::optional<QColor> {

@@ -376,8 +376,8 @@ void Tsalebuyf::btnbillprint1Click()
         return;
     // A delivery or return to a customer prints its statement on A4.
     if (rdoa4->isChecked() && m_master->cell(M::Side, row) != kInbound) {
-        PrintTradeStatement(m_station, m_master->cell(M::Regdate, row), TextToInt64(m_master->cell(M::Number, row)),
-                            this);
+        PrintTradeStatement(m_station, m_master->cell(M::Regdate, row),
+                            TextToInt64(m_master->cell(M::Number, row)), this);
         return;
     }
     BillRequest request;

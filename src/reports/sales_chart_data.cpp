@@ -40,11 +40,12 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
     };
     std::map<QString, Day> byDay;
     {
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT save_regdate, datatype, SUM(sale_price), SUM(pay_price),
+        QSqlQuery q =
+            db.select(QStringLiteral(R"(SELECT save_regdate, datatype, SUM(sale_price), SUM(pay_price),
                                                          SUM(discount_price)
                                                   FROM "sale_settlement" WHERE save_regdate >= :vfrom
                                                   GROUP BY save_regdate, datatype)"),
-                                {{"vfrom", from.toString(format)}});
+                      {{"vfrom", from.toString(format)}});
         while (q.next()) {
             Day& d = byDay[q.value(0).toString().trimmed()];
             const qint64 datatype = q.value(1).toLongLong();
@@ -76,12 +77,13 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
     }
     out.days.assign(reversed.rbegin(), reversed.rend());
 
-    QSqlQuery t = db.select(QStringLiteral(R"(SELECT s.member_srl, MAX(m.user_company), SUM(s.sale_price) AS amount
+    QSqlQuery t =
+        db.select(QStringLiteral(R"(SELECT s.member_srl, MAX(m.user_company), SUM(s.sale_price) AS amount
                                               FROM "sale_settlement" s LEFT JOIN "member" m ON m.member_srl = s.member_srl
                                               WHERE s.datatype = 0 AND s.save_regdate BETWEEN :vfrom AND :vto
                                               GROUP BY s.member_srl
                                               ORDER BY amount DESC, s.member_srl)"),
-                            {{"vfrom", from.toString(format)}, {"vto", last}});
+                  {{"vfrom", from.toString(format)}, {"vto", last}});
     while (t.next() && int(out.topPartners.size()) < topCount) {
         const QString company = t.value(1).toString().trimmed();
         out.topPartners.push_back({t.value(0).toLongLong(),

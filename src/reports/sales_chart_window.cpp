@@ -11,9 +11,9 @@
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QPainter>
-#include <QHorizontalStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -236,8 +236,9 @@ QStringList SalesChartPanel::savePng(const QString& folder, const QString& base,
 {
     QStringList paths;
     const QDir dir(folder);
-    const QList<std::pair<QString, QChart*>> charts{{base + QStringLiteral(" 일별.png"), MakeDailySalesChart(m_data)},
-                                                    {base + QStringLiteral(" 거래처.png"), MakeTopPartnersChart(m_data)}};
+    const QList<std::pair<QString, QChart*>> charts{
+        {base + QStringLiteral(" 일별.png"), MakeDailySalesChart(m_data)},
+        {base + QStringLiteral(" 거래처.png"), MakeTopPartnersChart(m_data)}};
     bool ok = true;
     for (const auto& [name, chart] : charts) {
         const QString path = dir.filePath(name);

@@ -285,7 +285,8 @@ void Tsettlementf::btnchartsaveClick()
         return;
     }
     m_station.dialogs.ShowMessageDialog(QStringLiteral("차트저장"), 1,
-                                        QStringLiteral("차트를 저장하였습니다.\r") + QDir::toNativeSeparators(folder));
+                                        QStringLiteral("차트를 저장하였습니다.\r") +
+                                            QDir::toNativeSeparators(folder));
 }
 
 void Tsettlementf::btnsearchClick()
@@ -332,9 +333,9 @@ void Tsettlementf::btnprintClick()
     f.datatype = cbxdatatype->currentIndex() > 0 ? ChosenValue(cbxdatatype) : QString();
     f.group = cbxgroup->currentIndex() > 0 ? ChosenValue(cbxgroup) : QString();
     try {
-        BandReport report = SettlementReport(
-            ReadSettlementPrint(m_station.db, f),
-            shortDate(dtpdate1->date()) + u'~' + shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
+        BandReport report = SettlementReport(ReadSettlementPrint(m_station.db, f),
+                                             shortDate(dtpdate1->date()) + u'~' +
+                                                 shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
         report.figures = pnlcharts->printImages();
         printA4(report);
     } catch (const std::exception& e) {

@@ -133,8 +133,9 @@ void DefaultSetupSave(Station& station, const SetupValues& in)
     db.ExecCommand(
         QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key1 = :vvalue WHERE setup_part = 'rackrow')"),
         {{"vvalue", rack}});
-    db.ExecCommand(QStringLiteral(R"(UPDATE "Tshop_setup" SET shop_uptae = :vuptae, shop_jongmok = :vjongmok)"),
-                   {{"vuptae", in.shopUptae.trimmed()}, {"vjongmok", in.shopJongmok.trimmed()}});
+    db.ExecCommand(
+        QStringLiteral(R"(UPDATE "Tshop_setup" SET shop_uptae = :vuptae, shop_jongmok = :vjongmok)"),
+        {{"vuptae", in.shopUptae.trimmed()}, {"vjongmok", in.shopJongmok.trimmed()}});
     tx.commit();
 
     if (port == u"없음") {

@@ -108,8 +108,15 @@ private Q_SLOTS:
     {
         TestDatabase t;
         Database& db = t.db();
-        QVERIFY(saveShop(db, {QStringLiteral("벨모라"), QStringLiteral("031-1"), QStringLiteral("홍"), {}, {}, {}, {},
-                              QStringLiteral("도소매"), QStringLiteral("식품")}));
+        QVERIFY(saveShop(db, {QStringLiteral("벨모라"),
+                              QStringLiteral("031-1"),
+                              QStringLiteral("홍"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              QStringLiteral("도소매"),
+                              QStringLiteral("식품")}));
         ShopInfo change;
         change.name = QStringLiteral("벨모라 물류");
         change.tel = QStringLiteral("031-2");

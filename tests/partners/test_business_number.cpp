@@ -63,15 +63,17 @@ private Q_SLOTS:
         form.txtincome1->setText(QStringLiteral("1234567891"));
         form.btnokClick();
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member")")), QStringLiteral("1234567891"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member")")),
+                 QStringLiteral("1234567891"));
     }
 
     void importChecksTheColumn()
     {
         PartnerFixture f;
-        const QByteArray bad = "user_id,user_password,user_name,user_tel,user_company,user_type,user_level,user_income\n"
-                               "abcd,pw1234,홍길동,0211,한빛상회,2,75,220-81-62517\n"
-                               "efgh,pw1234,김철수,0212,두리상회,2,75,2208162518\n";
+        const QByteArray bad =
+            "user_id,user_password,user_name,user_tel,user_company,user_type,user_level,user_income\n"
+            "abcd,pw1234,홍길동,0211,한빛상회,2,75,220-81-62517\n"
+            "efgh,pw1234,김철수,0212,두리상회,2,75,2208162518\n";
         ImportResult r = importCsv(f.db, ImportKind::Partners, bad);
         QCOMPARE(r.problems.size(), 1);
         QCOMPARE(r.problems[0].line, 3);
@@ -79,14 +81,16 @@ private Q_SLOTS:
                  qPrintable(r.problems[0].reason));
         QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "member")")), QStringLiteral("0"));
 
-        const QByteArray good = "user_id,user_password,user_name,user_tel,user_company,user_type,user_level,user_income\n"
-                                "abcd,pw1234,홍길동,0211,한빛상회,2,75,220-81-62517\n"
-                                "efgh,pw1234,김철수,0212,두리상회,2,75,\n";
+        const QByteArray good =
+            "user_id,user_password,user_name,user_tel,user_company,user_type,user_level,user_income\n"
+            "abcd,pw1234,홍길동,0211,한빛상회,2,75,220-81-62517\n"
+            "efgh,pw1234,김철수,0212,두리상회,2,75,\n";
         r = importCsv(f.db, ImportKind::Partners, good);
         QVERIFY(r.problems.isEmpty());
         QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE user_id = 'abcd')")),
                  QStringLiteral("2208162517"));
-        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE user_id = 'efgh')")), QString());
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE user_id = 'efgh')")),
+                 QString());
     }
 };
 

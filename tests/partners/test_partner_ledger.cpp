@@ -29,10 +29,12 @@ struct Movement
 //   03-05 delivery 3,000 → 35,000
 void insertLedger(Database& db, qint64 stored)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
                                      VALUES (7, '한빛상회', '0211', 2, :vtab))"),
-                   {{"vtab", stored}});
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no, sale_name, member_srl, sale_type)
+        {{"vtab", stored}});
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no, sale_name, member_srl, sale_type)
                                      VALUES ('20240201', 3, '신라면 외 2건', 7, 0))"));
     const QList<Movement> rows{{"20240110", 0, 20000, 0, 0, 5000},  {"20240125", 2, 0, 10000, 1000, 25000},
                                {"20240201", 0, 30000, 0, 0, 14000}, {"20240205", 1, 4000, 0, 0, 44000},
@@ -42,23 +44,24 @@ void insertLedger(Database& db, qint64 stored)
     for (const Movement& m : rows) {
         ++srl;
         // Deliveries carry the order's date (here the day before they were booked).
-        const QString regdate = m.datatype == 2 ? m.saveDate : QDate::fromString(m.saveDate, "yyyyMMdd")
-                                                                   .addDays(-1)
-                                                                   .toString("yyyyMMdd");
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no,
+        const QString regdate =
+            m.datatype == 2 ? m.saveDate
+                            : QDate::fromString(m.saveDate, "yyyyMMdd").addDays(-1).toString("yyyyMMdd");
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no,
                                             member_srl, total_tab, sale_price, pay_price, discount_price, end_total_tab,
                                             datatype, save_regdate, save_regtime, officeman_name)
             VALUES (:vsrl, :vregdate, '100000', :vno, 7, :vbefore, :vamount, :vpay, :vdiscount, 0, :vtype, :vsave,
                     '100000', '김직원'))"),
-                       {{"vsrl", srl},
-                        {"vregdate", m.saveDate == u"20240201" ? QStringLiteral("20240201") : regdate},
-                        {"vno", m.datatype == 2 ? 0 : srl},
-                        {"vbefore", m.before},
-                        {"vamount", m.amount},
-                        {"vpay", m.pay},
-                        {"vdiscount", m.discount},
-                        {"vtype", m.datatype},
-                        {"vsave", m.saveDate}});
+            {{"vsrl", srl},
+             {"vregdate", m.saveDate == u"20240201" ? QStringLiteral("20240201") : regdate},
+             {"vno", m.datatype == 2 ? 0 : srl},
+             {"vbefore", m.before},
+             {"vamount", m.amount},
+             {"vpay", m.pay},
+             {"vdiscount", m.discount},
+             {"vtype", m.datatype},
+             {"vsave", m.saveDate}});
     }
 }
 
@@ -94,7 +97,8 @@ private Q_SLOTS:
         QVERIFY(!l.mismatch());
 
         // The period that starts with the first row opens with the balance brought in.
-        const PartnerLedger all = ReadPartnerLedger(f.db, 7, QDate(2024, 1, 1), QDate(2024, 3, 15), QDate(2024, 3, 15));
+        const PartnerLedger all =
+            ReadPartnerLedger(f.db, 7, QDate(2024, 1, 1), QDate(2024, 3, 15), QDate(2024, 3, 15));
         QCOMPARE(all.opening, 5000);
         QCOMPARE(all.entries.size(), size_t(7));
         QCOMPARE(all.closing, 35000);
@@ -106,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(r.rows.size(), size_t(6));
         QCOMPARE(r.rows.front(), (QStringList{"2024-02-01", "", "전기이월", "", "", "", "14,000"}));
         QCOMPARE(r.rows[2], (QStringList{"2024-02-05", "반품", "반품", "-4,000", "", "", "40,000"}));
-        QCOMPARE(r.rows.back(), (QStringList{"2024-02-28", "", "기말잔액", "33,000", "15,000", "0", "32,000"}));
+        QCOMPARE(r.rows.back(),
+                 (QStringList{"2024-02-28", "", "기말잔액", "33,000", "15,000", "0", "32,000"}));
     }
 
     void windowShowsAMismatchInRed()
@@ -138,7 +143,8 @@ private Q_SLOTS:
                  QColor(0xD0, 0x00, 0x00));
 
         w.btnprintClick();
-        QCOMPARE(catcher.rows.back()[2], QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 36,000)"));
+        QCOMPARE(catcher.rows.back()[2],
+                 QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 36,000)"));
 
         // Mended: the check reads as agreeing and nothing is red.
         f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET total_tab = 35000 WHERE member_srl = 7)"));

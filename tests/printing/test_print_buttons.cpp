@@ -116,7 +116,8 @@ private Q_SLOTS:
         // Two copies of the open order: 25 × 1,200 + 3 × 500 on a receivable of 10,000.
         QCOMPARE(text.count(QStringLiteral("거래명세서")), 2);
         QCOMPARE(text.count(QStringLiteral("신라면")), 2);
-        QVERIFY2(text.contains(QStringLiteral("31,500")) && text.contains(QStringLiteral("41,500")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("31,500")) && text.contains(QStringLiteral("41,500")),
+                 qPrintable(text));
         QVERIFY(f.device->data.isEmpty());
         QVERIFY(f.dialogs.shown.isEmpty());
     }

@@ -28,7 +28,8 @@ QString pdfText(const QString& file)
 
 void insertShop(Database& db)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name, shop_ceo, shop_bizno, shop_tel,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name, shop_ceo, shop_bizno, shop_tel,
                                         shop_address, shop_uptae, shop_jongmok)
         VALUES (1, 'Velmora 물류센터', '홍성민', '1248100998', '031-777-0100', '경기 화성시 병점동 123-4',
                 '도소매', '식품잡화'))"));
@@ -36,8 +37,9 @@ void insertShop(Database& db)
 
 void insertGoods(Database& db, qint64 srl, const QString& vat)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "goods" (goods_srl, goods_name, vat_type) VALUES (:vsrl, 'g', :vvat))"),
-                   {{"vsrl", srl}, {"vvat", vat}});
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "goods" (goods_srl, goods_name, vat_type) VALUES (:vsrl, 'g', :vvat))"),
+        {{"vsrl", srl}, {"vvat", vat}});
 }
 
 struct Line
@@ -48,13 +50,14 @@ struct Line
 };
 
 // A delivered order with its settlement row: before → before ± total.
-void insertDelivered(Database& db, const QString& regdate, qint64 saleNo, int saleType, const QList<Line>& lines,
-                     qint64 before, qint64 total)
+void insertDelivered(Database& db, const QString& regdate, qint64 saleNo, int saleType,
+                     const QList<Line>& lines, qint64 before, qint64 total)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, regtime, sale_no, sale_name, member_srl,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master" (regdate, regtime, sale_no, sale_name, member_srl,
                                         sale_price, delivery_price, sale_type, delivery_state, delivery_date, delivery_time)
         VALUES (:vregdate, '090000', :vno, '주문', 7, :vtotal, :vtotal, :vtype, 3, :vregdate, '170000'))"),
-                   {{"vregdate", regdate}, {"vno", saleNo}, {"vtotal", total}, {"vtype", saleType}});
+        {{"vregdate", regdate}, {"vno", saleNo}, {"vtotal", total}, {"vtype", saleType}});
     int n = 0;
     for (const Line& l : lines)
         db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail" (regdate, sale_no, goods_srl, goods_name,
@@ -69,16 +72,18 @@ void insertDelivered(Database& db, const QString& regdate, qint64 saleNo, int sa
                         {"vqty", l.quantity},
                         {"vprice", l.price},
                         {"vdetail", ++n}});
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no, member_srl,
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no, member_srl,
                                         total_tab, sale_price, end_total_tab, datatype, save_regdate, save_regtime)
         VALUES (:vsrl, :vregdate, '090000', :vno, 7, :vbefore, :vtotal, :vafter, :vtype, :vregdate, '170000'))"),
-                   {{"vsrl", saleNo},
-                    {"vregdate", regdate},
-                    {"vno", saleNo},
-                    {"vbefore", before},
-                    {"vtotal", total},
-                    {"vafter", saleType == 1 ? before - total : before + total},
-                    {"vtype", saleType}});
+        {{"vsrl", saleNo},
+         {"vregdate", regdate},
+         {"vno", saleNo},
+         {"vbefore", before},
+         {"vtotal", total},
+         {"vafter", saleType == 1 ? before - total : before + total},
+         {"vtype", saleType}});
 }
 
 struct Fixture
@@ -95,7 +100,8 @@ struct Fixture
         st.printers = &printers;
         insertShop(t.db());
         insertPrintPartner(t.db(), 7, 72234);
-        t.db().ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_income = '2208162517', user_name = '김한빛'
+        t.db().ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET user_income = '2208162517', user_name = '김한빛'
                                               WHERE member_srl = 7)"));
         insertGoods(t.db(), 1, QStringLiteral("Y"));
         insertGoods(t.db(), 2, QStringLiteral("N"));
@@ -106,7 +112,8 @@ struct Fixture
         QFile::remove(pdf);
         PrintTradeStatement(st, regdate, saleNo, nullptr);
         if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
-            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") + QStringLiteral("/statement-%1.pdf").arg(saleNo));
+            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") +
+                                 QStringLiteral("/statement-%1.pdf").arg(saleNo));
         return pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     }
 };
@@ -190,12 +197,12 @@ private Q_SLOTS:
         QVERIFY(p.indexOf(QStringLiteral("공급받는자 보관용")) < p.indexOf(QStringLiteral("공급자 보관용")));
         QVERIFY(twice(p, QStringLiteral("2024년 01월 05일")));
         // Supplier box from the shop row, recipient box from the partner.
-        for (const QString& s : {QStringLiteral("124-81-00998"), QStringLiteral("Velmora 물류센터"),
-                                 QStringLiteral("홍성민"), QStringLiteral("경기 화성시 병점동 123-4"),
-                                 QStringLiteral("도소매"), QStringLiteral("식품잡화"), QStringLiteral("031-777-0100"),
-                                 QStringLiteral("220-81-62517"), QStringLiteral("한빛상회"), QStringLiteral("김한빛"),
-                                 QStringLiteral("서울시 강남구 역삼동 12-3 아파트 101호"),
-                                 QStringLiteral("02-555-0101")})
+        for (const QString& s :
+             {QStringLiteral("124-81-00998"), QStringLiteral("Velmora 물류센터"), QStringLiteral("홍성민"),
+              QStringLiteral("경기 화성시 병점동 123-4"), QStringLiteral("도소매"),
+              QStringLiteral("식품잡화"), QStringLiteral("031-777-0100"), QStringLiteral("220-81-62517"),
+              QStringLiteral("한빛상회"), QStringLiteral("김한빛"),
+              QStringLiteral("서울시 강남구 역삼동 12-3 아파트 101호"), QStringLiteral("02-555-0101")})
             QVERIFY2(twice(p, s), qPrintable(s));
         // Lines: 품목, 규격, 수량, 단가, 공급가액, 세액.
         QVERIFY(twice(p, row({"신라면", "120g", "3", "1,234", "3,365", "337"})));
@@ -225,7 +232,8 @@ private Q_SLOTS:
         // 14 lines of i × 110 won (taxable): line i supplies 100 × i and taxes 10 × i.
         QList<Line> lines;
         for (int i = 1; i <= 14; ++i)
-            lines.append({100 + i, QStringLiteral("품목%1").arg(i, 2, 10, QChar(u'0')), QString(), 1, 110 * i});
+            lines.append(
+                {100 + i, QStringLiteral("품목%1").arg(i, 2, 10, QChar(u'0')), QString(), 1, 110 * i});
         insertDelivered(f.t.db(), QStringLiteral("20240107"), 23, 0, lines, 1000, 11550);
         const QStringList pages = f.print(QStringLiteral("20240107"), 23);
         QCOMPARE(pages.size(), 2);
@@ -237,7 +245,8 @@ private Q_SLOTS:
         QVERIFY(!pages[1].contains(QStringLiteral("품목12")));
         QVERIFY(twice(pages[1], QRegularExpression(QStringLiteral("2 ?/ ?2 ?쪽"))));
         // Σ 100 × i = 10,500 and Σ 10 × i = 1,050 for i = 1..14; 1,000 before.
-        QVERIFY2(twice(pages[1], row({"10,500", "1,050", "11,550", "1,000", "12,550"})), qPrintable(pages[1]));
+        QVERIFY2(twice(pages[1], row({"10,500", "1,050", "11,550", "1,000", "12,550"})),
+                 qPrintable(pages[1]));
         QVERIFY(!pages[0].contains(QStringLiteral("11,550")));
     }
 

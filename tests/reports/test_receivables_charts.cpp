@@ -17,8 +17,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHorizontalBarSeries>
-#include <QLineSeries>
 #include <QHorizontalStackedBarSeries>
+#include <QLineSeries>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,32 +29,36 @@ namespace {
 
 void insertPartner(Database& db, qint64 srl, const QString& company, qint64 totalTab, int userType = 2)
 {
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
                                      VALUES (:vsrl, :vcompany, :vtel, :vtype, :vtab))"),
-                   {{"vsrl", srl},
-                    {"vcompany", company},
-                    {"vtel", QStringLiteral("02-%1").arg(srl)},
-                    {"vtype", userType},
-                    {"vtab", totalTab}});
+        {{"vsrl", srl},
+         {"vcompany", company},
+         {"vtel", QStringLiteral("02-%1").arg(srl)},
+         {"vtype", userType},
+         {"vtab", totalTab}});
 }
 
-void insertRow(Database& db, qint64 member, const QString& saveDate, qint64 datatype, qint64 amount, qint64 pay = 0,
-               qint64 discount = 0)
+void insertRow(Database& db, qint64 member, const QString& saveDate, qint64 datatype, qint64 amount,
+               qint64 pay = 0, qint64 discount = 0)
 {
     const qint64 srl =
-        db.QueryValue(QStringLiteral(R"(SELECT COALESCE(MAX(settlement_srl), 0) + 1 FROM "sale_settlement")"), {})
+        db.QueryValue(QStringLiteral(R"(SELECT COALESCE(MAX(settlement_srl), 0) + 1 FROM "sale_settlement")"),
+                      {})
             .toLongLong();
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no, member_srl,
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no, member_srl,
                                         sale_price, pay_price, discount_price, datatype, save_regdate, save_regtime)
         VALUES (:vsrl, :vdate, '100000', :vno, :vmember, :vamount, :vpay, :vdiscount, :vtype, :vdate, '100000'))"),
-                   {{"vsrl", srl},
-                    {"vdate", saveDate},
-                    {"vno", datatype == 2 ? 0 : srl},
-                    {"vmember", member},
-                    {"vamount", amount},
-                    {"vpay", pay},
-                    {"vdiscount", discount},
-                    {"vtype", datatype}});
+        {{"vsrl", srl},
+         {"vdate", saveDate},
+         {"vno", datatype == 2 ? 0 : srl},
+         {"vmember", member},
+         {"vamount", amount},
+         {"vpay", pay},
+         {"vdiscount", discount},
+         {"vtype", datatype}});
 }
 
 // Today 2024-06-30.
@@ -92,12 +96,14 @@ private Q_SLOTS:
         const QDate today(2024, 6, 30);
         // Newest first: 30 days stays in the first bucket, 31 goes to the next; 04-01 is 90 days
         // old, 03-31 is 91.
-        const std::vector<AgedDelivery> d{{QDate(2024, 5, 31), 1000}, {QDate(2024, 5, 30), 2000},
-                                          {QDate(2024, 4, 1), 4000},  {QDate(2024, 3, 31), 8000},
+        const std::vector<AgedDelivery> d{{QDate(2024, 5, 31), 1000},
+                                          {QDate(2024, 5, 30), 2000},
+                                          {QDate(2024, 4, 1), 4000},
+                                          {QDate(2024, 3, 31), 8000},
                                           {QDate(2024, 1, 1), 16000}};
         AgeBuckets b = AgeBalance(31000, d, today); // all of it
-        QCOMPARE(b.upTo30, 1000);  // 30 days
-        QCOMPARE(b.upTo60, 2000);  // 31 days
+        QCOMPARE(b.upTo30, 1000);                   // 30 days
+        QCOMPARE(b.upTo60, 2000);                   // 31 days
         QCOMPARE(b.upTo90, 4000);
         QCOMPARE(b.over90, 24000);
         // Collected 21,000 of the 31,000: the oldest 16,000 and 5,000 of 03-31's 8,000 are paid.
@@ -141,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(g.dataRowCount(), 3);
         QCOMPARE(g.cell(AgingCol::Company, 1), QStringLiteral("다라마트"));
         const int footer = g.RowCount() - 1;
-        QCOMPARE(g.rowCells(footer), (QStringList{"", "합 계 (3곳)", "", "38,000", "8,000", "5,000", "16,000", "9,000", ""}));
+        QCOMPARE(g.rowCells(footer),
+                 (QStringList{"", "합 계 (3곳)", "", "38,000", "8,000", "5,000", "16,000", "9,000", ""}));
         // The chart: one bar per bucket with the totals.
         auto* series = qobject_cast<QHorizontalStackedBarSeries*>(w.chartView()->chart()->series().at(0));
         QVERIFY(series);

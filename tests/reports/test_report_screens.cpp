@@ -136,12 +136,15 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("VELMORA_SCREEN_DIR");
         if (!dir.isEmpty()) {
             const QString regdate = t.db().QueryValue(
-                QStringLiteral(R"(SELECT regdate FROM "sale_master" WHERE sale_type = 0 ORDER BY regdate DESC, sale_no)"), {});
-            const qint64 saleNo = t.db()
-                                      .QueryValue(QStringLiteral(R"(SELECT sale_no FROM "sale_master" WHERE regdate = :vregdate
+                QStringLiteral(
+                    R"(SELECT regdate FROM "sale_master" WHERE sale_type = 0 ORDER BY regdate DESC, sale_no)"),
+                {});
+            const qint64 saleNo =
+                t.db()
+                    .QueryValue(QStringLiteral(R"(SELECT sale_no FROM "sale_master" WHERE regdate = :vregdate
                                                                     AND sale_type = 0 ORDER BY sale_no)"),
-                                                  {{"vregdate", regdate}})
-                                      .toLongLong();
+                                {{"vregdate", regdate}})
+                    .toLongLong();
             const auto st = ReadTradeStatement(t.db(), regdate, saleNo);
             QVERIFY(st);
             QPdfWriter pdf(QDir(dir).filePath(QStringLiteral("statement.pdf")));

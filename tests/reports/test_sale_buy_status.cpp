@@ -277,7 +277,10 @@ private Q_SLOTS:
     {
         PartnerFixture f;
         insertPartner(f.db, {.srl = 1});
-        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version = 9)"));
+        // Back to before that migration; the later ones run again, so what they add goes too.
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 9)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_uptae)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_jongmok)"));
         insertSale(f.db, {.no = 7, .price = 0, .type = 1, .salePrice = 3800, .deliveryNo = 0});
         insertDetail(f.db, QStringLiteral("sale_detail"), 7, 11, QStringLiteral("신라면"), 20, 0, 100, 0, 0,
                      0);
@@ -286,7 +289,7 @@ private Q_SLOTS:
                    {.no = 8, .price = 0, .type = 1, .time = "100000", .salePrice = 500, .deliveryNo = 4});
         insertDetail(f.db, QStringLiteral("sale_detail"), 8, 11, QStringLiteral("신라면"), 5, 0, 100, 0, 0,
                      0);
-        QCOMPARE(migrateSchema(f.db), 9);
+        QCOMPARE(migrateSchema(f.db), latestSchemaVersion());
 
         const SaleBuyList list = ReadSaleBuy(f.db, {.from = "20240315", .to = "20240315"});
         QCOMPARE(list.totals.outReturn, 3800);

@@ -100,7 +100,8 @@ private Q_SLOTS:
         w.txtrackrow1->setText(QStringLiteral("abc"));
         w.txtbilldevice->setText(QStringLiteral("tcp://10.0.0.31"));
         w.txta4output->setText(QStringLiteral("pdf:/tmp/a4.pdf"));
-        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name) VALUES (1, '벨모라'))"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name) VALUES (1, '벨모라'))"));
         w.txtuptae->setText(QStringLiteral(" 도소매 "));
         w.txtjongmok->setText(QStringLiteral("식품"));
         w.btnokClick();

@@ -201,13 +201,10 @@ int runShop(Database& db, const QCommandLineParser& args)
     ShopInfo shop;
     shop.name = required(args, QStringLiteral("name"));
     shop.tel = required(args, QStringLiteral("tel"));
-    const std::pair<const char*, QString*> optional[] = {{"ceo", &shop.ceo},
-                                                         {"bizno", &shop.bizno},
-                                                         {"fax", &shop.fax},
-                                                         {"zipcode", &shop.zipcode},
-                                                         {"address", &shop.address},
-                                                         {"uptae", &shop.uptae},
-                                                         {"jongmok", &shop.jongmok}};
+    const std::pair<const char*, QString*> optional[] = {
+        {"ceo", &shop.ceo},         {"bizno", &shop.bizno},     {"fax", &shop.fax},
+        {"zipcode", &shop.zipcode}, {"address", &shop.address}, {"uptae", &shop.uptae},
+        {"jongmok", &shop.jongmok}};
     for (const auto& [name, field] : optional)
         if (args.isSet(QString::fromLatin1(name)))
             *field = args.value(QString::fromLatin1(name));
@@ -461,9 +458,10 @@ int main(int argc, char** argv)
     args.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
     args.addOption(help);
-    for (const char* name : {"config",   "name",     "tel",   "ceo",    "bizno",    "fax",  "zipcode",
-                             "address",  "password", "level", "hp",     "position", "srl",  "goods",
-                             "partners", "server",   "mode",  "driver", "user",     "port", "path", "encoding", "uptae", "jongmok"})
+    for (const char* name :
+         {"config",   "name",   "tel",  "ceo",      "bizno", "fax",      "zipcode",  "address",
+          "password", "level",  "hp",   "position", "srl",   "goods",    "partners", "server",
+          "mode",     "driver", "user", "port",     "path",  "encoding", "uptae",    "jongmok"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
     args.addOption(QCommandLineOption(QStringLiteral("update")));
