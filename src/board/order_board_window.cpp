@@ -7,6 +7,7 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/sale_form_window.h"
+#include "printing/statement_print_dialog.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_desk.h"
 #include "picking/picking_send.h"
@@ -188,6 +189,7 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     btnorderprint1 = new QPushButton(QStringLiteral("주문서인쇄"));
     rdobill1 = new QRadioButton(QStringLiteral("감열지"));
     rdoa41 = new QRadioButton(QStringLiteral("A4용지"));
+    rdostatement1 = new QRadioButton(QStringLiteral("거래명세서"));
     rdobill1->setChecked(true);
     btnsticker = new QPushButton(QStringLiteral("라벨출력"));
     txtstickerno = new QSpinBox;
@@ -196,7 +198,8 @@ OrderBoard::OrderBoard(Station& station, QWidget* parent)
     txtstickerno->setToolTip(QStringLiteral("라벨 매수"));
     for (QWidget* w :
          std::initializer_list<QWidget*>{btnpickingsend, btnpickingok, btneditok, btnordercancel,
-                                         btnorderprint1, rdobill1, rdoa41, btnsticker, txtstickerno})
+                                         btnorderprint1, rdobill1, rdoa41, rdostatement1, btnsticker,
+                                         txtstickerno})
         bottom->addWidget(w);
     bottom->addStretch();
     // The picking buttons stay off until a picking desk is given.
@@ -709,6 +712,8 @@ void OrderBoard::btnorderprint1Click()
         PrintOrderBill(m_station, order);
     else if (rdoa41->isChecked())
         PrintOrderA4(m_station, order, window());
+    else if (rdostatement1->isChecked())
+        PrintTradeStatement(m_station, order.regdate, order.saleNo, window());
 }
 
 void OrderBoard::btnstickerClick()

@@ -81,7 +81,7 @@ public:
     void chkcheckallClick();
     void btneditokClick();
     void btnordercancelClick();
-    // "주문서인쇄" ("감열지" / "A4용지") for the selected order of the first list; "라벨출력"
+    // "주문서인쇄" ("감열지" / "A4용지" / "거래명세서") for the selected order of the first list; "라벨출력"
     // for the selected order of the active list.
     void btnorderprint1Click();
     void btnstickerClick();
@@ -105,7 +105,7 @@ public:
     QFrame *pnlmaster1, *pnlmaster2, *pnlbottom, *wait_pnl;
     Grid *grdmaster, *grdmaster2, *grddetail;
     QPushButton *btnordercancel, *btneditok, *btnorderprint1, *btnsticker, *btnpickingsend, *btnpickingok;
-    QRadioButton *rdobill1, *rdoa41;
+    QRadioButton *rdobill1, *rdoa41, *rdostatement1; // "거래명세서": the order as it stands
     QSpinBox* txtstickerno; // label copies, 1 to 999
 
     // Pixels the lines grid needs to show every visible column and its total.

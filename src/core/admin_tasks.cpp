@@ -1,5 +1,6 @@
 #include "core/admin_tasks.h"
 
+#include "core/business_number.h"
 #include "core/password.h"
 #include "core/schema.h"
 #include "core/staff_password.h"
@@ -109,8 +110,14 @@ int createStandardLevels(Database& db)
     return created;
 }
 
-bool saveShop(Database& db, const ShopInfo& shop)
+bool saveShop(Database& db, const ShopInfo& given)
 {
+    ShopInfo shop = given;
+    if (!shop.bizno.isNull()) {
+        if (const QString problem = BusinessNumberProblem(shop.bizno); !problem.isEmpty())
+            throw AdminError(problem);
+        shop.bizno = BusinessNumberDigits(shop.bizno);
+    }
     Transaction tx(db);
     // (MIN() of no rows reads "" on SQLite but "0" on PostgreSQL, so the row itself is read.)
     QSqlQuery first = db.select(QStringLiteral(R"(SELECT shop_srl FROM "Tshop_setup" ORDER BY shop_srl)"));
@@ -118,18 +125,18 @@ bool saveShop(Database& db, const ShopInfo& shop)
     const qint64 srl = create ? 1 : first.value(0).toLongLong();
     first.finish();
     const std::pair<const char*, const QString*> columns[] = {
-        {"shop_name", &shop.name},      {"shop_tel", &shop.tel}, {"shop_ceo", &shop.ceo},
-        {"shop_bizno", &shop.bizno},    {"shop_fax", &shop.fax}, {"shop_zipcode", &shop.zipcode},
-        {"shop_address", &shop.address}};
+        {"shop_name", &shop.name},       {"shop_tel", &shop.tel},     {"shop_ceo", &shop.ceo},
+        {"shop_bizno", &shop.bizno},     {"shop_fax", &shop.fax},     {"shop_zipcode", &shop.zipcode},
+        {"shop_address", &shop.address}, {"shop_uptae", &shop.uptae}, {"shop_jongmok", &shop.jongmok}};
     if (create) {
         Params p{{"vshopsrl", srl}};
         for (const auto& [column, value] : columns)
             p.insert(QStringLiteral("v") + QString::fromLatin1(column).remove(u'_'),
                      value->isNull() ? QString() : value->trimmed());
         db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name, shop_tel, shop_ceo,
-                                            shop_bizno, shop_fax, shop_zipcode, shop_address)
+                                            shop_bizno, shop_fax, shop_zipcode, shop_address, shop_uptae, shop_jongmok)
                                         VALUES (:vshopsrl, :vshopname, :vshoptel, :vshopceo, :vshopbizno,
-                                            :vshopfax, :vshopzipcode, :vshopaddress))"),
+                                            :vshopfax, :vshopzipcode, :vshopaddress, :vshopuptae, :vshopjongmok))"),
                        p);
     } else {
         QStringList sets;

@@ -46,6 +46,7 @@ int createStandardLevels(Database& db);
 struct ShopInfo
 {
     QString name, tel, ceo, bizno, fax, zipcode, address;
+    QString uptae, jongmok; // 업태, 종목
 };
 // Creates the single Tshop_setup row or updates it; true when it was created.
 bool saveShop(Database& db, const ShopInfo& shop);

@@ -1,6 +1,7 @@
 #include "core/csv_import.h"
 
 #include "core/admin_tasks.h"
+#include "core/business_number.h"
 #include "core/code_page.h"
 #include "core/password.h"
 #include "core/staff_password.h"
@@ -32,6 +33,7 @@ enum class Type {
     Date,
     Time,
     Zip,
+    BusinessNo, // the business registration number, checked by its check digit
     Password,
     Internal // written by the import itself, never named in a file
 };
@@ -206,7 +208,7 @@ Kind kindDef(ImportKind id)
                      yesNo("allow_mailling"),
                      yesNo("allow_message"),
                      text("user_company").req(),
-                     text("user_income"),
+                     typed("user_income", Type::BusinessNo),
                      typed("user_zipcode", Type::Zip),
                      text("user_sido"),
                      text("user_gugun"),
@@ -417,6 +419,11 @@ QString readCell(const Column& c, const QString& raw, QVariant& out, TextCheck& 
         out = s;
         return {};
     }
+    case Type::BusinessNo:
+        if (const QString problem = BusinessNumberProblem(s); !problem.isEmpty())
+            return bad(problem + QStringLiteral(" (\"%1\")").arg(s));
+        out = BusinessNumberDigits(s);
+        return {};
     case Type::Password:
         // The logins trim what is typed, so blanks around a password could never match.
         if (raw != s)

@@ -1,6 +1,7 @@
 #include "core/demo_data.h"
 
 #include "core/admin_tasks.h"
+#include "core/business_number.h"
 #include "core/password.h"
 #include "core/staff_password.h"
 
@@ -585,7 +586,7 @@ void Generator::makePartners()
         const qint64 mobile = 10000000 + (i * 104729 + 12345) % 90000000;
         p.hp = QStringLiteral("010%1").arg(mobile);
         p.name = person();
-        p.income = QString::number(1000000000LL + m_rng.range(0, 8999999999LL));
+        p.income = WithCheckDigit(QString::number(1000000000LL + m_rng.range(0, 8999999999LL)).left(9));
         p.regdate = ymd(m_today.addDays(-m_rng.range(30, 1500)));
         p.regtime = hms(QTime(int(m_rng.range(8, 18)), int(m_rng.range(0, 59)), int(m_rng.range(0, 59))));
         p.manager = m_rng.range(2, kStaffCount);
@@ -1412,7 +1413,8 @@ DemoResult loadDemoData(Database& db, const DemoSize& size, bool force)
     if (!countRows(db, "Tshop_setup"))
         saveShop(db, {QStringLiteral("Velmora 물류센터"), QStringLiteral("031-777-0100"),
                       QStringLiteral("홍성민"), QStringLiteral("1248100998"), QStringLiteral("031-777-0109"),
-                      QStringLiteral("445390"), QStringLiteral("경기 화성시 병점동 123-4")});
+                      QStringLiteral("445390"), QStringLiteral("경기 화성시 병점동 123-4"),
+                      QStringLiteral("도소매"), QStringLiteral("식품, 생활용품")});
 
     {
         QStringList staffPasswords;

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "partners/member_search_window.h"
 #include "partners/partner_lookup.h"
+#include "printing/statement_print_dialog.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
 
@@ -95,7 +96,8 @@ Tcompanysalef::Tcompanysalef(Station& station, QWidget* parent)
     btnprint = new QPushButton(QStringLiteral("인 쇄"), this);
     btnprint->setEnabled(false); // no printout of the history
     btnclose = new QPushButton(QStringLiteral("닫 기"), this);
-    for (QPushButton* b : {btnexcel, btnprint, btnclose}) {
+    btnstatement = new QPushButton(QStringLiteral("거래명세서"), this);
+    for (QPushButton* b : {btnstatement, btnexcel, btnprint, btnclose}) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
@@ -128,6 +130,7 @@ Tcompanysalef::Tcompanysalef(Station& station, QWidget* parent)
         ExportGridFile(grdmaster, m_station.dialogs, txtkeyword->text() + QStringLiteral(" 주문내역"), true);
     });
     connect(btnclose, &QPushButton::clicked, this, &Tcompanysalef::btncloseClick);
+    connect(btnstatement, &QPushButton::clicked, this, &Tcompanysalef::btnstatementClick);
 }
 
 Tcompanysalef::~Tcompanysalef() = default;
@@ -258,6 +261,15 @@ void Tcompanysalef::grdmasterClickCell(int, int row)
         m_detail->setDataRows(HistoryLines(m_station.db, m_kind == u"1", regdate, saleNo));
     } catch (const DbError&) {
     }
+}
+
+void Tcompanysalef::btnstatementClick()
+{
+    const int row = grdmaster->currentGridRow();
+    if (m_kind == u"1" || !m_master->isDataRow(row) || m_master->cell(HistoryCol::DataType, row) == u"2")
+        return;
+    PrintTradeStatement(m_station, m_master->cell(HistoryCol::Regdate, row),
+                        TextToInt64(m_master->cell(HistoryCol::SaleNo, row)), this);
 }
 
 void Tcompanysalef::btncloseClick()

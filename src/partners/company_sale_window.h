@@ -41,6 +41,8 @@ public:
     void txtkeywordEnter();
     void grdmasterClickCell(int col, int row);
     void btncloseClick();
+    // "거래명세서": the statement of the current row's delivery or return.
+    void btnstatementClick();
 
     GridModel& masterModel() { return *m_master; }
     GridModel& detailModel() { return *m_detail; }
@@ -49,7 +51,7 @@ public:
     QLabel* lblmembersrl;
     QDateEdit *dtpdate1, *dtpdate2;
     QRadioButton *rdoall, *rdoin, *rdosettlement, *rdoreturn;
-    QPushButton *btnexcel, *btnprint, *btnclose;
+    QPushButton *btnexcel, *btnprint, *btnclose, *btnstatement;
     Grid *grdmaster, *grddetail;
 
 protected:

@@ -1,5 +1,6 @@
 #include "partners/member_form_window.h"
 
+#include "core/business_number.h"
 #include "core/database.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
@@ -346,6 +347,10 @@ bool Tmemberformf::validate()
                                           {QStringLiteral("상세주소"), txtapt->text()}});
     if (!wire.isEmpty())
         return stop(QStringLiteral("입력 확인"), wire);
+    if (const QString problem = BusinessNumberProblem(txtincome1->text()); !problem.isEmpty()) {
+        txtincome1->setFocus();
+        return stop(QStringLiteral("사업자번호 확인"), problem);
+    }
     return true;
 }
 

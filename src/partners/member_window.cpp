@@ -11,8 +11,10 @@
 #include "partners/level_form_window.h"
 #include "partners/member_form_window.h"
 #include "partners/member_group_window.h"
+#include "partners/partner_ledger_window.h"
 #include "partners/partner_store.h"
 #include "partners/payment_form_window.h"
+#include "reports/receivable_window.h"
 #include "ui/choice_combo.h"
 #include "ui/enter_key.h"
 #include "ui/grid.h"
@@ -104,7 +106,10 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btndiscount = new QPushButton(QStringLiteral("할인율관리"), top);
     btnorder = new QPushButton(QStringLiteral("주문 입력"), top);
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
-    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder})
+    btnledger = new QPushButton(QStringLiteral("거래처원장"), top);
+    btnreceivable = new QPushButton(QStringLiteral("미수금현황"), top);
+    for (QPushButton* b :
+         {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnledger, btnreceivable})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btnclose);
@@ -153,6 +158,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     connect(btnpopuphistory, &QPushButton::clicked, this, &Tmemberf::btnhistoryClick);
     connect(btnpopupclose, &QPushButton::clicked, this, &Tmemberf::btnpopupcloseClick);
     connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnledger, &QPushButton::clicked, this, &Tmemberf::btnledgerClick);
+    connect(btnreceivable, &QPushButton::clicked, this, &Tmemberf::btnreceivableClick);
     connect(grdmember, &Grid::cellRightClicked, this, &Tmemberf::grdmemberRightClickCell);
     connect(grdmember, &Grid::cellClicked, this, [this](int, int) { hidePopup(); });
 }
@@ -370,6 +377,23 @@ void Tmemberf::btnhistoryClick()
     hidePopup();
     Tcompanysalef form(m_station, this);
     form.setPartner(srl, m_member->cell(MemberCol::Company, row), m_member->cell(MemberCol::UserType, row));
+    execDialog(form);
+}
+
+void Tmemberf::btnledgerClick()
+{
+    hidePopup();
+    const qint64 srl = rowSrl(currentRow());
+    if (srl == 0)
+        return;
+    Tpartnerledgerf form(m_station, srl, this);
+    execDialog(form);
+}
+
+void Tmemberf::btnreceivableClick()
+{
+    hidePopup();
+    Treceivablef form(m_station, this);
     execDialog(form);
 }
 

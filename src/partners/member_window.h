@@ -49,6 +49,9 @@ public:
     void btndiscountClick();
     void btnorderClick();
     void btnhistoryClick();
+    // "거래처원장" for the current row's partner; "미수금현황" for all customers.
+    void btnledgerClick();
+    void btnreceivableClick();
     void btnpopupcloseClick();
     void grdmemberRightClickCell(int col, int row, const QPoint& globalPos);
 
@@ -59,6 +62,7 @@ public:
 
     QComboBox *cbxlevel, *cbxkind, *cbxallow, *cbxfactory;
     QLineEdit* txtkeyword;
+    QPushButton *btnledger, *btnreceivable;
     QPushButton *btnsearch, *btninsert, *btnupdate, *btnpayment, *btnlevel, *btngroup, *btndiscount,
         *btnorder, *btnclose;
     Grid* grdmember;

@@ -117,7 +117,23 @@ bool BandReport::render(QPagedPaintDevice& device) const
         p.drawLine(QPointF(left * k, footerY * k), QPointF(right * k, footerY * k));
         p.drawLine(QPointF(left * k, (footerY + 0.6) * k), QPointF(right * k, (footerY + 0.6) * k));
         cell(left, footerY, pageNumber, QString::number(i + 1));
-        cell(left, footerY, pageSum, FormatThousands(pages[i].sum));
+        if (pageSums)
+            cell(left, footerY, pageSum, FormatThousands(pages[i].sum));
+    }
+    const qreal right = page.width() - margins.right();
+    for (int f = 0; f < figures.size(); ++f) {
+        device.newPage();
+        const QImage& img = figures[f];
+        const qreal roomW = right - left, roomH = bottom - bandHeight - margins.top();
+        if (img.width() > 0 && img.height() > 0) {
+            const qreal scale = std::min(roomW / img.width(), roomH / img.height());
+            p.drawImage(
+                QRectF(left * k, margins.top() * k, img.width() * scale * k, img.height() * scale * k), img);
+        }
+        const qreal footerY = bottom - bandHeight;
+        p.drawLine(QPointF(left * k, footerY * k), QPointF(right * k, footerY * k));
+        p.drawLine(QPointF(left * k, (footerY + 0.6) * k), QPointF(right * k, (footerY + 0.6) * k));
+        cell(left, footerY, pageNumber, QString::number(pages.size() + f + 1));
     }
     return p.end();
 }

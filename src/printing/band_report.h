@@ -5,6 +5,7 @@
 // millimetres: band contents from the left edge of their column (headers, rows, column
 // sums) or of the printable page (title, page footer).
 
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QSizeF>
@@ -51,6 +52,10 @@ public:
     ReportCell columnSum;           // column footer
     bool columnSums = true;
     ReportCell pageNumber, pageSum; // page footer, under a double line
+    bool pageSums = true;
+
+    // Pictures (charts) printed after the rows, one per page, as wide as the page allows.
+    QList<QImage> figures;
 
     // The rows' texts (one per detail cell) and the value each adds to the sums.
     std::vector<QStringList> rows;

@@ -9,9 +9,9 @@
 #include "printing/barcode.h"
 #include "printing/bill_print.h"
 #include "printing/receipt_output.h"
+#include "printing/statement_print_dialog.h"
 
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cstdio>
@@ -157,30 +157,8 @@ int PainterLabelPrinter::LK_ClosePrinter()
 bool ShowOrPrintA4(const BandReport& report, const QString& a4Preview, const PrinterRoutes& routes,
                    QWidget* parent)
 {
-    const QString route = routes.a4Output();
-    if (route.startsWith(QStringLiteral("pdf:"))) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(route.mid(4));
-        printer.setFullPage(true);
-        return report.render(printer);
-    }
-    if (a4Preview != u"사용안함") {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setFullPage(true);
-        QPrintPreviewDialog preview(&printer, parent);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&report](QPrinter* p) { report.render(*p); });
-        preview.exec();
-        return true;
-    }
-    const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
-    if (standard.isNull())
-        return false;
-    QPrinter printer(standard, QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setCopyCount(1);
-    return report.render(printer);
+    return ShowOrPrintA4Pages([&report](QPagedPaintDevice& d) { return report.render(d); }, a4Preview, routes,
+                              parent);
 }
 
 // ---------------------------------------------------------------- board actions

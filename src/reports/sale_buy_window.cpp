@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "orders/quantity.h"
 #include "printing/bill_print.h"
+#include "printing/statement_print_dialog.h"
 #include "reports/sale_buy_status.h"
 #include "ui/choice_combo.h"
 #include "ui/grid.h"
@@ -118,8 +119,8 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     rdoa4 = new QRadioButton(QStringLiteral("A4용지"), this);
     rdothermal = new QRadioButton(QStringLiteral("감열지"), this);
     rdothermal->setChecked(true);
-    // Completed records print on the receipt printer only.
-    rdoa4->setEnabled(false);
+    // "A4용지" prints a customer's delivery or return as its 거래명세서; purchases always
+    // go to the receipt printer.
     btnbillprint1 = new QPushButton(QStringLiteral("출 력"), this);
     btnclose = new QPushButton(QStringLiteral("닫 기"), this);
     filters->addWidget(rdoa4);
@@ -379,6 +380,12 @@ void Tsalebuyf::btnbillprint1Click()
     const int row = grdmaster1->currentGridRow();
     if (!m_master->isDataRow(row) || m_master->rowIsEmpty(row))
         return;
+    // A delivery or return to a customer prints its statement on A4.
+    if (rdoa4->isChecked() && m_master->cell(M::Side, row) != kInbound) {
+        PrintTradeStatement(m_station, m_master->cell(M::Regdate, row),
+                            TextToInt64(m_master->cell(M::Number, row)), this);
+        return;
+    }
     BillRequest request;
     request.memberSrl = TextToInt64(m_master->cell(M::Member, row));
     request.regdate = m_master->cell(M::Regdate, row);

@@ -8,6 +8,7 @@
 #include "partners/partner_store.h"
 #include "printing/order_print_dialog.h"
 #include "printing/receipt_output.h"
+#include "reports/sales_chart_window.h"
 #include "reports/settlement_report.h"
 #include "ui/choice_combo.h"
 #include "ui/grid.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -128,7 +130,11 @@ Tsettlementf::Tsettlementf(Station& station, QWidget* parent) : QDialog(parent),
             return QColor(0xFE, 0xD3, 0xD3);
         return std::nullopt;
     };
-    layout->addWidget(grdsettlement, 1);
+    pnlcharts = new SalesChartPanel(this);
+    tabpages = new QTabWidget(this);
+    tabpages->addTab(grdsettlement, QStringLiteral("목 록"));
+    tabpages->addTab(pnlcharts, QStringLiteral("차 트"));
+    layout->addWidget(tabpages, 1);
 
     auto* totals = new QGridLayout;
     txtoutsale = totalBox(this);
@@ -151,7 +157,8 @@ Tsettlementf::Tsettlementf(Station& station, QWidget* parent) : QDialog(parent),
     btnexcel1 = new QPushButton(QStringLiteral("엑셀변환"), this);
     btnprint = new QPushButton(QStringLiteral("인 쇄"), this);
     btnclose = new QPushButton(QStringLiteral("닫 기"), this);
-    for (QPushButton* b : {btnexcel1, btnprint, btnclose}) {
+    btnchartsave = new QPushButton(QStringLiteral("차트저장"), this);
+    for (QPushButton* b : {btnexcel1, btnchartsave, btnprint, btnclose}) {
         b->setAutoDefault(false);
         bottom->addWidget(b);
     }
@@ -164,6 +171,7 @@ Tsettlementf::Tsettlementf(Station& station, QWidget* parent) : QDialog(parent),
     connect(btnexcel1, &QPushButton::clicked, this, &Tsettlementf::btnexcel1Click);
     connect(btnprint, &QPushButton::clicked, this, &Tsettlementf::btnprintClick);
     connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnchartsave, &QPushButton::clicked, this, &Tsettlementf::btnchartsaveClick);
     resize(1200, 700);
 }
 
@@ -253,6 +261,33 @@ void Tsettlementf::GridReLoad(qint64 memberSrl)
         zeroTotals();
     }
     txtkeyword->clear();
+    ChartReLoad();
+}
+
+void Tsettlementf::ChartReLoad()
+{
+    try {
+        pnlcharts->setData(ReadSalesChartData(m_station.db, dtpdate1->date(), dtpdate2->date()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: daily report charts: %s\n", e.what());
+        pnlcharts->setData({});
+    }
+}
+
+void Tsettlementf::btnchartsaveClick()
+{
+    const QString folder = exportFolder.isEmpty() ? ExportFolder() : exportFolder;
+    QString error;
+    const QString base = CleanFileName(QStringLiteral("일보 차트 (") + shortDate(dtpdate1->date()) + u'~' +
+                                       shortDate(dtpdate2->date()) + u')');
+    if (!EnsureFolder(folder, &error) || pnlcharts->savePng(folder, base, &error).isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("차트저장"), 3,
+                                            QStringLiteral("파일을 저장하지 못했습니다.\r") + error);
+        return;
+    }
+    m_station.dialogs.ShowMessageDialog(QStringLiteral("차트저장"), 1,
+                                        QStringLiteral("차트를 저장하였습니다.\r") +
+                                            QDir::toNativeSeparators(folder));
 }
 
 void Tsettlementf::btnsearchClick()
@@ -298,9 +333,10 @@ void Tsettlementf::btnprintClick()
     f.datatype = cbxdatatype->currentIndex() > 0 ? ChosenValue(cbxdatatype) : QString();
     f.group = cbxgroup->currentIndex() > 0 ? ChosenValue(cbxgroup) : QString();
     try {
-        const BandReport report = SettlementReport(
+        BandReport report = SettlementReport(
             ReadSettlementPrint(m_station.db, f),
             shortDate(dtpdate1->date()) + u'~' + shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
+        report.figures = pnlcharts->printImages();
         if (!printA4(report)) {
             // Nothing went out: say what to set up rather than nothing at all.
             const bool noPrinter = A4PrinterMissing(

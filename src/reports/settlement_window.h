@@ -10,6 +10,7 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
 
 namespace velmora {
 
@@ -17,6 +18,7 @@ struct Station;
 class BandReport;
 class Grid;
 class GridModel;
+class SalesChartPanel;
 
 class Tsettlementf : public QDialog
 {
@@ -36,6 +38,10 @@ public:
     void grdsettlementDblClickCell(int col, int row);
     void btnexcel1Click();
     void btnprintClick();
+    // "차트저장": the two charts as PNG files in the export folder.
+    void btnchartsaveClick();
+    // The charts' figures for the chosen period (outbound, whatever the side filter).
+    void ChartReLoad();
     // The file "엑셀변환" writes for the chosen period.
     QString exportFileName() const;
 
@@ -45,7 +51,9 @@ public:
     QRadioButton *rdoin, *rdoout;
     QLineEdit* txtkeyword;
     QComboBox *cbxdatatype, *cbxgroup;
-    QPushButton *btnsearch, *btnexcel1, *btnprint, *btnclose;
+    QPushButton *btnsearch, *btnexcel1, *btnprint, *btnclose, *btnchartsave;
+    QTabWidget* tabpages; // "목록" and "차트"
+    SalesChartPanel* pnlcharts;
     Grid* grdsettlement;
     QLineEdit *txtoutsale, *txtoutreturn, *txtoutsettle, *txtinbuy, *txtinreturn, *txtinsettle;
 

@@ -82,6 +82,15 @@ SetupValues DefaultSetupLoad(Database& db, const QString& workstationId)
                               QStringLiteral("4"));
     } catch (const DbError&) {
     }
+    try {
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT shop_uptae, shop_jongmok FROM "Tshop_setup"
+            ORDER BY shop_srl)"));
+        if (q.next()) {
+            v.shopUptae = trimmedValue(q, 0);
+            v.shopJongmok = trimmedValue(q, 1);
+        }
+    } catch (const DbError&) {
+    }
     return v;
 }
 
@@ -166,6 +175,9 @@ SetupSaveResult DefaultSetupSave(Station& station, const SetupValues& in,
     db.ExecCommand(
         QStringLiteral(R"(UPDATE "Tsystem_setup" SET setup_key1 = :vvalue WHERE setup_part = 'rackrow')"),
         {{"vvalue", rack}});
+    db.ExecCommand(
+        QStringLiteral(R"(UPDATE "Tshop_setup" SET shop_uptae = :vuptae, shop_jongmok = :vjongmok)"),
+        {{"vuptae", in.shopUptae.trimmed()}, {"vjongmok", in.shopJongmok.trimmed()}});
     tx.commit();
     // The file follows the database: a save that failed changed neither.
     if (afterCommit)

@@ -23,6 +23,8 @@ struct SetupValues
     QString tmsServerIp;
     QString tmsPort; // setup_key2 of the 'outserverip' row the TMS link connects to
     QString rackRow = QStringLiteral("4");
+    // The shop row's kind and line of business (업태, 종목), printed on statements.
+    QString shopUptae, shopJongmok;
     bool billFound = false; // the workstation's 'billprint' row was there
 };
 

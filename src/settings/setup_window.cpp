@@ -111,6 +111,13 @@ Tsetupf::Tsetupf(Station& station, const QString& settingsPath, QWidget* parent)
     txtrackrow1 = new QLineEdit(rack);
     rf->addRow(QStringLiteral("선반 상.하 칸 갯수 (보유중인 최대개수를 입력)"), txtrackrow1);
     p1->addWidget(rack);
+    auto* business = new QGroupBox(QStringLiteral("사업자 정보 (거래명세서)"), page1);
+    auto* bf = new QFormLayout(business);
+    txtuptae = new QLineEdit(business);
+    txtjongmok = new QLineEdit(business);
+    bf->addRow(QStringLiteral("업 태"), txtuptae);
+    bf->addRow(QStringLiteral("종 목"), txtjongmok);
+    p1->addWidget(business);
     auto* b1 = new QHBoxLayout;
     b1->addStretch();
     btnok = new QPushButton(QStringLiteral("확 인"), page1);
@@ -204,6 +211,8 @@ void Tsetupf::DefaultSetupLoad()
     txttmsserverip->setText(v.tmsServerIp);
     txttmsport->setText(v.tmsPort);
     txtrackrow1->setText(v.rackRow);
+    txtuptae->setText(v.shopUptae);
+    txtjongmok->setText(v.shopJongmok);
     loadPrinterEntries();
 }
 
@@ -255,6 +264,8 @@ void Tsetupf::btnokClick()
         m_station.dialogs.ShowMessageDialog(QStringLiteral("기본설정"), 3, p);
         return;
     }
+    v.shopUptae = txtuptae->text();
+    v.shopJongmok = txtjongmok->text();
     try {
         m_station.db.EnsureConnected();
         // The file's entries are written once the rows are committed, and before the

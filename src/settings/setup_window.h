@@ -40,6 +40,7 @@ public:
     QTabWidget* pages;
     QComboBox *cbxprintcom1, *cbxprintspeed1, *cbxprintout1, *cbxprintline1, *cbxa4preview, *cbxlabelprint1;
     QLineEdit *txtlabelwidth1, *txtlabelheight1, *txttmsserverip, *txttmsport, *txtrackrow1;
+    QLineEdit *txtuptae, *txtjongmok; // the shop row's 업태 and 종목
     // Entries of the settings file: the device behind the chosen COM port, the receipt
     // device layer's target, the label printer and the A4 output.
     QLineEdit *txtcomdevice, *txtbilldevice, *txtlabelprinter, *txta4output;

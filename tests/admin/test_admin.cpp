@@ -108,12 +108,26 @@ private Q_SLOTS:
     {
         TestDatabase t;
         Database& db = t.db();
-        QVERIFY(saveShop(
-            db, {QStringLiteral("벨모라"), QStringLiteral("031-1"), QStringLiteral("홍"), {}, {}, {}, {}}));
+        QVERIFY(saveShop(db, {QStringLiteral("벨모라"),
+                              QStringLiteral("031-1"),
+                              QStringLiteral("홍"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              QStringLiteral("도소매"),
+                              QStringLiteral("식품")}));
         ShopInfo change;
         change.name = QStringLiteral("벨모라 물류");
         change.tel = QStringLiteral("031-2");
+        change.bizno = QStringLiteral("124-81-00999"); // wrong check digit
+        QVERIFY_THROWS_EXCEPTION(AdminError, saveShop(db, change));
+        change.bizno = QStringLiteral("124-81-00998");
         QVERIFY(!saveShop(db, change));
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT shop_bizno || '/' || shop_uptae || '/' || shop_jongmok
+                                                 FROM "Tshop_setup")"),
+                               {}),
+                 QStringLiteral("1248100998/도소매/식품"));
         QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "Tshop_setup")")), 1);
         QSqlQuery q =
             db.select(QStringLiteral(R"(SELECT shop_name, shop_tel, shop_ceo, shop_fax FROM "Tshop_setup")"));

@@ -156,6 +156,21 @@ private Q_SLOTS:
                            "\r설 정 > 시스템 프린터 설정에서 포트(COM1~COM10)와 출력방식을 지정하세요."));
     }
 
+    void statementOfTheSelectedOrder()
+    {
+        Fixture f;
+        f.board->rdostatement1->setChecked(true);
+        f.board->btnorderprint1Click();
+        const QString text = pdfText(f.a4);
+        // Two copies of the open order: 25 × 1,200 + 3 × 500 on a receivable of 10,000.
+        QCOMPARE(text.count(QStringLiteral("거래명세서")), 2);
+        QCOMPARE(text.count(QStringLiteral("신라면")), 2);
+        QVERIFY2(text.contains(QStringLiteral("31,500")) && text.contains(QStringLiteral("41,500")),
+                 qPrintable(text));
+        QVERIFY(f.device->data.isEmpty());
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
     void nothingSelectedPrintsNothing()
     {
         Fixture f;

@@ -5,7 +5,12 @@
 #include "core/grid_model.h"
 #include "core/text.h"
 #include "partners/partner_fixture.h"
+#include "partners/partner_ledger_window.h"
+#include "printing/band_report.h"
+#include "printing/trade_statement.h"
+#include "reports/receivable_window.h"
 #include "reports/sale_buy_window.h"
+#include "reports/sales_chart_window.h"
 #include "reports/settlement_window.h"
 #include "settings/officeman_form_window.h"
 #include "settings/setup_window.h"
@@ -17,6 +22,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +97,67 @@ private Q_SLOTS:
         staff.show();
         QVERIFY(!staff.txtname->text().isEmpty());
         save(staff, QStringLiteral("staff"));
+    }
+
+    // The business documents over the demo data: the daily report's charts, receivables by
+    // age, a partner ledger (each at both screen sizes) and a transaction statement.
+    void businessDocuments()
+    {
+        TestDatabase t;
+        ScriptedDialogs dialogs;
+        Station station{t.db(), dialogs};
+        loadDemoData(t.db());
+        const QDate today = t.db().serverNow().date();
+        const ReceivableAging aging = ReadReceivableAging(t.db(), today);
+        QVERIFY(!aging.rows.empty());
+        for (const QSize& size : {QSize(1600, 1000), QSize(1366, 768)}) {
+            const QString suffix = QStringLiteral("-%1").arg(size.width());
+            Tsettlementf daily(station);
+            daily.resize(size);
+            daily.show();
+            daily.dtpdate1->setDate(today.addDays(-20));
+            daily.btnsearchClick();
+            daily.tabpages->setCurrentIndex(1);
+            QVERIFY(!daily.pnlcharts->data().topPartners.empty());
+            save(daily, QStringLiteral("daily-charts") + suffix);
+
+            Treceivablef receivables(station);
+            receivables.resize(size);
+            receivables.show();
+            QCOMPARE(receivables.agingModel().dataRowCount(), int(aging.rows.size()));
+            save(receivables, QStringLiteral("receivables") + suffix);
+
+            Tpartnerledgerf ledger(station, aging.rows.front().memberSrl);
+            ledger.resize(size);
+            ledger.show();
+            QVERIFY(ledger.ledgerModel().dataRowCount() > 1);
+            save(ledger, QStringLiteral("ledger") + suffix);
+        }
+        const QString dir = qEnvironmentVariable("VELMORA_SCREEN_DIR");
+        if (!dir.isEmpty()) {
+            const QString regdate = t.db().QueryValue(
+                QStringLiteral(
+                    R"(SELECT regdate FROM "sale_master" WHERE sale_type = 0 ORDER BY regdate DESC, sale_no)"),
+                {});
+            const qint64 saleNo =
+                t.db()
+                    .QueryValue(QStringLiteral(R"(SELECT sale_no FROM "sale_master" WHERE regdate = :vregdate
+                                                                    AND sale_type = 0 ORDER BY sale_no)"),
+                                {{"vregdate", regdate}})
+                    .toLongLong();
+            const auto st = ReadTradeStatement(t.db(), regdate, saleNo);
+            QVERIFY(st);
+            QPdfWriter pdf(QDir(dir).filePath(QStringLiteral("statement.pdf")));
+            QVERIFY(RenderTradeStatement(*st, pdf));
+            Tsettlementf daily(station);
+            daily.dtpdate1->setDate(today.addDays(-20));
+            daily.dtpdate2->setDate(today);
+            daily.ChartReLoad();
+            BandReport report;
+            report.figures = daily.pnlcharts->printImages();
+            QPdfWriter charts(QDir(dir).filePath(QStringLiteral("daily-charts-print.pdf")));
+            QVERIFY(report.render(charts));
+        }
     }
 };
 

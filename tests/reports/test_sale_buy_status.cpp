@@ -328,7 +328,10 @@ private Q_SLOTS:
     {
         PartnerFixture f;
         insertPartner(f.db, {.srl = 1});
-        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version = 9)"));
+        // Back to before that migration; the later ones run again, so what they add goes too.
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 9)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_uptae)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_jongmok)"));
         insertSale(f.db, {.no = 7, .price = 0, .type = 1, .salePrice = 3800, .deliveryNo = 0});
         insertDetail(f.db, QStringLiteral("sale_detail"), 7, 11, QStringLiteral("신라면"), 20, 0, 100, 0, 0,
                      0);

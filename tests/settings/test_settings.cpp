@@ -100,6 +100,10 @@ private Q_SLOTS:
         w.txtrackrow1->setText(QStringLiteral("abc"));
         w.txtbilldevice->setText(QStringLiteral("tcp://10.0.0.31"));
         w.txta4output->setText(QStringLiteral("pdf:/tmp/a4.pdf"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name) VALUES (1, '벨모라'))"));
+        w.txtuptae->setText(QStringLiteral(" 도소매 "));
+        w.txtjongmok->setText(QStringLiteral("식품"));
         w.btnokClick();
 
         QCOMPARE(f.dialogs.shown.size(), 1);
@@ -138,6 +142,8 @@ private Q_SLOTS:
         QCOMPARE(again.cbxprintcom1->currentText(), QStringLiteral("LPT1"));
         QCOMPARE(again.cbxlabelprint1->currentText(), QStringLiteral("Y:사용함"));
         QCOMPARE(again.txtbilldevice->text(), QStringLiteral("tcp://10.0.0.31"));
+        QCOMPARE(again.txtuptae->text(), QStringLiteral("도소매"));
+        QCOMPARE(again.txtjongmok->text(), QStringLiteral("식품"));
     }
 
     // The TMS address is refused with a wire separator in it; nothing is saved.

@@ -35,6 +35,7 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
 명령:
   init                                  빈 데이터베이스에 스키마를 만들거나 최신 버전으로 올림
   shop --name N --tel T [--ceo C] [--bizno B] [--fax F] [--zipcode Z] [--address A]
+       [--uptae U] [--jongmok J]
                                         상점 정보(Tshop_setup) 만들기/고치기
   staff add --name N --password P [--level L] [--hp H] [--tel T] [--position X]
                                         직원 추가 (비밀번호는 해시로 저장)
@@ -200,11 +201,10 @@ int runShop(Database& db, const QCommandLineParser& args)
     ShopInfo shop;
     shop.name = required(args, QStringLiteral("name"));
     shop.tel = required(args, QStringLiteral("tel"));
-    const std::pair<const char*, QString*> optional[] = {{"ceo", &shop.ceo},
-                                                         {"bizno", &shop.bizno},
-                                                         {"fax", &shop.fax},
-                                                         {"zipcode", &shop.zipcode},
-                                                         {"address", &shop.address}};
+    const std::pair<const char*, QString*> optional[] = {
+        {"ceo", &shop.ceo},         {"bizno", &shop.bizno},     {"fax", &shop.fax},
+        {"zipcode", &shop.zipcode}, {"address", &shop.address}, {"uptae", &shop.uptae},
+        {"jongmok", &shop.jongmok}};
     for (const auto& [name, field] : optional)
         if (args.isSet(QString::fromLatin1(name)))
             *field = args.value(QString::fromLatin1(name));
@@ -458,9 +458,10 @@ int main(int argc, char** argv)
     args.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
     args.addOption(help);
-    for (const char* name : {"config",   "name",     "tel",   "ceo",    "bizno",    "fax",  "zipcode",
-                             "address",  "password", "level", "hp",     "position", "srl",  "goods",
-                             "partners", "server",   "mode",  "driver", "user",     "port", "path", "encoding"})
+    for (const char* name :
+         {"config",   "name",   "tel",  "ceo",      "bizno", "fax",      "zipcode",  "address",
+          "password", "level",  "hp",   "position", "srl",   "goods",    "partners", "server",
+          "mode",     "driver", "user", "port",     "path",  "encoding", "uptae",    "jongmok"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
     args.addOption(QCommandLineOption(QStringLiteral("update")));

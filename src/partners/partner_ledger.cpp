@@ -1,0 +1,159 @@
+#include "partners/partner_ledger.h"
+
+#include "core/checked_math.h"
+#include "core/database.h"
+#include "core/text.h"
+
+#include <QSqlQuery>
+
+namespace velmora {
+
+namespace {
+
+qint64 add(qint64 a, qint64 b)
+{
+    const auto r = addChecked(a, b);
+    if (!r)
+        throw NumberRangeError("ledger balance out of range");
+    return *r;
+}
+
+QString kindText(qint64 datatype, bool supplier)
+{
+    if (datatype == 2)
+        return supplier ? QStringLiteral("결제") : QStringLiteral("수금");
+    if (datatype == 1)
+        return QStringLiteral("반품");
+    return supplier ? QStringLiteral("입고") : QStringLiteral("출고");
+}
+
+} // namespace
+
+qint64 SettlementEffect(qint64 datatype, qint64 amount, qint64 pay, qint64 discount)
+{
+    if (datatype == 2)
+        return -add(pay, discount);
+    return datatype == 1 ? -amount : amount;
+}
+
+PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& from, const QDate& to,
+                                const QDate& today)
+{
+    db.EnsureConnected();
+    PartnerLedger l;
+    l.memberSrl = memberSrl;
+    l.from = from;
+    l.to = to;
+    {
+        QSqlQuery m = db.select(QStringLiteral(R"(SELECT user_company, user_tel, total_tab, user_type
+                                                  FROM "member" WHERE member_srl = :vmembersrl)"),
+                                {{"vmembersrl", memberSrl}});
+        if (m.next()) {
+            l.company = m.value(0).toString().trimmed();
+            l.tel = m.value(1).toString().trimmed();
+            l.stored = m.value(2).toLongLong();
+            l.supplier = m.value(3).toLongLong() == 1;
+        }
+    }
+    const QString table = l.supplier ? QStringLiteral("buy_settlement") : QStringLiteral("sale_settlement");
+    const QString master = l.supplier ? QStringLiteral("buy_master") : QStringLiteral("sale_master");
+    const QString no = l.supplier ? QStringLiteral("buy_no") : QStringLiteral("sale_no");
+    const QString amount = l.supplier ? QStringLiteral("buy_price") : QStringLiteral("sale_price");
+    const QString name = l.supplier ? QStringLiteral("buy_name") : QStringLiteral("sale_name");
+    const QString fromText = from.toString(QStringLiteral("yyyyMMdd"));
+    QSqlQuery q = db.select(
+        QStringLiteral(R"(SELECT s.save_regdate, s.save_regtime, s.%1, s.datatype, s.%2, s.pay_price,
+                                 s.discount_price, s.total_tab, s.officeman_name, o.%3
+                          FROM "%4" s LEFT JOIN "%5" o ON o.regdate = s.regdate AND o.%1 = s.%1 AND s.%1 <> 0
+                          WHERE s.member_srl = :vmembersrl AND s.save_regdate <= :vto
+                          ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl)")
+            .arg(no, amount, name, table, master),
+        {{"vmembersrl", memberSrl}, {"vto", to.toString(QStringLiteral("yyyyMMdd"))}});
+    bool first = true;
+    qint64 balance = 0;
+    while (q.next()) {
+        if (first) {
+            balance = l.opening = q.value(7).toLongLong();
+            first = false;
+        }
+        const qint64 datatype = q.value(3).toLongLong();
+        const qint64 amt = q.value(4).toLongLong(), pay = q.value(5).toLongLong(),
+                     discount = q.value(6).toLongLong();
+        balance = add(balance, SettlementEffect(datatype, amt, pay, discount));
+        const QString date = q.value(0).toString().trimmed();
+        if (date < fromText) {
+            l.opening = balance;
+            continue;
+        }
+        LedgerEntry e;
+        e.date = date;
+        e.time = q.value(1).toString().trimmed();
+        e.orderNo = q.value(2).toLongLong();
+        e.datatype = datatype;
+        e.kind = kindText(datatype, l.supplier);
+        const QString title = q.value(9).toString().trimmed();
+        e.content = datatype == 2 || title.isEmpty() ? e.kind : title;
+        e.amount = datatype == 2 ? 0 : amt;
+        e.pay = pay;
+        e.discount = discount;
+        e.balance = balance;
+        e.staff = q.value(8).toString().trimmed();
+        if (datatype == 2) {
+            l.payTotal = add(l.payTotal, pay);
+            l.discountTotal = add(l.discountTotal, discount);
+        } else if (datatype == 1) {
+            l.returnTotal = add(l.returnTotal, amt);
+        } else {
+            l.amountTotal = add(l.amountTotal, amt);
+        }
+        l.entries.push_back(std::move(e));
+    }
+    l.closing = balance;
+    l.checked = to >= today;
+    return l;
+}
+
+BandReport PartnerLedgerReport(const PartnerLedger& l)
+{
+    const Qt::Alignment centre = Qt::AlignHCenter, right = Qt::AlignRight, left = Qt::AlignLeft;
+    BandReport r;
+    r.columns = 1;
+    r.columnWidth = 190;
+    r.fontPoints = 8.5;
+    r.columnRule = false;
+    r.columnSums = false;
+    r.pageSums = false;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    r.title = {{QStringLiteral("거래처원장  ") + l.company + QStringLiteral("  (") + l.from.toString(format) +
+                    QStringLiteral(" ~ ") + l.to.toString(format) + u')',
+                {0, 190, centre}}};
+    r.titleBold = true;
+    r.columnHeader = {
+        {QStringLiteral("일 자"), {0, 20, centre}},     {QStringLiteral("구분"), {20, 32, centre}},
+        {QStringLiteral("내 용"), {32, 92, centre}},    {QStringLiteral("거래금액"), {92, 117, centre}},
+        {QStringLiteral("수금액"), {117, 142, centre}}, {QStringLiteral("할인액"), {142, 162, centre}},
+        {QStringLiteral("잔 액"), {162, 190, centre}}};
+    r.headerRules = true;
+    r.detail = {{0, 20, centre},   {20, 32, centre},  {32, 92, left},   {92, 117, right},
+                {117, 142, right}, {142, 162, right}, {162, 190, right}};
+    r.pageNumber = {85, 105, centre};
+    auto money = [](qint64 v) { return v == 0 ? QString() : FormatThousands(v); };
+    const QString dash = QStringLiteral("-");
+    r.rows.push_back({l.from.toString(format), QString(), QStringLiteral("전기이월"), QString(), QString(),
+                      QString(), FormatThousands(l.opening)});
+    for (const LedgerEntry& e : l.entries)
+        r.rows.push_back({FormatDateText(e.date, dash), e.kind, e.content,
+                          money(e.datatype == 1 ? -e.amount : e.amount), money(e.pay), money(e.discount),
+                          FormatThousands(e.balance)});
+    r.rows.push_back({l.to.toString(format), QString(), QStringLiteral("기말잔액"),
+                      FormatThousands(add(l.amountTotal, -l.returnTotal)), FormatThousands(l.payTotal),
+                      FormatThousands(l.discountTotal), FormatThousands(l.closing)});
+    if (l.mismatch())
+        r.rows.push_back({QString(), QString(),
+                          QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 ") +
+                              FormatThousands(l.stored) + u')',
+                          QString(), QString(), QString(), FormatThousands(l.closing)});
+    return r;
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+#include "reports/receivable_aging.h"
+
+#include "core/checked_math.h"
+#include "core/database.h"
+#include "core/text.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <map>
+
+namespace velmora {
+
+namespace {
+
+void add(qint64& total, qint64 v)
+{
+    const auto r = addChecked(total, v);
+    if (!r)
+        throw NumberRangeError("receivable total out of range");
+    total = *r;
+}
+
+qint64& bucketOf(AgeBuckets& b, qint64 days)
+{
+    if (days <= 30)
+        return b.upTo30;
+    if (days <= 60)
+        return b.upTo60;
+    if (days <= 90)
+        return b.upTo90;
+    return b.over90;
+}
+
+} // namespace
+
+AgeBuckets AgeBalance(qint64 balance, const std::vector<AgedDelivery>& newestFirst, const QDate& today)
+{
+    AgeBuckets b;
+    qint64 left = balance;
+    for (const AgedDelivery& d : newestFirst) {
+        if (left <= 0)
+            break;
+        if (d.amount <= 0)
+            continue;
+        const qint64 part = std::min(left, d.amount);
+        add(bucketOf(b, d.date.isValid() ? d.date.daysTo(today) : 91), part);
+        left -= part;
+    }
+    if (left > 0)
+        add(b.over90, left);
+    return b;
+}
+
+ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
+{
+    db.EnsureConnected();
+    ReceivableAging out;
+    std::map<qint64, std::vector<AgedDelivery>> deliveries;
+    {
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT s.member_srl, s.save_regdate, s.sale_price
+            FROM "sale_settlement" s JOIN "member" m ON m.member_srl = s.member_srl
+            WHERE m.total_tab > 0 AND m.user_type <> 1 AND s.datatype = 0 AND s.sale_price > 0
+            ORDER BY s.member_srl, s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC)"));
+        while (q.next())
+            deliveries[q.value(0).toLongLong()].push_back(
+                {QDate::fromString(q.value(1).toString().trimmed(), QStringLiteral("yyyyMMdd")),
+                 q.value(2).toLongLong()});
+    }
+    QSqlQuery m =
+        db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, last_pay_date
+                                              FROM "member" WHERE total_tab > 0 AND user_type <> 1)"));
+    while (m.next()) {
+        ReceivableRow r;
+        r.memberSrl = m.value(0).toLongLong();
+        r.company = m.value(1).toString().trimmed();
+        r.tel = m.value(2).toString().trimmed();
+        r.balance = m.value(3).toLongLong();
+        r.lastPayDate = m.value(4).toString().trimmed();
+        r.buckets = AgeBalance(r.balance, deliveries[r.memberSrl], today);
+        add(out.totals.upTo30, r.buckets.upTo30);
+        add(out.totals.upTo60, r.buckets.upTo60);
+        add(out.totals.upTo90, r.buckets.upTo90);
+        add(out.totals.over90, r.buckets.over90);
+        add(out.balanceTotal, r.balance);
+        out.rows.push_back(std::move(r));
+    }
+    std::sort(out.rows.begin(), out.rows.end(), [](const ReceivableRow& a, const ReceivableRow& b) {
+        const auto key = [](const ReceivableRow& r) {
+            return std::tuple(r.buckets.over90, r.buckets.upTo90, r.buckets.upTo60, r.buckets.upTo30);
+        };
+        if (key(a) != key(b))
+            return key(a) > key(b);
+        return a.company < b.company;
+    });
+    return out;
+}
+
+} // namespace velmora

@@ -1,0 +1,131 @@
+#include "reports/receivable_window.h"
+
+#include "core/database.h"
+#include "core/grid_model.h"
+#include "core/station.h"
+#include "core/text.h"
+#include "reports/sales_chart_window.h"
+#include "ui/grid.h"
+#include "ui/grid_export_menu.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace velmora {
+
+Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent), m_station(station)
+{
+    setWindowTitle(QStringLiteral("미수금 현황"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    lbldate = new QLabel(this);
+    lbldate->setStyleSheet(QStringLiteral("font-weight: bold"));
+    btnsearch = new QPushButton(QStringLiteral("조 회"), this);
+    btnexcel = new QPushButton(QStringLiteral("엑셀변환"), this);
+    btnclose = new QPushButton(QStringLiteral("닫 기"), this);
+    top->addWidget(lbldate);
+    top->addStretch();
+    for (QPushButton* b : {btnsearch, btnexcel, btnclose}) {
+        b->setAutoDefault(false);
+        top->addWidget(b);
+    }
+    layout->addLayout(top);
+
+    // The list beside its chart: the list keeps its width, the chart takes the rest.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    grdaging = new Grid(AgingCol::Count, 1, 1, split);
+    grdaging->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid = &grdaging->grid();
+    m_grid->setHeaders({QStringLiteral("거래처번호"), QStringLiteral("거래처명"), QStringLiteral("전화번호"),
+                        QStringLiteral("미수금액"), QStringLiteral("30일 이하"), QStringLiteral("31~60일"),
+                        QStringLiteral("61~90일"), QStringLiteral("90일 초과"),
+                        QStringLiteral("최종수금일")});
+    const int widths[AgingCol::Count] = {0, 220, 110, 120, 110, 110, 110, 110, 90};
+    for (int c = 0; c < AgingCol::Count; ++c)
+        m_grid->setColumnWidth(c, widths[c]);
+    for (int c = AgingCol::Balance; c <= AgingCol::Over90; ++c)
+        m_grid->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    m_grid->setColumnAlignment(AgingCol::LastPay, Qt::AlignCenter);
+    m_grid->displayText = [](int col, int, const QString& text) {
+        return col >= AgingCol::Balance && col <= AgingCol::Over90 && !text.isEmpty() ? FormatThousands(text)
+                                                                                      : text;
+    };
+    // Money over 90 days old stands out.
+    m_grid->cellFontColor = [this](int col, int row) -> std::optional<QColor> {
+        if (col == AgingCol::Over90 && TextToInt64(m_grid->cell(col, row)) > 0)
+            return QColor(0xC0, 0x00, 0x00);
+        return std::nullopt;
+    };
+    m_chart = new QChartView(split);
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumWidth(300);
+    split->addWidget(grdaging);
+    split->addWidget(m_chart);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({1000, 500});
+    layout->addWidget(split, 1);
+    AddExportMenu(grdaging, grdaging, station.dialogs, QStringLiteral("미수금 현황"));
+
+    connect(btnsearch, &QPushButton::clicked, this, &Treceivablef::btnsearchClick);
+    connect(btnexcel, &QPushButton::clicked, this, [this] {
+        ExportGridFile(grdaging, m_station.dialogs, QStringLiteral("미수금 현황 ") + lbldate->text(), true);
+    });
+    connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1100, 720);
+}
+
+Treceivablef::~Treceivablef() = default;
+
+void Treceivablef::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown)
+        FormShow();
+}
+
+void Treceivablef::FormShow()
+{
+    m_shown = true;
+    btnsearchClick();
+}
+
+void Treceivablef::btnsearchClick()
+{
+    ClearGrid(*m_grid);
+    QDate today = QDate::currentDate();
+    try {
+        m_station.db.EnsureConnected();
+        today = m_station.db.serverNow().date();
+        m_aging = ReadReceivableAging(m_station.db, today);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: receivables by age: %s\n", e.what());
+        m_aging = ReceivableAging{};
+    }
+    lbldate->setText(today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 기준"));
+    std::vector<QStringList> rows;
+    rows.reserve(m_aging.rows.size());
+    for (const ReceivableRow& r : m_aging.rows)
+        rows.push_back({QString::number(r.memberSrl), r.company, r.tel, QString::number(r.balance),
+                        QString::number(r.buckets.upTo30), QString::number(r.buckets.upTo60),
+                        QString::number(r.buckets.upTo90), QString::number(r.buckets.over90), r.lastPayDate});
+    m_grid->setDataRows(std::move(rows));
+    const AgeBuckets& t = m_aging.totals;
+    // The footer holds its texts as shown.
+    m_grid->setRowCells(m_grid->RowCount() - 1,
+                        {QString(), QStringLiteral("합 계 (%1곳)").arg(m_aging.rows.size()), QString(),
+                         FormatThousands(m_aging.balanceTotal), FormatThousands(t.upTo30),
+                         FormatThousands(t.upTo60), FormatThousands(t.upTo90), FormatThousands(t.over90),
+                         QString()});
+    QChart* old = m_chart->chart();
+    m_chart->setChart(MakeAgingChart(t));
+    delete old;
+}
+
+} // namespace velmora

@@ -1,0 +1,158 @@
+// The partner ledger: opening, running and closing balances across the period's edges,
+// and the check against the stored receivable.
+
+#include "core/grid_model.h"
+#include "partners/partner_fixture.h"
+#include "partners/partner_ledger.h"
+#include "partners/partner_ledger_window.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct Movement
+{
+    QString saveDate;
+    qint64 datatype = 0, amount = 0, pay = 0, discount = 0;
+    qint64 before = 0;
+};
+
+// Partner 7 with a balance of 5,000 brought in before its first row; rows one a day:
+//   01-10 delivery 20,000 → 25,000     01-25 collection 10,000 + 1,000 discount → 14,000
+//   02-01 delivery 30,000 → 44,000     02-05 return 4,000 → 40,000
+//   02-10 collection 15,000 → 25,000   02-28 delivery 7,000 → 32,000
+//   03-05 delivery 3,000 → 35,000
+void insertLedger(Database& db, qint64 stored)
+{
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
+                                     VALUES (7, '한빛상회', '0211', 2, :vtab))"),
+        {{"vtab", stored}});
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no, sale_name, member_srl, sale_type)
+                                     VALUES ('20240201', 3, '신라면 외 2건', 7, 0))"));
+    const QList<Movement> rows{{"20240110", 0, 20000, 0, 0, 5000},  {"20240125", 2, 0, 10000, 1000, 25000},
+                               {"20240201", 0, 30000, 0, 0, 14000}, {"20240205", 1, 4000, 0, 0, 44000},
+                               {"20240210", 2, 0, 15000, 0, 40000}, {"20240228", 0, 7000, 0, 0, 25000},
+                               {"20240305", 0, 3000, 0, 0, 32000}};
+    qint64 srl = 0;
+    for (const Movement& m : rows) {
+        ++srl;
+        // Deliveries carry the order's date (here the day before they were booked).
+        const QString regdate =
+            m.datatype == 2 ? m.saveDate
+                            : QDate::fromString(m.saveDate, "yyyyMMdd").addDays(-1).toString("yyyyMMdd");
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no,
+                                            member_srl, total_tab, sale_price, pay_price, discount_price, end_total_tab,
+                                            datatype, save_regdate, save_regtime, officeman_name)
+            VALUES (:vsrl, :vregdate, '100000', :vno, 7, :vbefore, :vamount, :vpay, :vdiscount, 0, :vtype, :vsave,
+                    '100000', '김직원'))"),
+            {{"vsrl", srl},
+             {"vregdate", m.saveDate == u"20240201" ? QStringLiteral("20240201") : regdate},
+             {"vno", m.datatype == 2 ? 0 : srl},
+             {"vbefore", m.before},
+             {"vamount", m.amount},
+             {"vpay", m.pay},
+             {"vdiscount", m.discount},
+             {"vtype", m.datatype},
+             {"vsave", m.saveDate}});
+    }
+}
+
+} // namespace
+
+class TestPartnerLedger : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void balancesAcrossThePeriodEdges()
+    {
+        PartnerFixture f;
+        insertLedger(f.db, 35000);
+        const PartnerLedger l =
+            ReadPartnerLedger(f.db, 7, QDate(2024, 2, 1), QDate(2024, 2, 28), QDate(2024, 3, 15));
+        QCOMPARE(l.opening, 14000); // 5,000 + 20,000 − 11,000
+        QCOMPARE(l.entries.size(), size_t(4));
+        QCOMPARE(l.entries[0].balance, 44000);
+        QCOMPARE(l.entries[0].kind, QStringLiteral("출고"));
+        QCOMPARE(l.entries[0].content, QStringLiteral("신라면 외 2건"));
+        QCOMPARE(l.entries[1].balance, 40000);
+        QCOMPARE(l.entries[1].kind, QStringLiteral("반품"));
+        QCOMPARE(l.entries[2].balance, 25000);
+        QCOMPARE(l.entries[2].kind, QStringLiteral("수금"));
+        QCOMPARE(l.entries[2].pay, 15000);
+        QCOMPARE(l.entries[3].balance, 32000);
+        QCOMPARE(l.closing, 32000);
+        QCOMPARE(l.amountTotal, 37000);
+        QCOMPARE(l.returnTotal, 4000);
+        QCOMPARE(l.payTotal, 15000);
+        // A period that ends before today is not compared with today's receivable.
+        QVERIFY(!l.checked);
+        QVERIFY(!l.mismatch());
+
+        // The period that starts with the first row opens with the balance brought in.
+        const PartnerLedger all =
+            ReadPartnerLedger(f.db, 7, QDate(2024, 1, 1), QDate(2024, 3, 15), QDate(2024, 3, 15));
+        QCOMPARE(all.opening, 5000);
+        QCOMPARE(all.entries.size(), size_t(7));
+        QCOMPARE(all.closing, 35000);
+        QVERIFY(all.checked);
+        QVERIFY(!all.mismatch());
+
+        // The A4 list: opening line, four movements, closing line.
+        const BandReport r = PartnerLedgerReport(l);
+        QCOMPARE(r.rows.size(), size_t(6));
+        QCOMPARE(r.rows.front(), (QStringList{"2024-02-01", "", "전기이월", "", "", "", "14,000"}));
+        QCOMPARE(r.rows[2], (QStringList{"2024-02-05", "반품", "반품", "-4,000", "", "", "40,000"}));
+        QCOMPARE(r.rows.back(),
+                 (QStringList{"2024-02-28", "", "기말잔액", "33,000", "15,000", "0", "32,000"}));
+    }
+
+    void windowShowsAMismatchInRed()
+    {
+        PartnerFixture f;
+        insertLedger(f.db, 36000); // the stored receivable is 1,000 off the ledger's 35,000
+        Tpartnerledgerf w(f.station, 7);
+        struct
+        {
+            std::vector<QStringList> rows;
+        } catcher;
+        w.printA4 = [&](const BandReport& r) {
+            catcher.rows = r.rows;
+            return true;
+        };
+        w.FormShow();
+        QCOMPARE(w.dtpdate1->date(), QDate(2024, 1, 1));
+        QCOMPARE(w.dtpdate2->date(), QDate(2024, 3, 15));
+        GridModel& g = w.ledgerModel();
+        QCOMPARE(g.dataRowCount(), 8);
+        QCOMPARE(g.cell(LedgerCol::Content, 1), QStringLiteral("전기이월"));
+        QCOMPARE(g.cell(LedgerCol::Balance, 1), QStringLiteral("5000"));
+        QCOMPARE(g.cell(LedgerCol::Balance, 8), QStringLiteral("35000"));
+        const int footer = g.RowCount() - 1;
+        QCOMPARE(g.cell(LedgerCol::Balance, footer), QStringLiteral("35,000"));
+        QCOMPARE(w.lblcheck->text(), QStringLiteral("원장 잔액 35,000 ≠ 저장된 미수금 36,000"));
+        QVERIFY(w.lblcheck->styleSheet().contains(QStringLiteral("#d00000")));
+        QCOMPARE(g.data(g.index(g.viewRow(8), LedgerCol::Balance), Qt::ForegroundRole).value<QColor>(),
+                 QColor(0xD0, 0x00, 0x00));
+
+        w.btnprintClick();
+        QCOMPARE(catcher.rows.back()[2],
+                 QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 36,000)"));
+
+        // Mended: the check reads as agreeing and nothing is red.
+        f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET total_tab = 35000 WHERE member_srl = 7)"));
+        w.btnsearchClick();
+        QCOMPARE(w.lblcheck->text(), QStringLiteral("미수금 35,000 일치"));
+        QVERIFY(!g.data(g.index(g.viewRow(8), LedgerCol::Balance), Qt::ForegroundRole).isValid());
+    }
+};
+
+QTEST_MAIN(TestPartnerLedger)
+#include "test_partner_ledger.moc"

@@ -1,0 +1,280 @@
+#include "core/database.h"
+#include "core/station.h"
+#include "printing/printing_fixtures.h"
+#include "printing/receipt_output.h"
+#include "printing/statement_print_dialog.h"
+#include "printing/trade_statement.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_db.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void insertShop(Database& db)
+{
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_name, shop_ceo, shop_bizno, shop_tel,
+                                        shop_address, shop_uptae, shop_jongmok)
+        VALUES (1, 'Velmora 물류센터', '홍성민', '1248100998', '031-777-0100', '경기 화성시 병점동 123-4',
+                '도소매', '식품잡화'))"));
+}
+
+void insertGoods(Database& db, qint64 srl, const QString& vat)
+{
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "goods" (goods_srl, goods_name, vat_type) VALUES (:vsrl, 'g', :vvat))"),
+        {{"vsrl", srl}, {"vvat", vat}});
+}
+
+struct Line
+{
+    qint64 goods;
+    QString name, size;
+    qint64 quantity, price;
+};
+
+// A delivered order with its settlement row: before → before ± total.
+void insertDelivered(Database& db, const QString& regdate, qint64 saleNo, int saleType,
+                     const QList<Line>& lines, qint64 before, qint64 total)
+{
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master" (regdate, regtime, sale_no, sale_name, member_srl,
+                                        sale_price, delivery_price, sale_type, delivery_state, delivery_date, delivery_time)
+        VALUES (:vregdate, '090000', :vno, '주문', 7, :vtotal, :vtotal, :vtype, 3, :vregdate, '170000'))"),
+        {{"vregdate", regdate}, {"vno", saleNo}, {"vtotal", total}, {"vtype", saleType}});
+    int n = 0;
+    for (const Line& l : lines)
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail" (regdate, sale_no, goods_srl, goods_name,
+                                            standard_size, order_quantity, order_price, delivery_quantity,
+                                            delivery_price, detail_no)
+            VALUES (:vregdate, :vno, :vgoods, :vname, :vsize, :vqty, :vprice, :vqty, :vprice, :vdetail))"),
+                       {{"vregdate", regdate},
+                        {"vno", saleNo},
+                        {"vgoods", l.goods},
+                        {"vname", l.name},
+                        {"vsize", l.size},
+                        {"vqty", l.quantity},
+                        {"vprice", l.price},
+                        {"vdetail", ++n}});
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, sale_no, member_srl,
+                                        total_tab, sale_price, end_total_tab, datatype, save_regdate, save_regtime)
+        VALUES (:vsrl, :vregdate, '090000', :vno, 7, :vbefore, :vtotal, :vafter, :vtype, :vregdate, '170000'))"),
+        {{"vsrl", saleNo},
+         {"vregdate", regdate},
+         {"vno", saleNo},
+         {"vbefore", before},
+         {"vtotal", total},
+         {"vafter", saleType == 1 ? before - total : before + total},
+         {"vtype", saleType}});
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString pdf = dir.filePath(QStringLiteral("statement.pdf"));
+    StationPrinters printers{PrinterRoutes{{{QStringLiteral("A4"), QStringLiteral("pdf:") + pdf}}}};
+    TestDatabase t;
+    ScriptedDialogs dialogs;
+    Station st{t.db(), dialogs};
+
+    Fixture()
+    {
+        st.printers = &printers;
+        insertShop(t.db());
+        insertPrintPartner(t.db(), 7, 72234);
+        t.db().ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET user_income = '2208162517', user_name = '김한빛'
+                                              WHERE member_srl = 7)"));
+        insertGoods(t.db(), 1, QStringLiteral("Y"));
+        insertGoods(t.db(), 2, QStringLiteral("N"));
+        insertGoods(t.db(), 3, QStringLiteral("Y"));
+    }
+    QStringList print(const QString& regdate, qint64 saleNo)
+    {
+        QFile::remove(pdf);
+        PrintTradeStatement(st, regdate, saleNo, nullptr);
+        if (qEnvironmentVariableIsSet("VELMORA_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("VELMORA_KEEP_PDF") +
+                                 QStringLiteral("/statement-%1.pdf").arg(saleNo));
+        return pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    }
+};
+
+// Both copies of a page carry the text.
+bool twice(const QString& page, const QString& text)
+{
+    return page.count(text) == 2;
+}
+
+bool twice(const QString& page, const QRegularExpression& re)
+{
+    auto it = re.globalMatch(page);
+    int n = 0;
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n == 2;
+}
+
+QRegularExpression row(const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& c : cells)
+        escaped << QRegularExpression::escape(c);
+    return QRegularExpression(escaped.join(QStringLiteral(" +")));
+}
+
+} // namespace
+
+class TestTradeStatement : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void vatSplit_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<bool>("taxable");
+        QTest::addColumn<qint64>("supply");
+        QTest::addColumn<qint64>("tax");
+        QTest::newRow("zero") << qint64(0) << true << qint64(0) << qint64(0);
+        QTest::newRow("eleven") << qint64(11) << true << qint64(10) << qint64(1);
+        QTest::newRow("one won") << qint64(1) << true << qint64(0) << qint64(1);
+        QTest::newRow("3,702 not divisible by 11") << qint64(3702) << true << qint64(3365) << qint64(337);
+        QTest::newRow("11,000") << qint64(11000) << true << qint64(10000) << qint64(1000);
+        QTest::newRow("return -3,702") << qint64(-3702) << true << qint64(-3365) << qint64(-337);
+        QTest::newRow("exempt") << qint64(10001) << false << qint64(10001) << qint64(0);
+        // 9,223,372,036,854,775,807 × 10 would leave 64 bits; the split must not.
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << true << qint64(8384883669867978006)
+                                 << qint64(838488366986797801);
+    }
+    void vatSplit()
+    {
+        QFETCH(qint64, amount);
+        QFETCH(bool, taxable);
+        QFETCH(qint64, supply);
+        QFETCH(qint64, tax);
+        const VatSplit v = SplitVat(amount, taxable);
+        QCOMPARE(v.supply, supply);
+        QCOMPARE(v.tax, tax);
+    }
+
+    void deliveredOrderReadBackFromPdf()
+    {
+        Fixture f;
+        // 3 × 1,234 = 3,702 taxable; 2 × 5,000 exempt; 10 × 1,100 = 11,000 taxable.
+        insertDelivered(f.t.db(), QStringLiteral("20240105"), 21, 0,
+                        {{1, QStringLiteral("신라면"), QStringLiteral("120g"), 3, 1234},
+                         {2, QStringLiteral("햇사과"), QStringLiteral("5kg"), 2, 5000},
+                         {3, QStringLiteral("똠뷁가 세제"), QStringLiteral("1L"), 10, 1100}},
+                        50000, 24702);
+        const QStringList pages = f.print(QStringLiteral("20240105"), 21);
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(pages.size(), 1);
+        const QString& p = pages[0];
+        QVERIFY2(twice(p, QStringLiteral("거래명세서")), qPrintable(p));
+        QVERIFY(!p.contains(QStringLiteral("반품")));
+        QCOMPARE(p.count(QStringLiteral("공급받는자 보관용")), 1);
+        QCOMPARE(p.count(QStringLiteral("공급자 보관용")), 1);
+        QVERIFY(p.indexOf(QStringLiteral("공급받는자 보관용")) < p.indexOf(QStringLiteral("공급자 보관용")));
+        QVERIFY(twice(p, QStringLiteral("2024년 01월 05일")));
+        // Supplier box from the shop row, recipient box from the partner.
+        for (const QString& s :
+             {QStringLiteral("124-81-00998"), QStringLiteral("Velmora 물류센터"), QStringLiteral("홍성민"),
+              QStringLiteral("경기 화성시 병점동 123-4"), QStringLiteral("도소매"),
+              QStringLiteral("식품잡화"), QStringLiteral("031-777-0100"), QStringLiteral("220-81-62517"),
+              QStringLiteral("한빛상회"), QStringLiteral("김한빛"),
+              QStringLiteral("서울시 강남구 역삼동 12-3 아파트 101호"), QStringLiteral("02-555-0101")})
+            QVERIFY2(twice(p, s), qPrintable(s));
+        // Lines: 품목, 규격, 수량, 단가, 공급가액, 세액.
+        QVERIFY(twice(p, row({"신라면", "120g", "3", "1,234", "3,365", "337"})));
+        QVERIFY(twice(p, row({"햇사과 (면세)", "5kg", "2", "5,000", "10,000", "0"})));
+        QVERIFY(twice(p, row({"똠뷁가 세제", "1L", "10", "1,100", "10,000", "1,000"})));
+        // Totals: 3,365 + 10,000 + 10,000; 337 + 0 + 1,000; 24,702; 50,000 before, 74,702 after.
+        QVERIFY2(twice(p, row({"23,365", "1,337", "24,702", "50,000", "74,702"})), qPrintable(p));
+    }
+
+    void returnPrintsNegative()
+    {
+        Fixture f;
+        // 2 × 1,234 = 2,468 back: supply 24,680 ÷ 11 = 2,243, tax 225.
+        insertDelivered(f.t.db(), QStringLiteral("20240106"), 22, 1,
+                        {{1, QStringLiteral("신라면"), QStringLiteral("120g"), 2, 1234}}, 74702, 2468);
+        const QStringList pages = f.print(QStringLiteral("20240106"), 22);
+        QCOMPARE(pages.size(), 1);
+        const QString& p = pages[0];
+        QVERIFY(twice(p, QStringLiteral("거래명세서(반품)")));
+        QVERIFY(twice(p, row({"신라면", "120g", "-2", "1,234", "-2,243", "-225"})));
+        QVERIFY2(twice(p, row({"-2,243", "-225", "-2,468", "74,702", "72,234"})), qPrintable(p));
+    }
+
+    void longOrderRunsOntoSecondSheet()
+    {
+        Fixture f;
+        // 14 lines of i × 110 won (taxable): line i supplies 100 × i and taxes 10 × i.
+        QList<Line> lines;
+        for (int i = 1; i <= 14; ++i)
+            lines.append(
+                {100 + i, QStringLiteral("품목%1").arg(i, 2, 10, QChar(u'0')), QString(), 1, 110 * i});
+        insertDelivered(f.t.db(), QStringLiteral("20240107"), 23, 0, lines, 1000, 11550);
+        const QStringList pages = f.print(QStringLiteral("20240107"), 23);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(twice(pages[0], row({"품목12", "1", "1,320", "1,200", "120"})));
+        QVERIFY(!pages[0].contains(QStringLiteral("품목13")));
+        QVERIFY(twice(pages[0], QStringLiteral("다음 장에 계속")));
+        QVERIFY(twice(pages[0], QRegularExpression(QStringLiteral("1 ?/ ?2 ?쪽"))));
+        QVERIFY(twice(pages[1], row({"품목14", "1", "1,540", "1,400", "140"})));
+        QVERIFY(!pages[1].contains(QStringLiteral("품목12")));
+        QVERIFY(twice(pages[1], QRegularExpression(QStringLiteral("2 ?/ ?2 ?쪽"))));
+        // Σ 100 × i = 10,500 and Σ 10 × i = 1,050 for i = 1..14; 1,000 before.
+        QVERIFY2(twice(pages[1], row({"10,500", "1,050", "11,550", "1,000", "12,550"})),
+                 qPrintable(pages[1]));
+        QVERIFY(!pages[0].contains(QStringLiteral("11,550")));
+    }
+
+    void openOrderAsItStandsAndMissingOrder()
+    {
+        Fixture f;
+        // The open order of the printing fixture: 25 × 1,200 of goods 1 (taxable) and 3 × 500 of
+        // goods 2 (exempt).
+        insertPrintOrder(f.t.db());
+        const auto st = ReadTradeStatement(f.t.db(), QStringLiteral("20240105"), 12);
+        QVERIFY(st);
+        QVERIFY(!st->delivered);
+        QCOMPARE(st->lines.size(), size_t(2));
+        QCOMPARE(st->lines[0].supply, 27272); // 300,000 ÷ 11
+        QCOMPARE(st->lines[0].tax, 2728);
+        QCOMPARE(st->lines[1].supply, 1500);
+        QCOMPARE(st->lines[1].tax, 0);
+        QCOMPARE(st->supplyTotal, 28772);
+        QCOMPARE(st->taxTotal, 2728);
+        QCOMPARE(st->before, 72234); // the stored receivable
+        QCOMPARE(st->after, 72234 + 31500);
+
+        QVERIFY(!ReadTradeStatement(f.t.db(), QStringLiteral("20240105"), 99));
+        f.print(QStringLiteral("20240105"), 99);
+        QVERIFY(!QFile::exists(f.pdf));
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTradeStatement)
+#include "test_trade_statement.moc"
