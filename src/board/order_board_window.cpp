@@ -7,12 +7,12 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "orders/sale_form_window.h"
-#include "printing/statement_print_dialog.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_desk.h"
 #include "picking/picking_send.h"
 #include "printing/label_print.h"
 #include "printing/order_print_dialog.h"
+#include "printing/statement_print_dialog.h"
 #include "ui/grid.h"
 #include "ui/wait_panel.h"
 
