@@ -4,7 +4,7 @@
 #include "core/staff_password.h"
 #include "core/text.h"
 #include "link/device_order.h"
-#include "link/picking_actions.h"
+#include "picking/picking_actions.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/admin_tasks.h"
+#include "admin/admin_tasks.h"
 
 #include "core/password.h"
 #include "core/schema.h"
