@@ -2,7 +2,7 @@
 // `bench_demo_load GOODS PARTNERS` for others) into a fresh test database (SQLite file, or
 // a PostgreSQL schema with VELMORA_TEST_DRIVER=QPSQL) and prints how long it took.
 
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 #include "support/test_db.h"
 
 #include <QCoreApplication>

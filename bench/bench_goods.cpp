@@ -3,7 +3,7 @@
 // alone, the bulk price edit of every goods item, and the in/out status of one goods
 // item with 10,000 movements.
 
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "core/station.h"
 #include "goods/goods_fix_sale_buy_window.h"

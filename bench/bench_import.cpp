@@ -3,8 +3,8 @@
 // `bench_import GOODS PARTNERS` for other sizes) and prints how long each file took, then
 // how long an --update of every goods row's prices takes.
 
-#include "core/admin_tasks.h"
-#include "core/csv_import.h"
+#include "admin/admin_tasks.h"
+#include "admin/csv_import.h"
 #include "support/test_db.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 
 #include "core/grid_model.h"
 #include "link/link_fixture.h"
-#include "link/picking_actions.h"
 #include "link/smart_picking_protocol.h"
 #include "orders/order_fixtures.h"
+#include "picking/picking_actions.h"
 
 #include <QCoreApplication>
 #include <QProcess>

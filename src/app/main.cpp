@@ -2,10 +2,10 @@
 
 #include "app/main_window.h"
 #include "app/splash_window.h"
+#include "app/updater.h"
 #include "board/order_board_window.h"
 #include "core/settings_file.h"
 #include "core/termination_signals.h"
-#include "core/updater.h"
 #include "ui/app_look.h"
 #include "ui/guarded_application.h"
 #include "ui/message_dialog.h"

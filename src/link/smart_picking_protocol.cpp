@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "core/wire_text.h"
 #include "link/device_order.h"
-#include "link/picking_actions.h"
+#include "picking/picking_actions.h"
 
 #include <QHash>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // current, confirms orders for the picking phones (PickingActions) and reloads the order
 // board when a picking change needs it.
 
-#include "link/picking_actions.h"
+#include "picking/picking_actions.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_notice.h"
 

@@ -1,5 +1,5 @@
-#include "core/admin_tasks.h"
-#include "core/demo_data.h"
+#include "admin/admin_tasks.h"
+#include "admin/demo_data.h"
 #include "core/password.h"
 #include "core/schema.h"
 #include "support/test_db.h"

@@ -1,9 +1,9 @@
 // Backups of the embedded database while the device hub stores orders that
 // velmora-devsim places, and restores that wait for the database to be free.
 
+#include "admin/admin_tasks.h"
+#include "admin/backup.h"
 #include "board/order_board_listener.h"
-#include "core/admin_tasks.h"
-#include "core/backup.h"
 #include "core/password.h"
 #include "core/schema.h"
 #include "core/station.h"

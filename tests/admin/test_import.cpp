@@ -1,5 +1,5 @@
-#include "core/admin_tasks.h"
-#include "core/csv_import.h"
+#include "admin/admin_tasks.h"
+#include "admin/csv_import.h"
 #include "core/password.h"
 #include "core/staff_password.h"
 #include "core/station.h"

@@ -7,7 +7,7 @@
 #include "board/order_board.h"
 #include "board/order_board_window.h"
 #include "core/database.h"
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "core/station.h"
 #include "orders/sale_form_window.h"

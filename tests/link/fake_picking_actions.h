@@ -2,7 +2,7 @@
 // Picking actions that record what the phones asked for and answer as scripted.
 
 #include "core/database.h"
-#include "link/picking_actions.h"
+#include "picking/picking_actions.h"
 
 #include <QStringList>
 

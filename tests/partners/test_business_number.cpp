@@ -1,5 +1,5 @@
 #include "core/business_number.h"
-#include "core/csv_import.h"
+#include "admin/csv_import.h"
 #include "partners/member_form_window.h"
 #include "partners/partner_fixture.h"
 

@@ -1,7 +1,7 @@
 // The partner windows over the demo data render with their texts and figures. With
 // VELMORA_SCREEN_DIR set, they are also saved there as PNG pictures.
 
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "partner_fixture.h"
 #include "partners/company_sale_window.h"

@@ -1,7 +1,7 @@
 // The report and settings windows over the demo data render with their figures. With
 // VELMORA_SCREEN_DIR set, they are also saved there as PNG pictures.
 
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "core/text.h"
 #include "partners/partner_fixture.h"

@@ -3,10 +3,10 @@
 // files and backs up / restores the embedded database.
 // Exit code 0 on success, 1 with a message on stderr otherwise.
 
-#include "core/admin_tasks.h"
-#include "core/backup.h"
-#include "core/csv_import.h"
-#include "core/demo_data.h"
+#include "admin/admin_tasks.h"
+#include "admin/backup.h"
+#include "admin/csv_import.h"
+#include "admin/demo_data.h"
 #include "core/server_address.h"
 #include "core/settings_file.h"
 

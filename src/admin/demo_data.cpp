@@ -1,6 +1,6 @@
-#include "core/demo_data.h"
+#include "admin/demo_data.h"
 
-#include "core/admin_tasks.h"
+#include "admin/admin_tasks.h"
 #include "core/business_number.h"
 #include "core/password.h"
 #include "core/staff_password.h"

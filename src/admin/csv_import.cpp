@@ -1,6 +1,6 @@
-#include "core/csv_import.h"
+#include "admin/csv_import.h"
 
-#include "core/admin_tasks.h"
+#include "admin/admin_tasks.h"
 #include "core/business_number.h"
 #include "core/code_page.h"
 #include "core/password.h"

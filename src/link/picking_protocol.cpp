@@ -1,4 +1,4 @@
-#include "picking/picking_protocol.h"
+#include "link/picking_protocol.h"
 
 #include "board/order_board_listener.h"
 #include "core/database.h"

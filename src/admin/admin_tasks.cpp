@@ -1,4 +1,4 @@
-#include "core/admin_tasks.h"
+#include "admin/admin_tasks.h"
 
 #include "core/business_number.h"
 #include "core/password.h"

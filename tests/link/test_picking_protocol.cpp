@@ -1,7 +1,7 @@
 #include "link/fake_context.h"
 #include "link/link_fixture.h"
+#include "link/picking_protocol.h"
 #include "picking/picking_desk.h"
-#include "picking/picking_protocol.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/updater.h"
+#include "app/updater.h"
 
 #include <QCryptographicHash>
 #include <QFile>

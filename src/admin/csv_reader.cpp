@@ -1,4 +1,4 @@
-#include "core/csv_reader.h"
+#include "admin/csv_reader.h"
 
 #include "core/code_page.h"
 

@@ -7,7 +7,7 @@
 // under the same key locks the program uses, so it can run while workstations work.
 // Database failures are DbError (and nothing stays).
 
-#include "core/csv_reader.h"
+#include "admin/csv_reader.h"
 #include "core/database.h"
 
 #include <QList>

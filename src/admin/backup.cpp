@@ -1,6 +1,6 @@
-#include "core/backup.h"
+#include "admin/backup.h"
 
-#include "core/admin_tasks.h"
+#include "admin/admin_tasks.h"
 #include "core/schema.h"
 
 #include <QFile>
