@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,11 +117,20 @@ struct MainFixture
 };
 
 // Runs `act` on the modal window of type W once it shows; fails the test (and closes
-// whatever opened) when another window appears instead.
+// whatever opened) when another window appears instead or none within five seconds.
+// Polls: on a loaded machine the window may open well after the next event-loop turn.
 template <typename W> void whenModal(std::function<void(W&)> act)
 {
-    QTimer::singleShot(0, [act] {
+    auto* poll = new QTimer(qApp);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, started, act] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && started->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
         if (auto* w = qobject_cast<W*>(modal)) {
             act(*w);
         } else {
@@ -129,6 +139,7 @@ template <typename W> void whenModal(std::function<void(W&)> act)
                 modal->close();
         }
     });
+    poll->start();
 }
 
 } // namespace
