@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "goods/goods_movements.h"
 #include "ui/grid.h"
+#include "ui/run_guarded.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -197,21 +198,24 @@ void Tgoodsfixsalebuyf::GridReLoad()
     // Totals start from zero, so a failed load never shows old sums beside empty lists.
     for (QLineEdit* e : {txtinbuy, txtinreturn, txtoutsale, txtoutreturn})
         e->setText(QStringLiteral("0"));
-    try {
-        m_station.db.EnsureConnected();
-        Movements in = PurchaseMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
-        Movements out = SaleMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
-        m_in->setDataRows(std::move(in.rows));
-        m_out->setDataRows(std::move(out.rows));
-        txtinbuy->setText(FormatThousands(in.total));
-        txtinreturn->setText(FormatThousands(in.returns));
-        txtoutsale->setText(FormatThousands(out.total));
-        txtoutreturn->setText(FormatThousands(out.returns));
-    } catch (const DbError& e) {
-        ClearGrid(*m_in);
-        ClearGrid(*m_out);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    RunGuarded(
+        m_station.dialogs,
+        [&] {
+            m_station.db.EnsureConnected();
+            Movements in =
+                PurchaseMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
+            Movements out = SaleMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
+            m_in->setDataRows(std::move(in.rows));
+            m_out->setDataRows(std::move(out.rows));
+            txtinbuy->setText(FormatThousands(in.total));
+            txtinreturn->setText(FormatThousands(in.returns));
+            txtoutsale->setText(FormatThousands(out.total));
+            txtoutreturn->setText(FormatThousands(out.returns));
+        },
+        [this] {
+            ClearGrid(*m_in);
+            ClearGrid(*m_out);
+        });
 }
 
 } // namespace velmora

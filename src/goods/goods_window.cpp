@@ -45,8 +45,9 @@ qint64 number(const GridModel& m, int col, int row)
 } // namespace
 
 Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_goods(new GridModel(GoodsListCol::Count, 1, 0, this)),
-      m_menu(new GridModel(2, 1, 0, this)), m_menuItem(new GridModel(3, 1, 0, this))
+    : QDialog(parent), m_station(station), guarded(station.dialogs, [this] { showWait(false); }),
+      m_goods(new GridModel(GoodsListCol::Count, 1, 0, this)), m_menu(new GridModel(2, 1, 0, this)),
+      m_menuItem(new GridModel(3, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("품목관리"));
     resize(1280, 760);
@@ -230,16 +231,6 @@ bool Tgoodsf::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void Tgoodsf::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        showWait(false);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
 }
 
 void Tgoodsf::showWait(bool on)
