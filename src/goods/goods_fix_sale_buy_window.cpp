@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "goods/goods_movements.h"
 #include "ui/grid.h"
+#include "ui/period.h"
 #include "ui/run_guarded.h"
 
 #include <QDateEdit>
@@ -72,12 +73,8 @@ Tgoodsfixsalebuyf::Tgoodsfixsalebuyf(Station& station, QWidget* parent)
     top->addLayout(heading(QStringLiteral("품 명"), lblgoodsname, 200));
     top->addLayout(heading(QStringLiteral("규 격"), lblstandardsize, 100));
     top->addSpacing(16);
-    dtpdate1 = new QDateEdit;
-    dtpdate2 = new QDateEdit;
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit();
+    dtpdate2 = MakeDateEdit();
     top->addWidget(new QLabel(QStringLiteral("기간")));
     top->addWidget(dtpdate1);
     top->addWidget(new QLabel(QStringLiteral("~")));
@@ -177,12 +174,7 @@ bool Tgoodsfixsalebuyf::eventFilter(QObject* watched, QEvent* event)
 
 void Tgoodsfixsalebuyf::FormShow()
 {
-    QDate today = QDate::currentDate();
-    try {
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-        // the PC's date will do for the period
-    }
+    const QDate today = ServerToday(m_station.db);
     {
         const QSignalBlocker b1(dtpdate1), b2(dtpdate2);
         dtpdate1->setDate(today.addMonths(-1));

@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -167,20 +166,7 @@ Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
     pnlpopup->resize(160, 150);
     pnlpopup->hide();
 
-    // --- wait panel ---
-    wait_pnl = new QFrame(this);
-    wait_pnl->setFrameShape(QFrame::Box);
-    wait_pnl->setAutoFillBackground(true);
-    auto* wl = new QVBoxLayout(wait_pnl);
-    auto* waitTitle = new QLabel(QStringLiteral("Data Connecting..."));
-    waitTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
-    auto* waitBar = new QProgressBar;
-    waitBar->setRange(0, 0);
-    wl->addWidget(waitTitle);
-    wl->addWidget(new QLabel(QStringLiteral("다소 시간이 걸릴 수 있으니 잠시 기다려 주세요.")));
-    wl->addWidget(waitBar);
-    wait_pnl->resize(360, 110);
-    wait_pnl->hide();
+    wait_pnl = MakeWaitPanel(this);
 
     // --- events ---
     connect(grdmenu, &Grid::cellClicked, this, &Tgoodsf::grdmenuClickCell);

@@ -113,18 +113,7 @@ Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
     layout->addLayout(buttons);
     resize(600, 460);
 
-    wait_pnl = new QFrame(this);
-    wait_pnl->setFrameShape(QFrame::Box);
-    wait_pnl->setAutoFillBackground(true);
-    auto* wl = new QVBoxLayout(wait_pnl);
-    auto* waitTitle = new QLabel(QStringLiteral("Data Connecting..."));
-    waitTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
-    prgwait = new QProgressBar;
-    wl->addWidget(waitTitle);
-    wl->addWidget(new QLabel(QStringLiteral("다소 시간이 걸릴 수 있으니 잠시 기다려 주세요.")));
-    wl->addWidget(prgwait);
-    wait_pnl->resize(360, 110);
-    wait_pnl->hide();
+    wait_pnl = MakeWaitPanel(this, &prgwait);
 
     connect(btnok, &QPushButton::clicked, this, &Tpriceeditf::btnokClick);
     connect(btnundo, &QPushButton::clicked, this, &Tpriceeditf::btnundoClick);
