@@ -71,7 +71,8 @@ qint64 rowKeyNo(const GridModel& m, int row)
 } // namespace
 
 OrderBoard::OrderBoard(Station& station, QWidget* parent)
-    : QWidget(parent), m_station(station), m_master1(new GridModel(MasterCol::Count, 1, 0, this)),
+    : QWidget(parent), m_station(station), guarded(station.dialogs, [this] { showWait(false); }),
+      m_master1(new GridModel(MasterCol::Count, 1, 0, this)),
       m_master2(new GridModel(MasterCol::Count, 1, 0, this)),
       m_detail(new GridModel(DetailCol::Count, 1, 1, this))
 {
@@ -301,16 +302,6 @@ void OrderBoard::setPicking(PickingDesk* desk)
 GridModel& OrderBoard::masterModel(int list)
 {
     return list == 2 ? *m_master2 : *m_master1;
-}
-
-void OrderBoard::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        showWait(false);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
 }
 
 void OrderBoard::showWait(bool on)

@@ -9,6 +9,7 @@
 // and hand `board->listener()` to the device handlers.
 
 #include "board/order_board_listener.h"
+#include "ui/run_guarded.h"
 
 #include <QWidget>
 #include <functional>
@@ -122,8 +123,6 @@ private:
     void fillMaster(int list);
     void showDetailOf(int list, int row);
     void showWait(bool on);
-    // Runs a database action; a failure is shown as an error message.
-    void guarded(const std::function<void()>& action);
     Grid* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
 
     void afterPickingSend();
@@ -133,6 +132,7 @@ private:
     QString upperListNotice() const;
 
     Station& m_station;
+    WindowGuard guarded; // a failed action also takes the wait panel down
     PickingDesk* m_picking = nullptr;
     GridModel *m_master1, *m_master2, *m_detail;
     QSplitter* m_middle = nullptr;

@@ -4,8 +4,17 @@
 
 #include <QtGlobal>
 #include <optional>
+#include <stdexcept>
 
 namespace velmora {
+
+// Thrown when a number leaves the range it must fit: TextToInt beyond 32 bits, a sum
+// beyond 64 bits.
+class NumberRangeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 inline std::optional<qint64> addChecked(qint64 a, qint64 b)
 {
@@ -13,6 +22,15 @@ inline std::optional<qint64> addChecked(qint64 a, qint64 b)
     if (__builtin_add_overflow(a, b, &r))
         return std::nullopt;
     return r;
+}
+
+// For sums whose overflow the caller turns into a refusal further up.
+inline qint64 addOrThrow(qint64 a, qint64 b, const char* what = "sum out of range")
+{
+    const auto r = addChecked(a, b);
+    if (!r)
+        throw NumberRangeError(what);
+    return *r;
 }
 
 inline std::optional<qint64> mulChecked(qint64 a, qint64 b)

@@ -3,9 +3,10 @@
 // Values travel as text through grids, statements and device messages; these rules
 // decide how separators, signs, fractions and letters are read.
 
+#include "core/checked_math.h"
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace velmora {
 
@@ -14,13 +15,6 @@ QString CleanIntegerText(const QString& s);
 QString IntegerPartText(const QString& s);
 QString IntTextOr(const QString& s, const QString& d);
 QString NumberTextOr(const QString& s, const QString& d);
-
-// Thrown by TextToInt when the value leaves the 32-bit range.
-class NumberRangeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 int TextToInt(const QString& s);
 // 64-bit reading for money and quantities; same rules as TextToInt.

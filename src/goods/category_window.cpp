@@ -51,7 +51,7 @@ QList<CategoryEdit> edits(const GridModel& m, int numberCol, int nameCol, int or
 } // namespace
 
 Tcategoryf::Tcategoryf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_menu1(new GridModel(4, 1, 0, this)),
+    : QDialog(parent), m_station(station), guarded(station.dialogs), m_menu1(new GridModel(4, 1, 0, this)),
       m_menu2(new GridModel(2, 1, 0, this)), m_menuItem2(new GridModel(5, 1, 0, this)),
       m_maker(new GridModel(3, 1, 0, this))
 {
@@ -162,15 +162,6 @@ bool Tcategoryf::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void Tcategoryf::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
 }
 
 void Tcategoryf::FormShow()

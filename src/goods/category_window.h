@@ -1,6 +1,8 @@
 #pragma once
 // Tcategoryf, "품목 분류 관리": categories, subcategories and manufacturers on three pages.
 
+#include "ui/run_guarded.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -52,9 +54,9 @@ protected:
 
 private:
     qint64 chosenMenu() const;
-    void guarded(const std::function<void()>& action);
 
     Station& m_station;
+    WindowGuard guarded;
     GridModel *m_menu1, *m_menu2, *m_menuItem2, *m_maker;
     bool m_shown = false;
 };

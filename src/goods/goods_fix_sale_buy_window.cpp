@@ -6,6 +6,8 @@
 #include "core/text.h"
 #include "goods/goods_movements.h"
 #include "ui/grid.h"
+#include "ui/period.h"
+#include "ui/run_guarded.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -71,12 +73,8 @@ Tgoodsfixsalebuyf::Tgoodsfixsalebuyf(Station& station, QWidget* parent)
     top->addLayout(heading(QStringLiteral("품 명"), lblgoodsname, 200));
     top->addLayout(heading(QStringLiteral("규 격"), lblstandardsize, 100));
     top->addSpacing(16);
-    dtpdate1 = new QDateEdit;
-    dtpdate2 = new QDateEdit;
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit();
+    dtpdate2 = MakeDateEdit();
     top->addWidget(new QLabel(QStringLiteral("기간")));
     top->addWidget(dtpdate1);
     top->addWidget(new QLabel(QStringLiteral("~")));
@@ -176,12 +174,7 @@ bool Tgoodsfixsalebuyf::eventFilter(QObject* watched, QEvent* event)
 
 void Tgoodsfixsalebuyf::FormShow()
 {
-    QDate today = QDate::currentDate();
-    try {
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-        // the PC's date will do for the period
-    }
+    const QDate today = ServerToday(m_station.db);
     {
         const QSignalBlocker b1(dtpdate1), b2(dtpdate2);
         dtpdate1->setDate(today.addMonths(-1));
@@ -197,21 +190,24 @@ void Tgoodsfixsalebuyf::GridReLoad()
     // Totals start from zero, so a failed load never shows old sums beside empty lists.
     for (QLineEdit* e : {txtinbuy, txtinreturn, txtoutsale, txtoutreturn})
         e->setText(QStringLiteral("0"));
-    try {
-        m_station.db.EnsureConnected();
-        Movements in = PurchaseMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
-        Movements out = SaleMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
-        m_in->setDataRows(std::move(in.rows));
-        m_out->setDataRows(std::move(out.rows));
-        txtinbuy->setText(FormatThousands(in.total));
-        txtinreturn->setText(FormatThousands(in.returns));
-        txtoutsale->setText(FormatThousands(out.total));
-        txtoutreturn->setText(FormatThousands(out.returns));
-    } catch (const DbError& e) {
-        ClearGrid(*m_in);
-        ClearGrid(*m_out);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    RunGuarded(
+        m_station.dialogs,
+        [&] {
+            m_station.db.EnsureConnected();
+            Movements in =
+                PurchaseMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
+            Movements out = SaleMovements(m_station.db, m_goodsSrl, dateText(dtpdate1), dateText(dtpdate2));
+            m_in->setDataRows(std::move(in.rows));
+            m_out->setDataRows(std::move(out.rows));
+            txtinbuy->setText(FormatThousands(in.total));
+            txtinreturn->setText(FormatThousands(in.returns));
+            txtoutsale->setText(FormatThousands(out.total));
+            txtoutreturn->setText(FormatThousands(out.returns));
+        },
+        [this] {
+            ClearGrid(*m_in);
+            ClearGrid(*m_out);
+        });
 }
 
 } // namespace velmora

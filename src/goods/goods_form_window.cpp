@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "goods/goods_text.h"
 #include "ui/grid.h"
+#include "ui/run_guarded.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -326,11 +327,7 @@ void Tgoodsformf::fillMenuItems()
 
 void Tgoodsformf::cbxmenuClick()
 {
-    try {
-        fillMenuItems();
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    RunGuarded(m_station.dialogs, [&] { fillMenuItems(); });
 }
 
 void Tgoodsformf::txtpurchasepriceExit()
@@ -389,7 +386,7 @@ void Tgoodsformf::FormClear(const QString& mode)
 
 void Tgoodsformf::FormShow()
 {
-    try {
+    RunGuarded(m_station.dialogs, [&] {
         m_station.db.EnsureConnected();
         FormClear(QStringLiteral("0"));
         if (!m_editMode) {
@@ -401,9 +398,7 @@ void Tgoodsformf::FormShow()
             btndel->show();
             loadRecord();
         }
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    });
     txtgoodsname->setFocus();
 }
 
@@ -627,7 +622,7 @@ void Tgoodsformf::btnokClick()
             field->setFocus();
         return;
     }
-    try {
+    RunGuarded(m_station.dialogs, [&] {
         const GoodsSaveResult result = SaveGoods(m_station.db, r, delta);
         if (!result.ok) {
             m_station.dialogs.ShowMessageDialog(result.caption, result.gone ? 3 : 1, result.text);
@@ -644,9 +639,7 @@ void Tgoodsformf::btnokClick()
             rowAdded(result.goodsSrl);
         FormClear(QStringLiteral("1"));
         txtgoodsname->setFocus();
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    });
 }
 
 void Tgoodsformf::btndelClick()
@@ -657,13 +650,11 @@ void Tgoodsformf::btndelClick()
                                             QStringLiteral("품목을 삭제하시면 복구 할 수 없습니다.\r품목을 "
                                                            "삭제하시겠습니까?")) != 1)
         return;
-    try {
+    RunGuarded(m_station.dialogs, [&] {
         DeleteGoods(m_station.db, m_goodsSrl, m_station.StaffSrl.toLongLong(), m_station.StaffName);
         m_outcome = GoodsEditOutcome::Deleted;
         requestClose();
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    });
 }
 
 void Tgoodsformf::btncancelClick()

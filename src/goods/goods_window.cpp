@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -45,8 +44,9 @@ qint64 number(const GridModel& m, int col, int row)
 } // namespace
 
 Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
-    : QDialog(parent), m_station(station), m_goods(new GridModel(GoodsListCol::Count, 1, 0, this)),
-      m_menu(new GridModel(2, 1, 0, this)), m_menuItem(new GridModel(3, 1, 0, this))
+    : QDialog(parent), m_station(station), guarded(station.dialogs, [this] { showWait(false); }),
+      m_goods(new GridModel(GoodsListCol::Count, 1, 0, this)), m_menu(new GridModel(2, 1, 0, this)),
+      m_menuItem(new GridModel(3, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("품목관리"));
     resize(1280, 760);
@@ -166,20 +166,7 @@ Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
     pnlpopup->resize(160, 150);
     pnlpopup->hide();
 
-    // --- wait panel ---
-    wait_pnl = new QFrame(this);
-    wait_pnl->setFrameShape(QFrame::Box);
-    wait_pnl->setAutoFillBackground(true);
-    auto* wl = new QVBoxLayout(wait_pnl);
-    auto* waitTitle = new QLabel(QStringLiteral("Data Connecting..."));
-    waitTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
-    auto* waitBar = new QProgressBar;
-    waitBar->setRange(0, 0);
-    wl->addWidget(waitTitle);
-    wl->addWidget(new QLabel(QStringLiteral("다소 시간이 걸릴 수 있으니 잠시 기다려 주세요.")));
-    wl->addWidget(waitBar);
-    wait_pnl->resize(360, 110);
-    wait_pnl->hide();
+    wait_pnl = MakeWaitPanel(this);
 
     // --- events ---
     connect(grdmenu, &Grid::cellClicked, this, &Tgoodsf::grdmenuClickCell);
@@ -230,16 +217,6 @@ bool Tgoodsf::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void Tgoodsf::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        showWait(false);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
 }
 
 void Tgoodsf::showWait(bool on)

@@ -4,6 +4,7 @@
 // in/out status.
 
 #include "goods/goods_list.h"
+#include "ui/run_guarded.h"
 
 #include <QDialog>
 #include <functional>
@@ -88,10 +89,9 @@ private:
     void selectGoods(qint64 goodsSrl);
     qint64 currentGoodsSrl() const;
     void openRecord(qint64 goodsSrl);
-    // Runs a database action; a failure is shown as an error message.
-    void guarded(const std::function<void()>& action);
 
     Station& m_station;
+    WindowGuard guarded; // a failed action also takes the wait panel down
     GridModel *m_goods, *m_menu, *m_menuItem;
     bool m_shown = false;
 };

@@ -7,6 +7,7 @@
 #include "goods/goods_list.h"
 #include "goods/goods_text.h"
 #include "ui/grid.h"
+#include "ui/run_guarded.h"
 #include "ui/wait_panel.h"
 
 #include <QFrame>
@@ -112,18 +113,7 @@ Tpriceeditf::Tpriceeditf(Station& station, QWidget* parent)
     layout->addLayout(buttons);
     resize(600, 460);
 
-    wait_pnl = new QFrame(this);
-    wait_pnl->setFrameShape(QFrame::Box);
-    wait_pnl->setAutoFillBackground(true);
-    auto* wl = new QVBoxLayout(wait_pnl);
-    auto* waitTitle = new QLabel(QStringLiteral("Data Connecting..."));
-    waitTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
-    prgwait = new QProgressBar;
-    wl->addWidget(waitTitle);
-    wl->addWidget(new QLabel(QStringLiteral("다소 시간이 걸릴 수 있으니 잠시 기다려 주세요.")));
-    wl->addWidget(prgwait);
-    wait_pnl->resize(360, 110);
-    wait_pnl->hide();
+    wait_pnl = MakeWaitPanel(this, &prgwait);
 
     connect(btnok, &QPushButton::clicked, this, &Tpriceeditf::btnokClick);
     connect(btnundo, &QPushButton::clicked, this, &Tpriceeditf::btnundoClick);
@@ -143,7 +133,7 @@ void Tpriceeditf::showEvent(QShowEvent* event)
 
 void Tpriceeditf::FormShow()
 {
-    try {
+    RunGuarded(m_station.dialogs, [&] {
         m_station.db.EnsureConnected();
         auto fill = [](GridModel& m, const QList<LevelRow>& levels) {
             std::vector<QStringList> rows;
@@ -155,9 +145,7 @@ void Tpriceeditf::FormShow()
         // Only the first three online kinds have a stored price.
         fill(*m_member, OnlineLevels(m_station.db).mid(0, OnlinePriceCount));
         btnundo->setEnabled(HasPriceEditUndo(m_station.db));
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    });
 }
 
 PriceRates Tpriceeditf::rates() const
@@ -204,13 +192,11 @@ void Tpriceeditf::btnokClick()
         return;
     }
     int count = 0;
-    try {
-        m_station.db.EnsureConnected();
-        count = PriceEditGoodsCount(m_station.db);
-    } catch (const DbError& e) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
+    if (!RunGuarded(m_station.dialogs, [&] {
+            m_station.db.EnsureConnected();
+            count = PriceEditGoodsCount(m_station.db);
+        }))
         return;
-    }
     if (m_station.dialogs.ShowMessageDialog(
             caption, 4,
             QStringLiteral(
@@ -219,26 +205,26 @@ void Tpriceeditf::btnokClick()
                 .arg(FormatThousands(count))) != 1)
         return;
     showWait(true);
-    try {
-        const PriceEditResult result = BulkPriceEdit(m_station.db, rates(), [this](int done, int steps) {
-            prgwait->setRange(0, steps);
-            prgwait->setValue(done);
+    RunGuarded(
+        m_station.dialogs,
+        [&] {
+            const PriceEditResult result = BulkPriceEdit(m_station.db, rates(), [this](int done, int steps) {
+                prgwait->setRange(0, steps);
+                prgwait->setValue(done);
+                if (isVisible())
+                    wait_pnl->repaint();
+            });
+            showWait(false);
+            if (!result.ok) {
+                m_station.dialogs.ShowMessageDialog(caption, 3, result.text);
+                return;
+            }
+            m_done = true;
+            m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("출고가 수정이 완료되었습니다."));
             if (isVisible())
-                wait_pnl->repaint();
-        });
-        showWait(false);
-        if (!result.ok) {
-            m_station.dialogs.ShowMessageDialog(caption, 3, result.text);
-            return;
-        }
-        m_done = true;
-        m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("출고가 수정이 완료되었습니다."));
-        if (isVisible())
-            QTimer::singleShot(0, this, &QDialog::accept);
-    } catch (const DbError& e) {
-        showWait(false);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+                QTimer::singleShot(0, this, &QDialog::accept);
+        },
+        [this] { showWait(false); });
 }
 
 void Tpriceeditf::btnundoClick()
@@ -250,25 +236,26 @@ void Tpriceeditf::btnundoClick()
                            "되돌리시겠습니까?")) != 1)
         return;
     showWait(true);
-    try {
-        const PriceUndoResult r = UndoLastPriceEdit(m_station.db);
-        showWait(false);
-        if (!r.ok) {
-            m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("되돌릴 일괄 수정이 없습니다."));
-            return;
-        }
-        QString text = QStringLiteral("품목 %1개의 출고가를 되돌렸습니다.").arg(FormatThousands(r.goods));
-        if (r.kept > 0)
-            text += QStringLiteral("\r그 뒤에 가격이 바뀐 품목 %1개는 바뀐 가격을 그대로 두었습니다.")
-                        .arg(FormatThousands(r.kept));
-        m_done = true;
-        m_station.dialogs.ShowMessageDialog(caption, 1, text);
-        if (isVisible())
-            QTimer::singleShot(0, this, &QDialog::accept);
-    } catch (const DbError& e) {
-        showWait(false);
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
+    RunGuarded(
+        m_station.dialogs,
+        [&] {
+            const PriceUndoResult r = UndoLastPriceEdit(m_station.db);
+            showWait(false);
+            if (!r.ok) {
+                m_station.dialogs.ShowMessageDialog(caption, 1,
+                                                    QStringLiteral("되돌릴 일괄 수정이 없습니다."));
+                return;
+            }
+            QString text = QStringLiteral("품목 %1개의 출고가를 되돌렸습니다.").arg(FormatThousands(r.goods));
+            if (r.kept > 0)
+                text += QStringLiteral("\r그 뒤에 가격이 바뀐 품목 %1개는 바뀐 가격을 그대로 두었습니다.")
+                            .arg(FormatThousands(r.kept));
+            m_done = true;
+            m_station.dialogs.ShowMessageDialog(caption, 1, text);
+            if (isVisible())
+                QTimer::singleShot(0, this, &QDialog::accept);
+        },
+        [this] { showWait(false); });
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include "printing/statement_print_dialog.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
+#include "ui/period.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -75,12 +76,8 @@ Tcompanysalef::Tcompanysalef(Station& station, QWidget* parent)
     bar->addWidget(txtkeyword);
     lblmembersrl = new QLabel(this);
     lblmembersrl->hide();
-    dtpdate1 = new QDateEdit(this);
-    dtpdate2 = new QDateEdit(this);
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit(this);
+    dtpdate2 = MakeDateEdit(this);
     bar->addWidget(dtpdate1);
     bar->addWidget(new QLabel(QStringLiteral("~"), this));
     bar->addWidget(dtpdate2);
@@ -153,12 +150,7 @@ void Tcompanysalef::showEvent(QShowEvent* event)
 void Tcompanysalef::FormShow()
 {
     m_shown = true;
-    QDate today = QDate::currentDate();
-    try {
-        m_station.db.EnsureConnected();
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-    }
+    const QDate today = ServerToday(m_station.db);
     {
         const QSignalBlocker b1(dtpdate1), b2(dtpdate2);
         dtpdate1->setDate(today);

@@ -21,21 +21,7 @@ Tmembersearchf::Tmembersearchf(Station& station, const QString& keyword, QWidget
 {
     setWindowTitle(QStringLiteral("거래처 검색"));
     resize(1000, 500);
-    m_member->setHeaders(SearchHeaders());
-    const QList<int> widths = SearchWidths();
-    for (int c = 0; c < widths.size(); ++c)
-        m_member->setColumnWidth(c, widths.at(c));
-    for (int c :
-         {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType), int(MemberCol::Regdate)})
-        m_member->setColumnAlignment(c, Qt::AlignCenter);
-    for (int c : {int(MemberCol::TotalTab), int(MemberCol::LastPayPrice), int(MemberCol::TotalDiscount)})
-        m_member->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    m_member->canEdit = [](int, int) { return false; };
-    m_member->displayText = [](int col, int, const QString& text) {
-        if (col >= MemberCol::TotalTab && col <= MemberCol::TotalDiscount && !text.isEmpty())
-            return FormatThousands(IntTextOr(text, QStringLiteral("0")));
-        return text;
-    };
+    SetUpPartnerGrid(*m_member, SearchHeaders(), SearchWidths());
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;

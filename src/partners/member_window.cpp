@@ -51,23 +51,11 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     setWindowTitle(QStringLiteral("거래처관리"));
     resize(1200, 700);
 
-    m_member->setHeaders(MemberHeaders());
-    const QList<int> widths = MemberWidths();
-    for (int c = 0; c < widths.size(); ++c)
-        m_member->setColumnWidth(c, widths.at(c));
-    for (int c : {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType),
-                  int(MemberCol::Regdate), int(MemberCol::DiscountCheck), int(MemberCol::RegType)})
+    SetUpPartnerGrid(*m_member, MemberHeaders(), MemberWidths());
+    for (int c : {int(MemberCol::DiscountCheck), int(MemberCol::RegType)})
         m_member->setColumnAlignment(c, Qt::AlignCenter);
     for (int c = MemberCol::Sunday; c <= MemberCol::Sunday + 6; ++c)
         m_member->setColumnAlignment(c, Qt::AlignCenter);
-    for (int c : {int(MemberCol::TotalTab), int(MemberCol::LastPayPrice), int(MemberCol::TotalDiscount)})
-        m_member->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    m_member->canEdit = [](int, int) { return false; };
-    m_member->displayText = [](int col, int, const QString& text) {
-        if (col >= MemberCol::TotalTab && col <= MemberCol::TotalDiscount && !text.isEmpty())
-            return FormatThousands(IntTextOr(text, QStringLiteral("0")));
-        return text;
-    };
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFrame(this);

@@ -10,14 +10,6 @@ namespace velmora {
 
 namespace {
 
-qint64 add(qint64 a, qint64 b)
-{
-    const auto r = addChecked(a, b);
-    if (!r)
-        throw NumberRangeError("ledger balance out of range");
-    return *r;
-}
-
 QString kindText(qint64 datatype, bool supplier)
 {
     if (datatype == 2)
@@ -32,7 +24,7 @@ QString kindText(qint64 datatype, bool supplier)
 qint64 SettlementEffect(qint64 datatype, qint64 amount, qint64 pay, qint64 discount)
 {
     if (datatype == 2)
-        return -add(pay, discount);
+        return -addOrThrow(pay, discount);
     return datatype == 1 ? -amount : amount;
 }
 
@@ -79,7 +71,7 @@ PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& fro
         const qint64 datatype = q.value(3).toLongLong();
         const qint64 amt = q.value(4).toLongLong(), pay = q.value(5).toLongLong(),
                      discount = q.value(6).toLongLong();
-        balance = add(balance, SettlementEffect(datatype, amt, pay, discount));
+        balance = addOrThrow(balance, SettlementEffect(datatype, amt, pay, discount));
         const QString date = q.value(0).toString().trimmed();
         if (date < fromText) {
             l.opening = balance;
@@ -99,12 +91,12 @@ PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& fro
         e.balance = balance;
         e.staff = q.value(8).toString().trimmed();
         if (datatype == 2) {
-            l.payTotal = add(l.payTotal, pay);
-            l.discountTotal = add(l.discountTotal, discount);
+            l.payTotal = addOrThrow(l.payTotal, pay);
+            l.discountTotal = addOrThrow(l.discountTotal, discount);
         } else if (datatype == 1) {
-            l.returnTotal = add(l.returnTotal, amt);
+            l.returnTotal = addOrThrow(l.returnTotal, amt);
         } else {
-            l.amountTotal = add(l.amountTotal, amt);
+            l.amountTotal = addOrThrow(l.amountTotal, amt);
         }
         l.entries.push_back(std::move(e));
     }
@@ -146,7 +138,7 @@ BandReport PartnerLedgerReport(const PartnerLedger& l)
                           money(e.datatype == 1 ? -e.amount : e.amount), money(e.pay), money(e.discount),
                           FormatThousands(e.balance)});
     r.rows.push_back({l.to.toString(format), QString(), QStringLiteral("기말잔액"),
-                      FormatThousands(add(l.amountTotal, -l.returnTotal)), FormatThousands(l.payTotal),
+                      FormatThousands(addOrThrow(l.amountTotal, -l.returnTotal)), FormatThousands(l.payTotal),
                       FormatThousands(l.discountTotal), FormatThousands(l.closing)});
     if (l.mismatch())
         r.rows.push_back({QString(), QString(),

@@ -8,6 +8,7 @@
 #include "printing/receipt_output.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
+#include "ui/period.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -36,12 +37,8 @@ Tpartnerledgerf::Tpartnerledgerf(Station& station, qint64 memberSrl, QWidget* pa
     auto* top = new QHBoxLayout;
     lblcompany = new QLabel(this);
     lblcompany->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt"));
-    dtpdate1 = new QDateEdit(this);
-    dtpdate2 = new QDateEdit(this);
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit(this);
+    dtpdate2 = MakeDateEdit(this);
     btnsearch = new QPushButton(QStringLiteral("조 회"), this);
     btnprint = new QPushButton(QStringLiteral("인 쇄"), this);
     btnexcel = new QPushButton(QStringLiteral("엑셀변환"), this);
@@ -133,12 +130,7 @@ void Tpartnerledgerf::showEvent(QShowEvent* event)
 void Tpartnerledgerf::FormShow()
 {
     m_shown = true;
-    m_today = QDate::currentDate();
-    try {
-        m_station.db.EnsureConnected();
-        m_today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-    }
+    m_today = ServerToday(m_station.db);
     // This month and the two before it.
     dtpdate1->setDate(QDate(m_today.year(), m_today.month(), 1).addMonths(-2));
     dtpdate2->setDate(m_today);

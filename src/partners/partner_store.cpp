@@ -1,5 +1,6 @@
 #include "partners/partner_store.h"
 
+#include "core/grid_model.h"
 #include "core/password.h"
 #include "core/text.h"
 
@@ -338,6 +339,24 @@ PartnerDeleteGuard DeletePartner(Database& db, qint64 memberSrl)
     db.ExecCommand(QStringLiteral(R"(DELETE FROM "last_factory" WHERE member_srl = :vmembersrl)"), p);
     tx.commit();
     return PartnerDeleteGuard::Allowed;
+}
+
+void SetUpPartnerGrid(GridModel& m, const QStringList& headers, const QList<int>& widths)
+{
+    m.setHeaders(headers);
+    for (int c = 0; c < widths.size(); ++c)
+        m.setColumnWidth(c, widths.at(c));
+    for (int c :
+         {int(MemberCol::Srl), int(MemberCol::Income), int(MemberCol::FactoryType), int(MemberCol::Regdate)})
+        m.setColumnAlignment(c, Qt::AlignCenter);
+    for (int c : {int(MemberCol::TotalTab), int(MemberCol::LastPayPrice), int(MemberCol::TotalDiscount)})
+        m.setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    m.canEdit = [](int, int) { return false; };
+    m.displayText = [](int col, int, const QString& text) {
+        if (col >= MemberCol::TotalTab && col <= MemberCol::TotalDiscount && !text.isEmpty())
+            return FormatThousands(IntTextOr(text, QStringLiteral("0")));
+        return text;
+    };
 }
 
 } // namespace velmora

@@ -12,6 +12,8 @@
 
 namespace velmora {
 
+class GridModel;
+
 // Columns of the partner list grdmember.
 namespace MemberCol {
 enum : int {
@@ -39,6 +41,10 @@ enum : int {
 
 QStringList MemberHeaders();
 QList<int> MemberWidths();
+
+// What the partner lists (grdmember, and the search's) share: the headers and widths
+// given, codes and dates centred, money right-aligned with separators, nothing editable.
+void SetUpPartnerGrid(GridModel& m, const QStringList& headers, const QList<int>& widths);
 
 // A value stored in a column and the name a combo box shows for it.
 struct Choice

@@ -11,6 +11,7 @@
 #include "ui/enter_key.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
+#include "ui/period.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -116,12 +117,8 @@ Tpaymentformf::Tpaymentformf(Station& station, qint64 memberSrl, const QString& 
     auto* filter = new QHBoxLayout;
     cbxdatatype = new QComboBox(this);
     cbxdatatype->setMinimumWidth(70);
-    dtpdate1 = new QDateEdit(this);
-    dtpdate2 = new QDateEdit(this);
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit(this);
+    dtpdate2 = MakeDateEdit(this);
     btnsearch = new QPushButton(QStringLiteral("조 회"), this);
     btnexcel1 = new QPushButton(QStringLiteral("엑셀변환"), this);
     filter->addWidget(cbxdatatype);
@@ -165,12 +162,7 @@ void Tpaymentformf::FormShow()
                               {QStringLiteral("2"), QStringLiteral("결제")},
                               {QStringLiteral("6"), QStringLiteral("전체")}});
     cbxdatatype->setCurrentIndex(3);
-    QDate today = QDate::currentDate();
-    try {
-        m_station.db.EnsureConnected();
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-    }
+    const QDate today = ServerToday(m_station.db);
     dtpdate1->setDate(today.addMonths(-3));
     dtpdate2->setDate(today);
     FormClear(m_memberSrl);

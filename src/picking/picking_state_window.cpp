@@ -42,7 +42,8 @@ QFont boardFont()
 } // namespace
 
 Tpickingstatef::Tpickingstatef(PickingDesk& desk, QWidget* parent)
-    : QDialog(parent), m_desk(desk), m_model(new GridModel(PickingCol::Count, 1, 0, this))
+    : QDialog(parent), m_desk(desk), guarded(desk.station().dialogs),
+      m_model(new GridModel(PickingCol::Count, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("PICKING 현황"));
     // No title-bar buttons: the board closes with its own button only.
@@ -149,15 +150,6 @@ void Tpickingstatef::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void Tpickingstatef::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        m_desk.station().dialogs.ShowMessageDialog(QStringLiteral("오류"), 3, e.text());
-    }
 }
 
 int Tpickingstatef::selectedRow() const

@@ -5,6 +5,7 @@
 // picking system keep it current through the picking desk while it is shown.
 
 #include "picking/picking_notice.h"
+#include "ui/run_guarded.h"
 
 #include <QDialog>
 
@@ -50,9 +51,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void guarded(const std::function<void()>& action);
-
     PickingDesk& m_desk;
+    WindowGuard guarded;
     GridModel* m_model;
 };
 

@@ -15,14 +15,6 @@ namespace velmora {
 
 namespace {
 
-qint64 checkedSum(qint64 a, qint64 b)
-{
-    const auto r = addChecked(a, b);
-    if (!r)
-        throw NumberRangeError("statement total out of range");
-    return *r;
-}
-
 QString text(const QSqlQuery& q, int i)
 {
     return q.value(i).toString().trimmed();
@@ -73,9 +65,9 @@ void addLine(TradeStatement& s, StatementLine line, qint64 amount)
     const VatSplit v = SplitVat(amount, line.taxable);
     line.supply = v.supply;
     line.tax = v.tax;
-    s.supplyTotal = checkedSum(s.supplyTotal, v.supply);
-    s.taxTotal = checkedSum(s.taxTotal, v.tax);
-    s.total = checkedSum(s.total, amount);
+    s.supplyTotal = addOrThrow(s.supplyTotal, v.supply);
+    s.taxTotal = addOrThrow(s.taxTotal, v.tax);
+    s.total = addOrThrow(s.total, amount);
     s.lines.push_back(std::move(line));
 }
 
@@ -182,10 +174,10 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
         s.after = b.value(1).toLongLong();
     } else if (s.delivered) {
         s.after = stored;
-        s.before = checkedSum(stored, -s.total);
+        s.before = addOrThrow(stored, -s.total);
     } else {
         s.before = stored;
-        s.after = checkedSum(stored, s.total);
+        s.after = addOrThrow(stored, s.total);
     }
     return s;
 }

@@ -10,6 +10,7 @@
 #include "reports/sale_buy_status.h"
 #include "ui/choice_combo.h"
 #include "ui/grid.h"
+#include "ui/period.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,12 +90,8 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     setWindowTitle(QStringLiteral("입고 및 출고 현황"));
     auto* layout = new QVBoxLayout(this);
     auto* filters = new QHBoxLayout;
-    dtpdate1_1 = new QDateEdit(this);
-    dtpdate1_2 = new QDateEdit(this);
-    for (QDateEdit* d : {dtpdate1_1, dtpdate1_2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1_1 = MakeDateEdit(this);
+    dtpdate1_2 = MakeDateEdit(this);
     cbxusertype1 = new QComboBox(this);
     FillChoices(cbxusertype1, {{QStringLiteral("0"), QStringLiteral("전 체")},
                                {QStringLiteral("1"), kInbound},
@@ -250,12 +247,7 @@ void Tsalebuyf::showEvent(QShowEvent* event)
 void Tsalebuyf::FormShow()
 {
     m_shown = true;
-    QDate today = QDate::currentDate();
-    try {
-        m_station.db.EnsureConnected();
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-    }
+    const QDate today = ServerToday(m_station.db);
     dtpdate1_1->setDate(today);
     dtpdate1_2->setDate(today);
     Page1MasterReload();

@@ -12,14 +12,6 @@ namespace velmora {
 
 namespace {
 
-qint64 add(qint64 a, qint64 b)
-{
-    const auto r = addChecked(a, b);
-    if (!r)
-        throw NumberRangeError("chart sum out of range");
-    return *r;
-}
-
 qint64 number(const QVariant& v)
 {
     return TextToInt64(v.toString());
@@ -51,10 +43,10 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
             const qint64 datatype = q.value(1).toLongLong();
             const qint64 amount = number(q.value(2)), pay = number(q.value(3)), discount = number(q.value(4));
             if (datatype == 2)
-                d.collections = add(d.collections, pay);
+                d.collections = addOrThrow(d.collections, pay);
             else if (datatype != 1)
-                d.deliveries = add(d.deliveries, amount);
-            d.effect = add(d.effect, SettlementEffect(datatype, amount, pay, discount));
+                d.deliveries = addOrThrow(d.deliveries, amount);
+            d.effect = addOrThrow(d.effect, SettlementEffect(datatype, amount, pay, discount));
         }
     }
     qint64 receivable = number(db.QueryValue(
@@ -63,7 +55,7 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
     // Walk back from now: the total at the end of a day is today's less what came after it.
     const QString last = to.toString(format);
     for (auto it = byDay.rbegin(); it != byDay.rend() && it->first > last; ++it)
-        receivable = add(receivable, -it->second.effect);
+        receivable = addOrThrow(receivable, -it->second.effect);
     std::vector<DaySales> reversed;
     for (QDate d = to; d >= from; d = d.addDays(-1)) {
         const auto it = byDay.find(d.toString(format));
@@ -71,7 +63,7 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
         if (it != byDay.end()) {
             s.deliveries = it->second.deliveries;
             s.collections = it->second.collections;
-            receivable = add(receivable, -it->second.effect);
+            receivable = addOrThrow(receivable, -it->second.effect);
         }
         reversed.push_back(s);
     }

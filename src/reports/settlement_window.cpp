@@ -13,6 +13,7 @@
 #include "ui/choice_combo.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
+#include "ui/period.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -76,12 +77,8 @@ Tsettlementf::Tsettlementf(Station& station, QWidget* parent) : QDialog(parent),
     };
     auto* layout = new QVBoxLayout(this);
     auto* filters = new QHBoxLayout;
-    dtpdate1 = new QDateEdit(this);
-    dtpdate2 = new QDateEdit(this);
-    for (QDateEdit* d : {dtpdate1, dtpdate2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtpdate1 = MakeDateEdit(this);
+    dtpdate2 = MakeDateEdit(this);
     rdoin = new QRadioButton(QStringLiteral("입고"), this);
     rdoout = new QRadioButton(QStringLiteral("출고"), this);
     rdoout->setChecked(true);
@@ -195,12 +192,7 @@ void Tsettlementf::FormShow()
     m_shown = true;
     rdoout->setChecked(true);
     txtkeyword->clear();
-    QDate today = QDate::currentDate();
-    try {
-        m_station.db.EnsureConnected();
-        today = m_station.db.serverNow().date();
-    } catch (const DbError&) {
-    }
+    const QDate today = ServerToday(m_station.db);
     dtpdate1->setDate(today);
     dtpdate2->setDate(today);
     zeroTotals();

@@ -11,6 +11,7 @@
 #include "printing/bill_print.h"
 #include "printing/bill_sheet.h"
 #include "printing/receipt_output.h"
+#include "support/capturing_pos_printer.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
@@ -27,29 +28,13 @@
 #include <QTimer>
 
 using namespace velmora;
+using velmora::test::CapturingPosPrinter;
 using velmora::test::ScriptedDialogs;
 using velmora::test::TestDatabase;
 
 namespace {
 
 const QString kPc = QStringLiteral("00-11-22-33-44-55");
-
-class CapturingPosPrinter : public PosPrinter
-{
-public:
-    QByteArray data;
-    int Open(const QString&) override { return Opos::Success; }
-    int ClaimDevice(int) override { return Opos::Success; }
-    void setDeviceEnabled(bool) override {}
-    int PrintNormal(int, const QByteArray& d) override
-    {
-        data += d;
-        return Opos::Success;
-    }
-    int Close() override { return Opos::Success; }
-    QString target() const override { return QStringLiteral("capture"); }
-    QString errorString() const override { return {}; }
-};
 
 struct MainFixture
 {

@@ -526,6 +526,36 @@ private Q_SLOTS:
             QStringLiteral("99999"));
     }
 
+    void otherFailureOfAWindowActionIsAMessage()
+    {
+        // A number no 64 bits hold, in a row's hidden number: the save throws a
+        // NumberRangeError inside its transaction, not a database error.
+        Fixture f;
+        Tcategoryf w(f.station);
+        w.FormShow();
+        GridModel& m = w.menuModel();
+        const QString srl = m.cell(0, 1);
+        m.setCell(0, 1, QStringLiteral("99999999999999999999"));
+        m.setCell(1, 1, QStringLiteral("새이름"));
+        w.btnok1Click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("오류"));
+        QCOMPARE(f.dialogs.shown[0].type, 3);
+        QCOMPARE(
+            f.dialogs.shown[0].text,
+            QStringLiteral(
+                "예기치 않은 오류로 작업을 마치지 못했습니다.\r입력한 내용을 확인한 뒤 다시 작업하세요."));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "menu" WHERE title = '새이름')")),
+                 QStringLiteral("0"));
+
+        // The window goes on: with the number put right the same save goes through.
+        m.setCell(0, 1, srl);
+        w.btnok1Click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "menu" WHERE title = '새이름')")),
+                 QStringLiteral("1"));
+    }
+
     void movementTotalsStartFromZeroOnEveryLoad()
     {
         Fixture f;

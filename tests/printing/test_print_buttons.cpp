@@ -5,6 +5,7 @@
 #include "printing/printing_fixtures.h"
 #include "printing/receipt_output.h"
 #include "printing/sheet_bytes.h"
+#include "support/capturing_pos_printer.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
@@ -20,23 +21,6 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-class CapturingPosPrinter : public PosPrinter
-{
-public:
-    QByteArray data;
-    int Open(const QString&) override { return Opos::Success; }
-    int ClaimDevice(int) override { return Opos::Success; }
-    void setDeviceEnabled(bool) override {}
-    int PrintNormal(int, const QByteArray& d) override
-    {
-        data += d;
-        return Opos::Success;
-    }
-    int Close() override { return Opos::Success; }
-    QString target() const override { return QStringLiteral("capture"); }
-    QString errorString() const override { return {}; }
-};
 
 QString pdfText(const QString& file)
 {

@@ -7,6 +7,7 @@
 #include "printing/receipt_output.h"
 #include "reports/sale_buy_status.h"
 #include "reports/sale_buy_window.h"
+#include "support/capturing_pos_printer.h"
 #include "ui/grid.h"
 
 #include <QComboBox>
@@ -19,23 +20,6 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-class CapturingPosPrinter : public PosPrinter
-{
-public:
-    QByteArray data;
-    int Open(const QString&) override { return Opos::Success; }
-    int ClaimDevice(int) override { return Opos::Success; }
-    void setDeviceEnabled(bool) override {}
-    int PrintNormal(int, const QByteArray& d) override
-    {
-        data += d;
-        return Opos::Success;
-    }
-    int Close() override { return Opos::Success; }
-    QString target() const override { return QStringLiteral("capture"); }
-    QString errorString() const override { return {}; }
-};
 
 struct Sale
 {
