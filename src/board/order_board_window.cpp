@@ -313,6 +313,15 @@ void OrderBoard::guarded(const std::function<void()>& action)
     }
 }
 
+void OrderBoard::quietly(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError&) {
+        // the list catches up with the next refresh
+    }
+}
+
 void OrderBoard::showWait(bool on)
 {
     ShowWaitPanel(*wait_pnl, *this, on);
@@ -378,7 +387,7 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
 {
     if (regdate.isEmpty() || saleNo == 0)
         return;
-    guarded([&] {
+    quietly([&] {
         const std::optional<QStringList> cells = MasterRow(m_station.db, regdate, saleNo);
         if (!cells)
             return;
@@ -412,7 +421,7 @@ void OrderBoard::rowReLoad(int list, const QString& regdate, qint64 saleNo)
 {
     if (regdate.isEmpty() || saleNo == 0)
         return;
-    guarded([&] {
+    quietly([&] {
         GridModel& m = masterModel(list);
         const int selected = selectedRow(list);
         const bool wasSelected = rowKeyDate(m, selected) == regdate && rowKeyNo(m, selected) == saleNo;
@@ -440,7 +449,7 @@ void OrderBoard::rowDelete(int list, const QString& regdate, qint64 saleNo)
         return;
     RemoveGridRow(m, row);
     if (m_station.ActiveMaster == QString::number(list))
-        guarded([&] { showDetailOf(list, selectedRow(list)); });
+        quietly([&] { showDetailOf(list, selectedRow(list)); });
 }
 
 void OrderBoard::MasterRowAdd1(const QString& regdate, qint64 saleNo)
