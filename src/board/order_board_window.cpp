@@ -304,6 +304,16 @@ GridModel& OrderBoard::masterModel(int list)
     return list == 2 ? *m_master2 : *m_master1;
 }
 
+void OrderBoard::quietly(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError& e) {
+        // the list catches up with the next refresh
+        qWarning("velmora: order board row not re-read: %s", qUtf8Printable(e.text()));
+    }
+}
+
 void OrderBoard::showWait(bool on)
 {
     ShowWaitPanel(*wait_pnl, *this, on);
@@ -369,7 +379,7 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
 {
     if (regdate.isEmpty() || saleNo == 0)
         return;
-    guarded([&] {
+    quietly([&] {
         const std::optional<QStringList> cells = MasterRow(m_station.db, regdate, saleNo);
         if (!cells)
             return;
@@ -403,7 +413,7 @@ void OrderBoard::rowReLoad(int list, const QString& regdate, qint64 saleNo)
 {
     if (regdate.isEmpty() || saleNo == 0)
         return;
-    guarded([&] {
+    quietly([&] {
         GridModel& m = masterModel(list);
         const int selected = selectedRow(list);
         const bool wasSelected = rowKeyDate(m, selected) == regdate && rowKeyNo(m, selected) == saleNo;
@@ -431,7 +441,7 @@ void OrderBoard::rowDelete(int list, const QString& regdate, qint64 saleNo)
         return;
     RemoveGridRow(m, row);
     if (m_station.ActiveMaster == QString::number(list))
-        guarded([&] { showDetailOf(list, selectedRow(list)); });
+        quietly([&] { showDetailOf(list, selectedRow(list)); });
 }
 
 void OrderBoard::MasterRowAdd1(const QString& regdate, qint64 saleNo)

@@ -123,6 +123,11 @@ private:
     void fillMaster(int list);
     void showDetailOf(int list, int row);
     void showWait(bool on);
+    // For the row routines other code calls after its change is committed (a device
+    // request, a confirmation): a failed re-read leaves the row as it was, without a
+    // message. A modal message there would hold the caller, e.g. a device's request,
+    // until someone closes it.
+    void quietly(const std::function<void()>& action);
     Grid* view(int list) const { return list == 2 ? grdmaster2 : grdmaster; }
 
     void afterPickingSend();

@@ -236,6 +236,24 @@ private Q_SLOTS:
         QCOMPARE(f.list(2).dataRowCount(), 1);
     }
 
+    void rowRoutinesFailQuietly()
+    {
+        // Devices call the row routines after their change is committed; when the re-read
+        // fails a message box would hold that device's connection until someone closed it.
+        Fixture f;
+        f.board->grdmaster2ClickCell(MasterCol::Company, 1);
+        const QList<qint64> pda = f.saleNos(2);
+        QVERIFY(!pda.isEmpty() && pda.first() != 0);
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "member" RENAME TO "member_gone")"));
+        f.board->MasterRowAdd2(QStringLiteral("20240105"), 9);
+        f.board->MasterRowReLoad2(QStringLiteral("20240105"), pda.first());
+        f.board->MasterRowAdd1(QStringLiteral("20240105"), 9);
+        f.board->MasterRowDelete2(QStringLiteral("20240105"), pda.first());
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QVERIFY(!f.saleNos(2).contains(pda.first()));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "member_gone" RENAME TO "member")"));
+    }
+
     void refreshRestoresSelection()
     {
         Fixture f;

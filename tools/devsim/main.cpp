@@ -95,7 +95,12 @@ int main(int argc, char** argv)
                                     QStringLiteral("스크립트 뒤에 받은 메시지를 이 초 동안 더 출력 (피킹 "
                                                    "시스템: 모든 STS)"),
                                     QStringLiteral("S"), QStringLiteral("0"));
-    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen});
+    const QCommandLineOption record(
+        {QStringLiteral("record")},
+        QStringLiteral("부하 모드: 요청마다 한 줄을 이 파일에 기록 (보낸 시각 ms, 장치, 스크립트 위치, "
+                       "지연 us, OK|NO|TIMEOUT|ERROR|STOPPED)"),
+        QStringLiteral("FILE"));
+    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen, record});
     cli.process(app);
 
     quint16 portNumber = rolePort(cli.value(role));
@@ -193,6 +198,16 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--requests 는 1에서 %1 사이").arg(kMaxRequests));
     }
 
+    QFile recordFile;
+    QTextStream recordStream;
+    if (cli.isSet(record)) {
+        recordFile.setFileName(cli.value(record));
+        if (!recordFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("기록 파일을 열 수 없습니다: ") + cli.value(record));
+        recordStream.setDevice(&recordFile);
+        stats.record = &recordStream;
+    }
+
     phone.maxRequests = config.maxRequests;
     phone.waitForOrders = true;
     std::vector<std::unique_ptr<SimDevice>> fleet;
@@ -209,6 +224,7 @@ int main(int argc, char** argv)
             phones.push_back(std::make_unique<PickingPhone>(phone, &stats));
             QObject::connect(phones.back().get(), &PickingPhone::finished, &app, oneFinished);
         } else {
+            config.index = i;
             fleet.push_back(std::make_unique<SimDevice>(config, steps, &stats));
             QObject::connect(fleet.back().get(), &SimDevice::finished, &app, oneFinished);
         }
@@ -226,6 +242,8 @@ int main(int argc, char** argv)
         p->start();
     app.exec();
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+    if (stats.record)
+        recordStream.flush();
 
     out << QStringLiteral("장치 %1대, %2 초").arg(devices).arg(elapsed, 0, 'f', 2) << Qt::endl;
     out << QStringLiteral("요청 %1, 응답 %2, 요청/초 %3")

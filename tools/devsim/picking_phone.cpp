@@ -1,5 +1,7 @@
 #include "picking_phone.h"
 
+#include <QDateTime>
+
 namespace velmora::devsim {
 
 namespace {
@@ -29,8 +31,11 @@ void PickingPhone::start()
 
 void PickingPhone::stop()
 {
-    if (!m_done)
-        finish();
+    if (m_done)
+        return;
+    if (m_waiting)
+        m_stats->note(m_sentMs, m_cfg.index, int(m_step), m_clock.nsecsElapsed() / 1000, "STOPPED");
+    finish();
 }
 
 void PickingPhone::send(Step step, const QString& text)
@@ -46,6 +51,7 @@ void PickingPhone::send(Step step, const QString& text)
     ++m_stats->sent;
     say(QStringLiteral("> ") + text);
     m_waiting = true;
+    m_sentMs = QDateTime::currentMSecsSinceEpoch();
     m_clock.start();
     m_timer.start(m_cfg.replyTimeoutMs);
     m_socket.write(m_encoder.encode(text));
@@ -74,10 +80,12 @@ void PickingPhone::answered(const QString& reply)
     m_waiting = false;
     m_timer.stop();
     ++m_stats->answered;
-    m_stats->latency.add(m_clock.nsecsElapsed() / 1000);
+    const qint64 micros = m_clock.nsecsElapsed() / 1000;
+    m_stats->latency.add(micros);
     const bool no = reply.contains(u"^NO$");
     if (no)
         ++m_stats->noReplies;
+    m_stats->note(m_sentMs, m_cfg.index, int(m_step), micros, no ? "NO" : "OK");
     QString body = reply;
     body.chop(1); // "$"
     const QStringList parts = body.split(u'^');
@@ -170,6 +178,7 @@ void PickingPhone::nextLine()
 void PickingPhone::timedOut()
 {
     ++m_stats->timeouts;
+    m_stats->note(m_sentMs, m_cfg.index, int(m_step), m_clock.nsecsElapsed() / 1000, "TIMEOUT");
     say(QStringLiteral("! 응답 없음 (%1 ms)").arg(m_cfg.replyTimeoutMs));
     m_waiting = false;
     askOrders();
@@ -180,6 +189,7 @@ void PickingPhone::fail(const QString& why)
     if (m_done)
         return;
     ++m_stats->errors;
+    m_stats->note(QDateTime::currentMSecsSinceEpoch(), m_cfg.index, -1, 0, "ERROR");
     say(QStringLiteral("! ") + why);
     finish();
 }

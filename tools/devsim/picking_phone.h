@@ -66,6 +66,7 @@ private:
     QString m_buffer;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    qint64 m_sentMs = 0;
     Step m_step = Step::Login;
     bool m_waiting = false;
     bool m_done = false;

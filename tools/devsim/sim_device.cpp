@@ -1,5 +1,6 @@
 #include "sim_device.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
@@ -105,8 +106,11 @@ void SimDevice::start()
 
 void SimDevice::stop()
 {
-    if (!m_done)
-        finish();
+    if (m_done)
+        return;
+    if (m_state == Waiting) // sent, and its reply may still come: neither answered nor lost
+        m_stats->note(m_sentMs, m_cfg.index, int(m_sentStep), m_clock.nsecsElapsed() / 1000, "STOPPED");
+    finish();
 }
 
 void SimDevice::next()
@@ -145,6 +149,8 @@ void SimDevice::next()
         return;
     }
     m_state = Waiting;
+    m_sentStep = m_at - 1;
+    m_sentMs = QDateTime::currentMSecsSinceEpoch();
     m_clock.start();
     m_timer.start(m_cfg.replyTimeoutMs);
     m_socket.write(m_encoder.encode(step.text));
@@ -174,9 +180,13 @@ void SimDevice::answered(const QStringList& replies)
 {
     m_timer.stop();
     ++m_stats->answered;
-    m_stats->latency.add(m_clock.nsecsElapsed() / 1000);
-    if (std::any_of(replies.begin(), replies.end(), [](const QString& r) { return r.contains(u"^NO$"); }))
+    const qint64 micros = m_clock.nsecsElapsed() / 1000;
+    m_stats->latency.add(micros);
+    const bool no =
+        std::any_of(replies.begin(), replies.end(), [](const QString& r) { return r.contains(u"^NO$"); });
+    if (no)
         ++m_stats->noReplies;
+    m_stats->note(m_sentMs, m_cfg.index, int(m_sentStep), micros, no ? "NO" : "OK");
     for (const QString& r : replies)
         say(QStringLiteral("< ") + r);
     if (print) {
@@ -192,6 +202,7 @@ void SimDevice::answered(const QStringList& replies)
 void SimDevice::timedOut()
 {
     ++m_stats->timeouts;
+    m_stats->note(m_sentMs, m_cfg.index, int(m_sentStep), m_clock.nsecsElapsed() / 1000, "TIMEOUT");
     say(QStringLiteral("! 응답 없음 (%1 ms)").arg(m_cfg.replyTimeoutMs));
     m_state = Idle;
     next();
@@ -202,6 +213,7 @@ void SimDevice::failed(const QString& why)
     if (m_done)
         return;
     ++m_stats->errors;
+    m_stats->note(QDateTime::currentMSecsSinceEpoch(), m_cfg.index, -1, 0, "ERROR");
     say(QStringLiteral("! 연결 오류: ") + why);
     finish();
 }

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -52,6 +53,17 @@ struct LoadStats
     qint64 timeouts = 0;
     qint64 errors = 0; // connection failures
     LatencyHistogram latency;
+    // When set, one line per request's outcome, for figures by time window:
+    // "<sent, ms since the epoch> <device> <step> <latency us> OK|NO|TIMEOUT|ERROR|STOPPED"
+    // (STOPPED: still awaiting its reply when the run ended).
+    // The step is the request's index in the script (a phone's step kind); -1 for a
+    // connection failure.
+    QTextStream* record = nullptr;
+    void note(qint64 sentMs, int device, int step, qint64 latencyUs, const char* outcome)
+    {
+        if (record)
+            *record << sentMs << ' ' << device << ' ' << step << ' ' << latencyUs << ' ' << outcome << '\n';
+    }
 };
 
 class SimDevice : public QObject
@@ -69,6 +81,7 @@ public:
         bool awaitReplies = true; // false: send on without waiting (the picking system's requests
                                   // mostly get none)
         int listenMs = 0;         // after the script: print what arrives for this long
+        int index = 0;            // this device's number in the fleet, for the record
     };
 
     SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject* parent = nullptr);
@@ -105,6 +118,8 @@ private:
     QTimer m_timer; // reply timeout, sleeps, settling
     QElapsedTimer m_clock;
     qsizetype m_at = 0;
+    qsizetype m_sentStep = -1; // script index of the request awaiting its reply
+    qint64 m_sentMs = 0;
     qint64 m_requests = 0;
     enum State { Idle, Waiting, Settling, Sleeping, Listening } m_state = Idle;
     bool m_done = false;
