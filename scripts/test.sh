@@ -14,10 +14,11 @@ export VELMORA_TEST_PG_HOST=127.0.0.1 VELMORA_TEST_PG_PORT=$pgport VELMORA_TEST_
        VELMORA_TEST_PG_PASSWORD=velmora-test VELMORA_TEST_PG_DB=velmora_test
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-# Both builds: shared libraries (one link each instead of one per test program), -O1 and
-# line-table debug information (-g1: backtraces keep function, file and line).
+# Both builds: shared libraries (one link each instead of one per test program) compiled as
+# unity builds, -O1 and line-table debug information (-g1: backtraces keep function, file
+# and line).
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-        -DVELMORA_SHARED_LIBS=ON)
+        -DVELMORA_SHARED_LIBS=ON -DVELMORA_UNITY=ON)
 for variant in build build-asan; do
     extra=()
     [ "$variant" = build-asan ] && extra=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)

@@ -149,4 +149,10 @@ private:
     quint64 m_serial = 0;
 };
 
+// A text column as the windows show it: stored CHAR columns come back padded.
+inline QString TrimmedText(const QSqlQuery& q, int i)
+{
+    return q.value(i).toString().trimmed();
+}
+
 } // namespace velmora

@@ -30,7 +30,7 @@ QByteArray digestKey(Database& db)
     return key;
 }
 
-struct Row
+struct StaffRow
 {
     StaffMatch staff;
     QString stored;
@@ -40,9 +40,9 @@ struct Row
 const QString kColumns = QStringLiteral(
     R"(SELECT officeman_srl, man_name, man_level, man_hp, man_password, man_password_digest FROM "officeman" )");
 
-Row rowOf(const QSqlQuery& q)
+StaffRow rowOf(const QSqlQuery& q)
 {
-    Row r;
+    StaffRow r;
     r.staff.srl = q.value(0).toLongLong();
     r.staff.name = q.value(1).toString().trimmed();
     r.staff.level = q.value(2).toString();
@@ -52,7 +52,7 @@ Row rowOf(const QSqlQuery& q)
     return r;
 }
 
-void restore(Database& db, const Row& row, const QString& password)
+void restore(Database& db, const StaffRow& row, const QString& password)
 {
     try {
         Transaction tx(db);
@@ -88,7 +88,7 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
             kColumns + QStringLiteral("WHERE man_password_digest = :vdigest ORDER BY officeman_srl"),
             {{"vdigest", digest}});
         if (q.next()) {
-            const Row row = rowOf(q);
+            const StaffRow row = rowOf(q);
             q.finish();
             const PasswordCheck check = checkPassword(row.stored, password);
             if (check.match) {
@@ -100,7 +100,7 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
     }
     // Rows from before digests: clear text is found by value; a hash without its digest
     // is checked in turn, once, and gets its digest at that login.
-    std::optional<Row> found;
+    std::optional<StaffRow> found;
     {
         // (The hash text itself is no password.)
         QSqlQuery q = db.select(
@@ -117,7 +117,7 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
                                         ORDER BY officeman_srl)"),
             {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
         while (q.next()) {
-            Row row = rowOf(q);
+            StaffRow row = rowOf(q);
             if (checkPassword(row.stored, password).match) {
                 found = std::move(row);
                 break;

@@ -30,7 +30,7 @@ namespace {
 
 const QColor StoppedRowColor = QColor::fromRgb(0xFD, 0xC2, 0xC1); // 12698109 as a BGR value
 
-qint64 number(const GridModel& m, int col, int row)
+qint64 cellNumber(const GridModel& m, int col, int row)
 {
     if (!m.isDataRow(row))
         return 0;
@@ -251,7 +251,7 @@ void Tgoodsf::menuReload()
         m_menu->setDataRows(std::move(rows));
     });
     ClearGrid(*m_menuItem);
-    const qint64 first = number(*m_menu, 0, 1);
+    const qint64 first = cellNumber(*m_menu, 0, 1);
     if (first != 0) {
         grdmenu->setCurrentCell(1, 1);
         menuitemReload(first);
@@ -269,7 +269,7 @@ void Tgoodsf::menuitemReload(qint64 menuSrl)
         m_menuItem->setDataRows(std::move(rows));
     });
     grdmenuitem->setCurrentCell(2, 1);
-    goodsReload(number(*m_menuItem, 0, 1), number(*m_menuItem, 1, 1), QStringLiteral("0"));
+    goodsReload(cellNumber(*m_menuItem, 0, 1), cellNumber(*m_menuItem, 1, 1), QStringLiteral("0"));
 }
 
 void Tgoodsf::goodsReload(qint64 menuSrl, qint64 menuItemSrl, const QString& mode)
@@ -328,7 +328,7 @@ void Tgoodsf::goodsRowAdd(qint64 goodsSrl)
         if (!cells)
             return;
         int row = m_goods->lastDataRow();
-        if (number(*m_goods, GoodsListCol::GoodsSrl, row) != 0)
+        if (cellNumber(*m_goods, GoodsListCol::GoodsSrl, row) != 0)
             row = m_goods->appendRow();
         m_goods->setRowCells(row, *cells);
         sortGoods();
@@ -363,13 +363,13 @@ void Tgoodsf::goodsRowDelete(qint64 goodsSrl)
 qint64 Tgoodsf::currentGoodsSrl() const
 {
     const int row = grdgoods->currentGridRow();
-    return number(*m_goods, GoodsListCol::GoodsSrl, row);
+    return cellNumber(*m_goods, GoodsListCol::GoodsSrl, row);
 }
 
 void Tgoodsf::grdmenuClickCell(int, int row)
 {
     hidePopup();
-    const qint64 menu = number(*m_menu, 0, row);
+    const qint64 menu = cellNumber(*m_menu, 0, row);
     if (menu == 0)
         return;
     ClearGrid(*m_menuItem);
@@ -379,14 +379,14 @@ void Tgoodsf::grdmenuClickCell(int, int row)
 void Tgoodsf::grdmenuitemClickCell(int, int row)
 {
     hidePopup();
-    if (number(*m_menuItem, 1, row) != 0)
-        goodsReload(number(*m_menuItem, 0, row), number(*m_menuItem, 1, row), QStringLiteral("0"));
+    if (cellNumber(*m_menuItem, 1, row) != 0)
+        goodsReload(cellNumber(*m_menuItem, 0, row), cellNumber(*m_menuItem, 1, row), QStringLiteral("0"));
 }
 
 void Tgoodsf::grdgoodsDblClickCell(int, int row)
 {
     hidePopup();
-    if (number(*m_goods, GoodsListCol::GoodsSrl, row) != 0)
+    if (cellNumber(*m_goods, GoodsListCol::GoodsSrl, row) != 0)
         btneditClick();
 }
 
@@ -395,7 +395,7 @@ void Tgoodsf::grdgoodsRightClickCell(int col, int row, const QPoint& globalPos)
     if (row < 1)
         return;
     grdgoods->setCurrentCell(col, row);
-    if (number(*m_goods, GoodsListCol::GoodsSrl, row) == 0)
+    if (cellNumber(*m_goods, GoodsListCol::GoodsSrl, row) == 0)
         return;
     lblpopuptitle->setText(m_goods->cell(GoodsListCol::GoodsName, row).trimmed());
     const QPoint p = mapFromGlobal(globalPos);
@@ -416,7 +416,7 @@ void Tgoodsf::btncategoryClick()
     hidePopup();
     Tcategoryf w(m_station, this);
     // After a save the list returns to the category (and subcategory) it showed.
-    auto current = [this](GridModel& m, Grid* g, int col) { return number(m, col, g->currentGridRow()); };
+    auto current = [this](GridModel& m, Grid* g, int col) { return cellNumber(m, col, g->currentGridRow()); };
     w.categoriesSaved = [this, current] {
         const qint64 menu = current(*m_menu, grdmenu, 0);
         menuReload();
@@ -445,7 +445,7 @@ void Tgoodsf::openRecord(qint64 goodsSrl)
     Tgoodsformf w(m_station, this);
     if (goodsSrl == 0) {
         const int row = std::max(grdmenuitem->currentGridRow(), 1);
-        w.setNew(number(*m_menuItem, 0, row), number(*m_menuItem, 1, row));
+        w.setNew(cellNumber(*m_menuItem, 0, row), cellNumber(*m_menuItem, 1, row));
     } else {
         w.setEdit(goodsSrl);
     }
@@ -485,7 +485,7 @@ void Tgoodsf::btnrefreshClick()
         return;
     }
     const int row = std::max(grdmenuitem->currentGridRow(), 1);
-    goodsReload(number(*m_menuItem, 0, row), number(*m_menuItem, 1, row), QStringLiteral("0"));
+    goodsReload(cellNumber(*m_menuItem, 0, row), cellNumber(*m_menuItem, 1, row), QStringLiteral("0"));
 }
 
 void Tgoodsf::rdosortClick()
@@ -509,7 +509,7 @@ void Tgoodsf::btnpriceeditClick()
 void Tgoodsf::mnuhistoryClick()
 {
     const int row = grdgoods->currentGridRow();
-    const qint64 srl = number(*m_goods, GoodsListCol::GoodsSrl, row);
+    const qint64 srl = cellNumber(*m_goods, GoodsListCol::GoodsSrl, row);
     if (srl == 0)
         return;
     hidePopup();

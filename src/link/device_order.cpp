@@ -42,10 +42,10 @@ void startNewOrder(Database& db, DeviceOrder& order)
     order.lineCount = 0;
 }
 
-StoredLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qint64 price)
+DeviceLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qint64 price)
 {
     const auto it = order.lines.constFind(goodsSrl);
-    const StoredLine old = it == order.lines.cend() ? StoredLine{} : *it;
+    const DeviceLine old = it == order.lines.cend() ? DeviceLine{} : *it;
     if (it == order.lines.cend())
         ++order.lineCount;
     const qint64 held = checkedAdd(old.quantity, quantity);

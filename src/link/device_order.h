@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-struct StoredLine
+struct DeviceLine
 {
     qint64 quantity = 0;
     qint64 price = 0;
@@ -27,7 +27,7 @@ struct DeviceOrder
     qint64 lineTotal = 0;
     qint64 oldTotal = 0;
     // goods_srl -> what the order holds now, kept up to date while lines are added
-    QHash<qint64, StoredLine> lines;
+    QHash<qint64, DeviceLine> lines;
 };
 
 // Reads an open order's date, time, number, sale type, flags, name and lines from the
@@ -39,7 +39,7 @@ void startNewOrder(Database& db, DeviceOrder& order);
 
 // Adds one line's value to the totals: the line now holds `quantity` more at `price`;
 // returns the quantity and price it held before.
-StoredLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qint64 price);
+DeviceLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qint64 price);
 // "first goods 외 n건" for orders of more than one line. An open order keeps its name
 // when the request named no goods.
 QString finalOrderName(const DeviceOrder& order);

@@ -194,7 +194,7 @@ void goodsList(const Request& r, RequestContext& ctx)
     ctx.reply(reply + u'$');
 }
 
-void takeOrder(const Request& r, RequestContext& ctx)
+void takeAppOrder(const Request& r, RequestContext& ctx)
 {
     Database& db = ctx.db();
     struct Line
@@ -364,7 +364,7 @@ void SmartOrderProtocol::handle(const Request& request, RequestContext& context)
     else if (code == u"SMPOL0002")
         goodsList(request, context);
     else if (code == u"SMPOL0003")
-        takeOrder(request, context);
+        takeAppOrder(request, context);
     // any other code gets no reply
 }
 

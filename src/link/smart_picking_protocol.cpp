@@ -18,7 +18,7 @@ namespace velmora {
 
 namespace {
 
-std::optional<qint64> integerOf(const QString& text)
+std::optional<qint64> phoneInteger(const QString& text)
 {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
@@ -47,7 +47,7 @@ OrderRef orderOf(const Request& r)
 
 // ---- login ----
 
-void login(const Request& r, int part, RequestContext& ctx)
+void phoneLogin(const Request& r, int part, RequestContext& ctx)
 {
     const QString no = QStringLiteral("SMPS0001^NO$");
     const QString password = r.field(part, 0).trimmed();
@@ -139,7 +139,7 @@ void orderLines(const Request& r, int part, RequestContext& ctx)
     const QString partnerText = WireField(r.field(part, 0).trimmed());
     const qint64 first = TextToInt64(r.field(part, 1));
     const qint64 last = TextToInt64(r.field(part, 2));
-    const std::optional<qint64> partner = integerOf(partnerText);
+    const std::optional<qint64> partner = phoneInteger(partnerText);
     QString regdate;
     qint64 saleNo = 0;
     if (partner) {
@@ -209,9 +209,9 @@ bool pickLine(const Request& r, int part, RequestContext& ctx)
 {
     const OrderRef order = orderOf(r);
     const QString goodsText = r.field(part, 0).trimmed();
-    const std::optional<qint64> partner = integerOf(order.partner);
-    const std::optional<qint64> saleNo = integerOf(order.saleNo);
-    const std::optional<qint64> goods = integerOf(goodsText);
+    const std::optional<qint64> partner = phoneInteger(order.partner);
+    const std::optional<qint64> saleNo = phoneInteger(order.saleNo);
+    const std::optional<qint64> goods = phoneInteger(goodsText);
     if (!partner || !saleNo || !goods || order.regdate.isEmpty())
         return false;
     // ordered cases, packs, pieces; picked cases, packs, pieces
@@ -342,7 +342,7 @@ void SmartPickingProtocol::handle(const Request& request, RequestContext& contex
         if (code == u"SMPL0000") {
             context.reply(QStringLiteral("SMPS0000^OK$"));
         } else if (code == u"SMPL0001") {
-            login(request, part, context);
+            phoneLogin(request, part, context);
         } else if (code == u"SMPL0002") {
             orderLines(request, part, context);
         } else if (code == u"SMPL0003") {

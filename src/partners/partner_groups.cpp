@@ -9,11 +9,6 @@ namespace velmora {
 
 namespace {
 
-QString text(const QSqlQuery& q, int i)
-{
-    return q.value(i).toString().trimmed();
-}
-
 const char* const kGroupMemberSelect =
     R"(SELECT m.member_srl, m.user_company, m.user_tel, m.user_hp, m.user_name,
        m.user_income, m.user_group, COALESCE(g.group_name, ''), COALESCE(l.name, ''), m.total_tab, m.user_sido,
@@ -32,7 +27,7 @@ std::vector<QStringList> groupMembers(Database& db, const QString& where, const 
     while (q.next()) {
         QStringList row{QString()};
         for (int i = 0; i <= 9; ++i)
-            row << text(q, i);
+            row << TrimmedText(q, i);
         QStringList address;
         for (int i = 10; i <= 15; ++i)
             address << q.value(i).toString();
@@ -50,7 +45,7 @@ std::vector<QStringList> GroupRows(Database& db)
     QSqlQuery q = db.select(QStringLiteral(
         R"(SELECT member_group_srl, group_name FROM "member_group" ORDER BY member_group_srl)"));
     while (q.next())
-        rows.push_back({text(q, 0), text(q, 1)});
+        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1)});
     return rows;
 }
 
@@ -131,7 +126,7 @@ std::vector<QStringList> LevelRows(Database& db, qint64 kind, qint64 fromLevel)
         WHERE user_type = :vkind AND member_level_srl >= :vlevel ORDER BY member_level_srl, name)"),
                             {{"vkind", kind}, {"vlevel", fromLevel}});
     while (q.next())
-        rows.push_back({text(q, 0), text(q, 1), text(q, 2)});
+        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2)});
     return rows;
 }
 
@@ -159,7 +154,7 @@ std::vector<QStringList> DiscountMemberRows(Database& db, qint64 group)
          WHERE m.user_group = :vgroup ORDER BY m.user_level, m.user_company, m.member_srl)"),
                   {{"vgroup", group}});
     while (q.next())
-        rows.push_back({QString(), text(q, 0), text(q, 1), text(q, 2), text(q, 3)});
+        rows.push_back({QString(), TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2), TrimmedText(q, 3)});
     return rows;
 }
 
@@ -174,7 +169,7 @@ std::vector<QStringList> DiscountItemRows(Database& db, qint64 menu, qint64 memb
          WHERE i.menu_srl = :vmenu ORDER BY i.orderlist, i.menu_item_srl)"),
                             {{"vmenu", menu}, {"vmembersrl", member}});
     while (q.next())
-        rows.push_back({text(q, 0), text(q, 1), text(q, 2), IntTextOr(text(q, 3), QStringLiteral("0"))});
+        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2), IntTextOr(TrimmedText(q, 3), QStringLiteral("0"))});
     return rows;
 }
 

@@ -6,15 +6,6 @@
 
 namespace velmora {
 
-namespace {
-
-QString text(const QSqlQuery& q, int i)
-{
-    return q.value(i).toString().trimmed();
-}
-
-} // namespace
-
 QStringList SearchHeaders()
 {
     QStringList h = MemberHeaders().mid(0, 21);
@@ -116,14 +107,14 @@ std::vector<QStringList> MemberSearchRows(Database& db, const QString& keyword)
     while (q.next()) {
         QStringList row;
         for (int i = 0; i <= 10; ++i)
-            row << text(q, i);
+            row << TrimmedText(q, i);
         for (int i = 11; i <= 17; ++i)
             row << (q.value(i).toLongLong() == 1 ? QStringLiteral("●") : QString());
-        row << text(q, 18);
+        row << TrimmedText(q, 18);
         QStringList address;
         for (int i = 19; i <= 24; ++i)
             address << q.value(i).toString();
-        row << JoinAddress(address) << RegdateText(text(q, 25)) << text(q, 26) << text(q, 27);
+        row << JoinAddress(address) << RegdateText(TrimmedText(q, 25)) << TrimmedText(q, 26) << TrimmedText(q, 27);
         rows.push_back(row);
     }
     return rows;
@@ -142,7 +133,7 @@ std::vector<QStringList> ZipcodeRows(Database& db, const QString& keyword, bool 
     while (q.next()) {
         QStringList row{QString()};
         for (int i = 0; i <= 7; ++i)
-            row << text(q, i);
+            row << TrimmedText(q, i);
         rows.push_back(row);
     }
     return rows;
@@ -186,10 +177,10 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
             kind = QStringLiteral("반품");
         else
             kind = supplier ? QStringLiteral("입고") : QStringLiteral("출고");
-        rows.push_back({text(q, 0), FormatDateText(text(q, 1), QStringLiteral("-")),
-                        FormatTimeText(text(q, 2), QStringLiteral(":")),
-                        matched ? text(q, 3) : QStringLiteral("입금"), kind, text(q, 6), text(q, 7),
-                        text(q, 8), text(q, 9), text(q, 10), text(q, 11), text(q, 12), QString::number(dt),
+        rows.push_back({TrimmedText(q, 0), FormatDateText(TrimmedText(q, 1), QStringLiteral("-")),
+                        FormatTimeText(TrimmedText(q, 2), QStringLiteral(":")),
+                        matched ? TrimmedText(q, 3) : QStringLiteral("입금"), kind, TrimmedText(q, 6), TrimmedText(q, 7),
+                        TrimmedText(q, 8), TrimmedText(q, 9), TrimmedText(q, 10), TrimmedText(q, 11), TrimmedText(q, 12), QString::number(dt),
                         QString::number(saleType)});
     }
     return rows;
@@ -209,9 +200,9 @@ std::vector<QStringList> HistoryLines(Database& db, bool supplier, const QString
     while (q.next()) {
         const QuantitySplit s =
             SplitQuantity(q.value(7).toLongLong(), q.value(8).toLongLong(), q.value(9).toLongLong());
-        rows.push_back({text(q, 0), text(q, 1), text(q, 2), text(q, 3), text(q, 4), text(q, 5), text(q, 6),
+        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2), TrimmedText(q, 3), TrimmedText(q, 4), TrimmedText(q, 5), TrimmedText(q, 6),
                         QString::number(s.cases), QString::number(s.packs), QString::number(s.pieces),
-                        text(q, 8), text(q, 9), text(q, 10)});
+                        TrimmedText(q, 8), TrimmedText(q, 9), TrimmedText(q, 10)});
     }
     return rows;
 }
@@ -223,7 +214,7 @@ QList<PartnerHit> FindPartnersByCompany(Database& db, const QString& t)
         WHERE user_type > 0 AND user_company LIKE :vkeyword ESCAPE '\' ORDER BY user_company, member_srl)"),
                             {{"vkeyword", Database::likePattern(t.trimmed())}});
     while (q.next())
-        out.append({q.value(0).toLongLong(), text(q, 1), q.value(2).toLongLong()});
+        out.append({q.value(0).toLongLong(), TrimmedText(q, 1), q.value(2).toLongLong()});
     return out;
 }
 

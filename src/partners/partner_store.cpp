@@ -22,11 +22,6 @@ const char* const kMemberSelect =
   LEFT JOIN "officeman" o ON o.officeman_srl = m.manager
  WHERE m.user_type > 0)";
 
-QString text(const QSqlQuery& q, int i)
-{
-    return q.value(i).toString().trimmed();
-}
-
 // A stored or chosen number; 0 when it is none or out of range.
 qint64 number(const QString& s)
 {
@@ -38,19 +33,19 @@ QStringList memberRow(const QSqlQuery& q)
     QStringList row;
     row.reserve(MemberCol::Count);
     for (int i = 0; i <= 9; ++i)
-        row << text(q, i);
-    row << (text(q, 10) == u"Y" ? QStringLiteral("적용") : QString());
+        row << TrimmedText(q, i);
+    row << (TrimmedText(q, 10) == u"Y" ? QStringLiteral("적용") : QString());
     for (int i = 11; i <= 17; ++i)
         row << (q.value(i).toLongLong() == 1 ? QStringLiteral("●") : QString());
-    row << text(q, 18);
+    row << TrimmedText(q, 18);
     QStringList address;
     for (int i = 19; i <= 24; ++i)
         address << q.value(i).toString();
     row << JoinAddress(address);
-    row << RegdateText(text(q, 25));
-    row << text(q, 26);
+    row << RegdateText(TrimmedText(q, 25));
+    row << TrimmedText(q, 26);
     row << (q.value(27).toLongLong() == 1 ? QStringLiteral("인증가입") : QStringLiteral("가상가입"));
-    row << text(q, 28);
+    row << TrimmedText(q, 28);
     return row;
 }
 
@@ -59,7 +54,7 @@ QList<Choice> choices(Database& db, const QString& sql, const Params& params = {
     QList<Choice> out;
     QSqlQuery q = db.select(sql, params);
     while (q.next())
-        out.append({text(q, 0), text(q, 1)});
+        out.append({TrimmedText(q, 0), TrimmedText(q, 1)});
     return out;
 }
 
@@ -71,7 +66,7 @@ std::optional<std::pair<QString, QString>> telHolder(Database& db, const QString
                             {{"vtel", tel}, {"vmembersrl", except}});
     if (!q.next())
         return std::nullopt;
-    return std::make_pair(text(q, 0), text(q, 1));
+    return std::make_pair(TrimmedText(q, 0), TrimmedText(q, 1));
 }
 
 Params recordParams(const PartnerRecord& r)
@@ -204,24 +199,24 @@ std::optional<PartnerRecord> LoadPartner(Database& db, qint64 memberSrl)
     PartnerRecord r;
     r.memberSrl = memberSrl;
     r.userType = q.value(0).toLongLong() == 1 ? 1 : 2;
-    r.userId = text(q, 1);
-    r.name = text(q, 2);
-    r.company = text(q, 3);
-    r.income = text(q, 4);
-    r.tel = text(q, 5);
-    r.hp = text(q, 6);
-    r.zipcode = text(q, 7);
-    r.sido = text(q, 8);
-    r.gugun = text(q, 9);
-    r.dong = text(q, 10);
-    r.ri = text(q, 11);
-    r.bunji = text(q, 12);
-    r.apt = text(q, 13);
-    r.allow = text(q, 14);
-    r.level = text(q, 15);
-    r.group = text(q, 16);
-    r.manager = text(q, 17);
-    r.factory = text(q, 18) == u"Y";
+    r.userId = TrimmedText(q, 1);
+    r.name = TrimmedText(q, 2);
+    r.company = TrimmedText(q, 3);
+    r.income = TrimmedText(q, 4);
+    r.tel = TrimmedText(q, 5);
+    r.hp = TrimmedText(q, 6);
+    r.zipcode = TrimmedText(q, 7);
+    r.sido = TrimmedText(q, 8);
+    r.gugun = TrimmedText(q, 9);
+    r.dong = TrimmedText(q, 10);
+    r.ri = TrimmedText(q, 11);
+    r.bunji = TrimmedText(q, 12);
+    r.apt = TrimmedText(q, 13);
+    r.allow = TrimmedText(q, 14);
+    r.level = TrimmedText(q, 15);
+    r.group = TrimmedText(q, 16);
+    r.manager = TrimmedText(q, 17);
+    r.factory = TrimmedText(q, 18) == u"Y";
     for (int i = 0; i < 7; ++i)
         r.weekdays[size_t(i)] = q.value(19 + i).toLongLong() == 1;
     return r;

@@ -51,7 +51,7 @@ QString stamp(const QString& date, const QString& time)
     return FormatDateText(date, QStringLiteral("-")) + u' ' + FormatTimeText(time, QStringLiteral(":"));
 }
 
-QString text(const QSqlQuery& q, int i)
+QString rawText(const QSqlQuery& q, int i)
 {
     return q.value(i).toString();
 }
@@ -76,17 +76,17 @@ BillSheet ReadBillSheet(Database& db, const BillRequest& request)
                             {{"vmembersrl", request.memberSrl}});
     if (p.next()) {
         BillPartner& m = sheet.partner;
-        m.company = text(p, 0);
-        m.tel = text(p, 1);
-        m.sido = text(p, 2);
-        m.gugun = text(p, 3);
-        m.dong = text(p, 4);
-        m.ri = text(p, 5);
-        m.bunji = text(p, 6);
-        m.apt = text(p, 7);
-        m.totalTab = text(p, 8).trimmed().isEmpty() ? QStringLiteral("0") : text(p, 8).trimmed();
-        m.lastPayPrice = TextToInt64(text(p, 9));
-        m.lastPayDate = text(p, 10).trimmed();
+        m.company = rawText(p, 0);
+        m.tel = rawText(p, 1);
+        m.sido = rawText(p, 2);
+        m.gugun = rawText(p, 3);
+        m.dong = rawText(p, 4);
+        m.ri = rawText(p, 5);
+        m.bunji = rawText(p, 6);
+        m.apt = rawText(p, 7);
+        m.totalTab = rawText(p, 8).trimmed().isEmpty() ? QStringLiteral("0") : rawText(p, 8).trimmed();
+        m.lastPayPrice = TextToInt64(rawText(p, 9));
+        m.lastPayDate = rawText(p, 10).trimmed();
     }
 
     const Params key{{"vregdate", request.regdate}, {"vsaleno", request.saleNo}};
@@ -115,15 +115,15 @@ BillSheet ReadBillSheet(Database& db, const BillRequest& request)
     }
     QSqlQuery h = db.select(headerSql, key);
     if (h.next()) {
-        sheet.header = {text(h, 0).trimmed(), text(h, 1).trimmed(), text(h, 2).trimmed(),
-                        text(h, 3).trimmed(), text(h, 4).trimmed()};
+        sheet.header = {rawText(h, 0).trimmed(), rawText(h, 1).trimmed(), rawText(h, 2).trimmed(),
+                        rawText(h, 3).trimmed(), rawText(h, 4).trimmed()};
         if (h.record().count() > 5)
-            sheet.header.discount = std::max(TextToInt64(text(h, 5)), qint64(0));
+            sheet.header.discount = std::max(TextToInt64(rawText(h, 5)), qint64(0));
     }
     QSqlQuery l = db.select(linesSql, key);
     while (l.next())
-        sheet.lines.push_back({text(l, 0), TextToInt64(text(l, 1)), TextToInt64(text(l, 2)),
-                               TextToInt64(text(l, 3)), TextToInt64(text(l, 4))});
+        sheet.lines.push_back({rawText(l, 0), TextToInt64(rawText(l, 1)), TextToInt64(rawText(l, 2)),
+                               TextToInt64(rawText(l, 3)), TextToInt64(rawText(l, 4))});
     return sheet;
 }
 

@@ -15,11 +15,6 @@ namespace velmora {
 
 namespace {
 
-QString text(const QSqlQuery& q, int i)
-{
-    return q.value(i).toString().trimmed();
-}
-
 StatementParty readShop(Database& db)
 {
     StatementParty s;
@@ -28,13 +23,13 @@ StatementParty readShop(Database& db)
                                                      shop_jongmok, shop_tel
                                               FROM "Tshop_setup" ORDER BY shop_srl)"));
     if (q.next())
-        s = {BusinessNumberDigits(text(q, 0)),
-             text(q, 1),
-             text(q, 2),
-             text(q, 3),
-             text(q, 4),
-             text(q, 5),
-             text(q, 6)};
+        s = {BusinessNumberDigits(TrimmedText(q, 0)),
+             TrimmedText(q, 1),
+             TrimmedText(q, 2),
+             TrimmedText(q, 3),
+             TrimmedText(q, 4),
+             TrimmedText(q, 5),
+             TrimmedText(q, 6)};
     return s;
 }
 
@@ -49,14 +44,14 @@ std::optional<std::pair<StatementParty, qint64>> readPartner(Database& db, qint6
         return std::nullopt;
     QStringList address;
     for (int i = 3; i <= 8; ++i)
-        address << text(q, i);
-    StatementParty p{BusinessNumberDigits(text(q, 0)),
-                     text(q, 1),
-                     text(q, 2),
+        address << TrimmedText(q, i);
+    StatementParty p{BusinessNumberDigits(TrimmedText(q, 0)),
+                     TrimmedText(q, 1),
+                     TrimmedText(q, 2),
                      address.join(u' ').simplified(),
                      {},
                      {},
-                     text(q, 9)};
+                     TrimmedText(q, 9)};
     return std::pair{p, q.value(10).toLongLong()};
 }
 
@@ -101,7 +96,7 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
             s.delivered = true;
             memberSrl = m.value(0).toLongLong();
             s.isReturn = m.value(1).toLongLong() == 1;
-            s.date = text(m, 2);
+            s.date = TrimmedText(m, 2);
             discount = m.value(3).toLongLong();
         } else {
             QSqlQuery o = db.select(QStringLiteral(R"(SELECT member_srl, sale_type FROM "sale_master_tmp"
@@ -144,11 +139,11 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
         if (quantity == 0)
             continue;
         StatementLine line;
-        line.goodsName = text(q, 0);
-        line.size = text(q, 1);
+        line.goodsName = TrimmedText(q, 0);
+        line.size = TrimmedText(q, 1);
         line.unitPrice = q.value(3).toLongLong();
         line.quantity = sign * quantity;
-        line.taxable = text(q, 4) != u"N";
+        line.taxable = TrimmedText(q, 4) != u"N";
         anyTaxable = anyTaxable || line.taxable;
         const auto amount = mulChecked(line.quantity, line.unitPrice);
         if (!amount)

@@ -12,12 +12,9 @@ namespace velmora {
 
 namespace {
 
-void add(qint64& total, qint64 v)
+void addToAge(qint64& total, qint64 v)
 {
-    const auto r = addChecked(total, v);
-    if (!r)
-        throw NumberRangeError("receivable total out of range");
-    total = *r;
+    total = addOrThrow(total, v, "receivable total out of range");
 }
 
 qint64& bucketOf(AgeBuckets& b, qint64 days)
@@ -43,11 +40,11 @@ AgeBuckets AgeBalance(qint64 balance, const std::vector<AgedDelivery>& newestFir
         if (d.amount <= 0)
             continue;
         const qint64 part = std::min(left, d.amount);
-        add(bucketOf(b, d.date.isValid() ? d.date.daysTo(today) : 91), part);
+        addToAge(bucketOf(b, d.date.isValid() ? d.date.daysTo(today) : 91), part);
         left -= part;
     }
     if (left > 0)
-        add(b.over90, left);
+        addToAge(b.over90, left);
     return b;
 }
 
@@ -77,11 +74,11 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
         r.balance = m.value(3).toLongLong();
         r.lastPayDate = m.value(4).toString().trimmed();
         r.buckets = AgeBalance(r.balance, deliveries[r.memberSrl], today);
-        add(out.totals.upTo30, r.buckets.upTo30);
-        add(out.totals.upTo60, r.buckets.upTo60);
-        add(out.totals.upTo90, r.buckets.upTo90);
-        add(out.totals.over90, r.buckets.over90);
-        add(out.balanceTotal, r.balance);
+        addToAge(out.totals.upTo30, r.buckets.upTo30);
+        addToAge(out.totals.upTo60, r.buckets.upTo60);
+        addToAge(out.totals.upTo90, r.buckets.upTo90);
+        addToAge(out.totals.over90, r.buckets.over90);
+        addToAge(out.balanceTotal, r.balance);
         out.rows.push_back(std::move(r));
     }
     std::sort(out.rows.begin(), out.rows.end(), [](const ReceivableRow& a, const ReceivableRow& b) {

@@ -70,12 +70,9 @@ std::vector<SettlementRow> readRows(Database& db, const SettlementFilter& f, Dat
     return rows;
 }
 
-void add(qint64& total, qint64 v)
+void addToTotal(qint64& total, qint64 v)
 {
-    const std::optional<qint64> sum = addChecked(total, v);
-    if (!sum)
-        throw NumberRangeError("daily report total out of range");
-    total = *sum;
+    total = addOrThrow(total, v, "daily report total out of range");
 }
 
 } // namespace
@@ -100,11 +97,11 @@ SettlementTotals SumSettlements(const std::vector<SettlementRow>& rows)
     for (const SettlementRow& r : rows) {
         const bool in = r.side == u"1";
         if (r.datatype == 2)
-            add(in ? t.inSettle : t.outSettle, r.payPrice);
+            addToTotal(in ? t.inSettle : t.outSettle, r.payPrice);
         else if (r.datatype == 1)
-            add(in ? t.inReturn : t.outReturn, r.price);
+            addToTotal(in ? t.inReturn : t.outReturn, r.price);
         else
-            add(in ? t.inBuy : t.outSale, r.price);
+            addToTotal(in ? t.inBuy : t.outSale, r.price);
     }
     return t;
 }

@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-struct Choice
+struct ButtonChoice
 {
     QString text;
     int result;
@@ -42,7 +42,7 @@ protected:
 int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, const QString& text)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
-    std::vector<Choice> choices;
+    std::vector<ButtonChoice> choices;
     switch (type) {
     case 2:
         icon = QMessageBox::Warning;
@@ -88,7 +88,7 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
     box.setStyleSheet(QStringLiteral("QLabel { color: black; }"));
 
     std::vector<std::pair<QPushButton*, int>> buttons;
-    for (const Choice& c : choices) {
+    for (const ButtonChoice& c : choices) {
         QPushButton* b = box.addButton(c.text, QMessageBox::ActionRole);
         b->setCursor(Qt::PointingHandCursor);
         buttons.emplace_back(b, c.result);
