@@ -230,8 +230,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("장치 포트"));
         QVERIFY(f.dialogs.shown[0].text.startsWith(
             QStringLiteral("장치 포트 %1을 열 수 없습니다.").arg(taken.serverPort())));
-        QVERIFY(m->hub().server(DeviceHub::Kind::Smpo).isListening());
-        QVERIFY(!m->hub().server(DeviceHub::Kind::Pda).isListening());
+        QVERIFY(m->hub().isListening(DeviceHub::Kind::Smpo));
+        QVERIFY(!m->hub().isListening(DeviceHub::Kind::Pda));
     }
 
     // Without the code page converter every reply and receipt line would be empty bytes:
@@ -251,7 +251,7 @@ private Q_SLOTS:
             QStringLiteral("코드 페이지 949(windows-949) 변환기를 찾을 수 없습니다.")));
         for (auto kind :
              {DeviceHub::Kind::Pda, DeviceHub::Kind::Picking, DeviceHub::Kind::Smp, DeviceHub::Kind::Smpo})
-            QVERIFY(!m->hub().server(kind).isListening());
+            QVERIFY(!m->hub().isListening(kind));
         auto printer = std::make_unique<CapturingPosPrinter>();
         CapturingPosPrinter* device = printer.get();
         m->station().printers->setPosPrinter(std::move(printer));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         auto served = ok.make();
         served->FormShow();
         QVERIFY(ok.dialogs.shown.isEmpty());
-        QVERIFY(served->hub().server(DeviceHub::Kind::Pda).isListening());
+        QVERIFY(served->hub().isListening(DeviceHub::Kind::Pda));
         QVERIFY(served->station().CodePageReady);
     }
 
