@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1)
         SELECT 1000000 + n, :vday, '120000', (SELECT MIN(member_srl) FROM "member" WHERE user_type = 2), n, 1 FROM s)")
                        .arg(settlements),
-                   {{"vday", today.left(6) + QStringLiteral("15")}});
+                   {{"vday", QString(today.left(6) + QStringLiteral("15"))}});
     const QString partner = value(db, QStringLiteral(R"(SELECT MIN(member_srl) FROM "member" WHERE user_type = 2)"));
     const QString barcode = value(db, QStringLiteral(R"(SELECT ea_barcode FROM "goods" ORDER BY goods_srl DESC LIMIT 1)"));
     QString order = QStringLiteral("OUTPS0005|900|") + partner + QStringLiteral("|0|부하");

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +274,29 @@ private Q_SLOTS:
         QVERIFY(ok.dialogs.shown.isEmpty());
         QVERIFY(served->hub().isListening(DeviceHub::Kind::Pda));
         QVERIFY(served->station().CodePageReady);
+    }
+
+    // The connection cap per device port is a setting, 1,000 when the file names none.
+    void deviceConnectionCapComesFromTheSettings()
+    {
+        MainFixture f;
+        f.writeSettings(QStringLiteral("S"));
+        f.addShop();
+        QCOMPARE(f.make()->settings().deviceMaxConnections, 1000);
+        QSettings(f.settingsPath, QSettings::IniFormat).setValue(QStringLiteral("DEVICES/MaxConnections"), 2);
+        auto m = f.make();
+        QCOMPARE(m->settings().deviceMaxConnections, 2);
+        m->FormShow();
+        QVERIFY(m->hub().isListening(DeviceHub::Kind::Smpo));
+        std::vector<std::unique_ptr<QTcpSocket>> apps;
+        for (int i = 0; i < 3; ++i) {
+            apps.push_back(std::make_unique<QTcpSocket>());
+            apps.back()->connectToHost(QHostAddress::LocalHost, m->hub().port(DeviceHub::Kind::Smpo));
+            QVERIFY(apps.back()->waitForConnected(5000));
+        }
+        QTRY_COMPARE(apps[2]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(apps[0]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(apps[1]->state(), QAbstractSocket::ConnectedState);
     }
 
     void missingShopRowEndsQuietly()
