@@ -203,6 +203,7 @@ int main(int argc, char** argv)
             }
         };
         runLoop();
+        runLoop(); // the second joins the open order: both ways prepared
         QFile log(tripsLog);
         log.open(QIODevice::ReadOnly);
         log.seek(log.size());
@@ -214,7 +215,8 @@ int main(int argc, char** argv)
             if (line.contains(QString(u'[' + pid + u']')) &&
                 (line.contains(QStringLiteral("statement: ")) || line.contains(QStringLiteral("execute "))))
                 ++trips;
-        out << "round trips of one PDA loop (login, barcode search, 20-line order): " << trips << Qt::endl;
+        out << "round trips of one PDA loop (login, barcode search, 20 lines joining an open order): " << trips
+            << Qt::endl;
         return 0;
     }
 
@@ -255,7 +257,7 @@ int main(int argc, char** argv)
             break;
         }
         default:
-            what = QStringLiteral("goods list, %1 rows").arg(GoodsRows(db, 0, 0, GoodsSort{}).size());
+            what = QStringLiteral("goods list, %1 rows").arg(GoodsSearchRows(db, QString(), GoodsSort::Number).size());
             break;
         }
         out << "  office: " << what << " in " << op.elapsed() << " ms" << Qt::endl;
