@@ -21,6 +21,8 @@
 #include "link/tms_link.h"
 #include "partners/member_window.h"
 #include "picking/picking_state_window.h"
+#include "printing/bill_print.h"
+#include "printing/bill_sheet.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
 #include "reports/sale_buy_window.h"
@@ -76,19 +78,28 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_station->ServerAddress = m_settings.serverAddress;
     m_station->StationMode =
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
-    m_hub = std::make_unique<DeviceHub>(*m_station, m_boardRelay, this);
-    m_hub->setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
-    m_hub->setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
+    m_hub = std::make_unique<DeviceHubThread>();
     m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
-    m_picking->setSender(
-        [this](const QString& text) { m_hub->server(DeviceHub::Kind::Picking).sendToAll(text); });
+    m_picking->setSender([this](const QString& text) { m_hub->sendToPicking(text); });
     m_picking->setOrdersRefresh([this] { btnrefreshClick(); });
-    m_hub->setProtocol(DeviceHub::Kind::Picking, std::make_unique<PickingProtocol>(*m_picking));
+    // What devices change reaches the board and the picking desk here, queued, in order.
+    connect(m_hub.get(), &DeviceHubThread::boardChanged, this,
+            [this](int change, const QString& regdate, qint64 saleNo) {
+                DeviceHubThread::applyBoardChange(m_boardRelay, change, regdate, saleNo);
+            });
+    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] { m_picking->refreshPickingBoard(); });
+    connect(m_hub.get(), &DeviceHubThread::linePicked, this,
+            [this](const QString& member, const QString& regdate, const QString& saleNo) {
+                m_picking->linePicked(member, regdate, saleNo);
+            });
+    connect(m_hub.get(), &DeviceHubThread::printRequested, this, &Tmainf::printForDevice);
+    connect(m_hub.get(), &DeviceHubThread::requestFailed, this, [this](const QString& code, const QString&) {
+        statusBar()->showMessage(QStringLiteral("장치 요청 실패: ") + code, 10000);
+    });
     m_openPickingBoard = [this] {
         Tpickingstatef board(*m_picking, this);
         board.exec();
     };
-    m_hub->setProtocol(DeviceHub::Kind::Smp, std::make_unique<SmartPickingProtocol>(*m_picking));
     m_tmsLink = new TmsLink(this);
     connect(m_tmsLink, &TmsLink::connectedChanged, this, &Tmainf::showTmsLamp);
 
@@ -353,11 +364,18 @@ void Tmainf::FormShow()
     }
 
     if (st.isServer() && !st.CodePageReady) {
-        m_hub->close();
+        m_hub->stop();
         m_hubListening = false;
         btnpickingstate->setVisible(bool(m_openPickingBoard));
     } else if (st.isServer()) {
-        m_hubListening = m_hub->listen(m_options.ports);
+        DeviceHubThread::Config hub;
+        hub.db = st.db.config();
+        hub.ports = m_options.ports;
+        hub.maxConnections = m_settings.deviceMaxConnections;
+        hub.shopTel = st.ShopTel;
+        hub.workstationId = st.WorkstationId;
+        hub.codePageReady = st.CodePageReady;
+        m_hubListening = m_hub->start(hub);
         if (!m_hubListening) {
             // The other ports serve on; the user must know which devices cannot reach us.
             QStringList lines;
@@ -372,7 +390,7 @@ void Tmainf::FormShow()
         btnpickingstate->setVisible(bool(m_openPickingBoard));
     } else {
         btnpickingstate->hide();
-        m_hub->close();
+        m_hub->stop();
         m_hubListening = false;
         const TmsEndpoint tms = ReadTmsEndpoint(st.db);
         st.TmsServerAddress = tms.address;
@@ -506,7 +524,8 @@ void Tmainf::FormClose()
         return;
     m_finished = true;
     Timer1->stop();
-    // Nothing a device sends from here on is handled: the database is about to close.
+    // Listeners close first and nothing a device sends from here on is handled; this
+    // returns once the request running on the hub has ended.
     m_hub->stopServing();
     try {
         if (m_station->db.isOpen())
@@ -519,6 +538,34 @@ void Tmainf::FormClose()
         m_hub->sendGoodbyes();
     } catch (...) {
     }
+    // The hub's own database connection closes last, with its thread.
+    m_hub->stop();
+}
+
+void Tmainf::printForDevice(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
+                            int direction)
+{
+    // No dialog for a device: what the printer layer would show goes to standard error.
+    class Logged : public MessageDialogs
+    {
+    public:
+        int ShowMessageDialog(const QString& caption, int, const QString& text) override
+        {
+            std::fprintf(stderr, "velmora: receipt printer: %s: %s\n", qPrintable(caption),
+                         qPrintable(QString(text).replace(u'\r', u' ')));
+            return 0;
+        }
+    } logged;
+    bool printed = false;
+    bool ok = false;
+    const qint64 number = saleNo.trimmed().toLongLong(&ok);
+    if (ok && !m_finished)
+        printed = PickingSMSPrint(*m_station, regdate.trimmed(), number, QString::number(recordState),
+                                  QString::number(direction), &logged);
+    if (!printed)
+        statusBar()->showMessage(QStringLiteral("스마트폰 주문서 출력 실패: ") + OrderCode(regdate.trimmed(), number),
+                                 10000);
+    m_hub->printFinished(ticket, printed);
 }
 
 void Tmainf::closeEvent(QCloseEvent* event)

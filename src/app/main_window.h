@@ -4,7 +4,7 @@
 
 #include "board/order_board_listener.h"
 #include "core/settings_file.h"
-#include "link/device_hub.h"
+#include "link/hub_thread.h"
 #include "picking/picking_desk.h"
 
 #include <QMainWindow>
@@ -56,7 +56,8 @@ public:
     ~Tmainf() override;
 
     Station& station() { return *m_station; }
-    DeviceHub& hub() { return *m_hub; }
+    // The device hub, on its own thread in server mode.
+    DeviceHubThread& hub() { return *m_hub; }
     // Picking: the picking system's messages, the status board, confirmation for the
     // picking phones (PickingActions).
     PickingDesk& picking() { return *m_picking; }
@@ -159,6 +160,9 @@ private:
     void showStaff();
     void armLogin();
     void showTmsLamp(bool connected);
+    // A phone's print request, on this thread (the printers are the windows').
+    void printForDevice(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
+                        int direction);
 
     Options m_options;
     LocalSettings m_settings;
@@ -168,7 +172,7 @@ private:
     std::unique_ptr<Station> m_station;
     BoardRelay m_boardRelay;
     std::unique_ptr<PickingDesk> m_picking; // outlives the hub whose protocols use it
-    std::unique_ptr<DeviceHub> m_hub;       // Qt child as well; goes before the station it uses
+    std::unique_ptr<DeviceHubThread> m_hub; // stops its thread before the rest goes
     Updater* m_updater = nullptr;           // child
     TmsLink* m_tmsLink = nullptr;           // child
     std::unique_ptr<Tsplashf> m_splash;

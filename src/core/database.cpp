@@ -46,7 +46,7 @@ bool Database::open(QString* error)
     }
     if (m_dialect == Dialect::SQLite) {
         db.setDatabaseName(m_config.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000));
     } else {
         db.setHostName(m_config.host);
         db.setDatabaseName(m_config.name);
@@ -70,6 +70,11 @@ bool Database::open(QString* error)
         if (!m_config.schema.isEmpty() && isValidIdentifier(m_config.schema))
             q.exec(QStringLiteral("SET search_path TO %1").arg(m_config.schema));
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
+        // A waiting statement fails instead of holding its caller without limit.
+        if (m_config.lockTimeoutMs > 0)
+            q.exec(QStringLiteral("SET lock_timeout = %1").arg(m_config.lockTimeoutMs));
+        if (m_config.statementTimeoutMs > 0)
+            q.exec(QStringLiteral("SET statement_timeout = %1").arg(m_config.statementTimeoutMs));
     }
     m_inTransaction = false;
     return true;
@@ -156,15 +161,26 @@ void Database::bind(QSqlQuery& q, const QString& sql, const Params& params)
             SetParam(q, it.key(), it.value());
 }
 
+bool Database::reusable(const QSqlQuery& q)
+{
+    // A kept statement shares its result with the copies select() handed out: it may run
+    // again only once its last result was read to the end or finished.
+    return !q.isActive() || q.at() == QSql::AfterLastRow;
+}
+
 QSqlQuery& Database::cached(const QString& sql, const Params& params)
 {
-    // Statements run to completion inside one routine can keep their prepared form;
-    // on PostgreSQL that saves two round trips per statement.
+    // Statements keep their prepared form for the connection's life; on PostgreSQL that
+    // saves a PREPARE and a DEALLOCATE round trip per statement.
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         if (m_cache.size() > 500)
             m_cache.clear();
         it = m_cache.insert(sql, prepare(sql, params));
+    } else if (!reusable(*it)) {
+        // Still being read (a nested loop over the same statement): a fresh one for this
+        // call; the reader keeps the old result.
+        *it = prepare(sql, params);
     } else {
         bind(*it, sql, params);
     }
@@ -199,11 +215,27 @@ QSqlQuery Database::select(const QString& sql, const Params& params)
         touch();
         return q;
     }
-    q = prepare(sql, params);
-    if (!q.exec())
-        fail(QStringLiteral("query failed"), q.lastError(), sql);
+    if (m_dialect == Dialect::SQLite) {
+        // In process: nothing to save. A kept statement left unread would hold its read
+        // snapshot (and table locks) after the caller is done.
+        q = prepare(sql, params);
+        if (!q.exec())
+            fail(QStringLiteral("query failed"), q.lastError(), sql);
+        touch();
+        return q;
+    }
+    QSqlQuery& kept = cached(sql, params);
+    if (!kept.exec())
+        fail(QStringLiteral("query failed"), kept.lastError(), sql);
     touch();
-    return q;
+    // The caller reads a copy that shares the kept statement's result (cached() prepares
+    // a fresh one while that result is still being read). A result left unread holds
+    // nothing on the server: the driver reads it off before the next statement.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QSqlQuery shared(kept);
+    QT_WARNING_POP
+    return shared;
 }
 
 QString Database::QueryValue(const QString& sql, const Params& params, const QString& preset, QString* status)
@@ -309,9 +341,12 @@ void Database::lockKey(const QString& name)
 {
     if (m_dialect != Dialect::PostgreSQL || !m_inTransaction)
         return;
-    QSqlQuery q = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:vkey))"), {{"vkey", name}});
+    ++m_statements;
+    QSqlQuery& q = cached(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:vkey))"), {{"vkey", name}});
     if (!q.exec())
         fail(QStringLiteral("lock failed"), q.lastError());
+    touch();
+    q.finish();
 }
 
 qint64 Database::NextSerial(const QString& table, const QString& column, const QString& condition,
@@ -338,6 +373,17 @@ QString Database::sqlTime() const
 {
     return m_dialect == Dialect::SQLite ? QStringLiteral("strftime('%H%M%S', 'now', 'localtime')")
                                         : QStringLiteral("to_char(clock_timestamp(), 'HH24MISS')");
+}
+
+QString Database::stampDateSql() const
+{
+    // Digits only: safe as a literal.
+    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("yyyyMMdd")) + u'\'') : sqlDate();
+}
+
+QString Database::stampTimeSql() const
+{
+    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("HHmmss")) + u'\'') : sqlTime();
 }
 
 QString Database::likePattern(const QString& text, bool prefix)

@@ -29,6 +29,11 @@ struct DbConfig
     QString password; // no default; never logged or shown
     int port = 5432;
     QString schema; // PostgreSQL search_path, for tests that share one server
+    // How long a statement waits for a lock held by another connection (SQLite: for the
+    // write lock) before it fails; 0: PostgreSQL waits without limit, SQLite 10 s.
+    int lockTimeoutMs = 0;
+    // PostgreSQL: a statement running longer fails (0: no limit).
+    int statementTimeoutMs = 0;
 };
 
 // A failed statement or connection. The text never holds the password.
@@ -107,12 +112,17 @@ public:
     // Expression for the server's date / time inside a statement (YYYYMMDD / HHNNSS).
     QString sqlDate() const;
     QString sqlTime() const;
+    // The same, or the pinned clock's value as a literal: a statement stamps its row without
+    // reading the clock first.
+    QString stampDateSql() const;
+    QString stampTimeSql() const;
     // `column LIKE :name ESCAPE '\'` with the value escaped: % and _ match themselves.
     static QString likePattern(const QString& text, bool prefix = true);
 
 private:
     QSqlQuery prepare(const QString& sql, const Params& params);
     QSqlQuery& cached(const QString& sql, const Params& params);
+    static bool reusable(const QSqlQuery& q);
     static void bind(QSqlQuery& q, const QString& sql, const Params& params);
     bool execDirect(QSqlQuery& q, const QString& sql);
     void touch();

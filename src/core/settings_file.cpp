@@ -86,6 +86,9 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
     out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
     out.updateCheckUrl = value(s, QStringLiteral("UPDATE"), QStringLiteral("ChecksumLocation")).trimmed();
+    const int cap = value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
+    // Zero, a negative or unreadable value keeps the default.
+    out.deviceMaxConnections = ok && cap > 0 ? cap : LocalSettings::kDefaultDeviceMaxConnections;
     return true;
 }
 

@@ -16,6 +16,11 @@ struct LocalSettings
     QString updateLocation; // [UPDATE] Location: path or http(s) URL of the update information
     QString updatePublicKey; // [UPDATE] PublicKey: hex Ed25519 key that signs updates
     QString updateCheckUrl;  // [UPDATE] ChecksumLocation: trusted source of SHA-256 checksums
+    // [DEVICES] MaxConnections: open connections per device port; partners' ordering apps
+    // stay connected while the app is open, so a centre with many partners needs many.
+    int deviceMaxConnections = kDefaultDeviceMaxConnections;
+
+    static constexpr int kDefaultDeviceMaxConnections = 1000;
 
     bool usesServer() const { return db.driver == u"QPSQL"; }
 };

@@ -97,6 +97,7 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
                 return row.staff;
             }
         }
+        q.finish();
     }
     // Rows from before digests: clear text is found by value; a hash without its digest
     // is checked in turn, once, and gets its digest at that login.

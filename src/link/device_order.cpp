@@ -9,8 +9,10 @@ namespace velmora {
 
 bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
 {
-    if (!query.next())
+    if (!query.next()) {
+        query.finish(); // no row: the kept statement serves the next request
         return false;
+    }
     order.isNew = false;
     order.regdate = query.value(0).toString();
     order.regtime = query.value(1).toString();

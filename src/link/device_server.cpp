@@ -95,6 +95,7 @@ public:
     QStringList queue; // complete requests not yet handled
     QTimer quiet;
     bool busy = false;     // requests are being handled (a handler may run a nested loop)
+    int waiting = 0;       // replies left for later; the queue waits for them
     bool closed = false;   // the socket is gone; no more sends
     bool released = false; // taken off the server; freed when idle
 };
@@ -115,6 +116,10 @@ public:
     void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) override
     {
         m_server.registerLogin(m_c.record.key, mobile, staffSrl, staffName);
+    }
+    std::function<void(const QString&)> deferReply(const QString& fallback) override
+    {
+        return m_server.deferReply(&m_c, fallback);
     }
     Database& db() override { return m_station.db; }
     Station& station() override { return m_station; }
@@ -199,7 +204,7 @@ void DeviceServer::sendToPeers(DeviceKind kind, const QString& text)
 void DeviceServer::acceptPending()
 {
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
-        if (m_connections.size() >= kMaxConnections || !m_serving) {
+        if (m_connections.size() >= m_maxConnections || !m_serving) {
             // One peer opening connections in a loop must not use up the hub.
             socket->abort();
             socket->deleteLater();
@@ -330,7 +335,7 @@ void DeviceServer::drain(DeviceConnection* c)
     bool first = true;
     // Requests of a peer that has just closed are still carried out (they may hold an
     // order); a connection we dropped has no queue left.
-    while (!c->queue.isEmpty() && m_serving) {
+    while (!c->queue.isEmpty() && m_serving && c->waiting == 0) {
         const QString text = c->queue.takeFirst();
         runRequest(c, text, first);
         first = false;
@@ -414,6 +419,27 @@ void DeviceServer::sendToKey(const QString& key, const QString& text)
             write(c, bytes);
 }
 
+std::function<void(const QString&)> DeviceServer::deferReply(DeviceConnection* c, const QString& fallback)
+{
+    ++c->waiting;
+    auto done = std::make_shared<bool>(false);
+    QPointer<DeviceConnection> guard(c);
+    auto finish = [this, guard, done](const QString& text) {
+        if (*done)
+            return;
+        *done = true;
+        if (!guard)
+            return;
+        DeviceConnection* conn = guard.data();
+        if (!text.isEmpty() && m_serving)
+            sendToKey(conn->record.key, text);
+        if (--conn->waiting == 0 && !conn->released)
+            drain(conn);
+    };
+    QTimer::singleShot(kDeferredReplyMs, c, [finish, fallback] { finish(fallback); });
+    return finish;
+}
+
 void DeviceServer::flush(QDeadlineTimer deadline)
 {
     // A copy: a connection that fails while we wait leaves m_connections.
@@ -446,6 +472,7 @@ void DeviceServer::registerLogin(const QString& key, const QString& mobile, cons
             row = list->appendRow();
     }
     list->setRowCells(row, {key, mobile, staffSrl, staffName});
+    Q_EMIT connectionListChanged();
 }
 
 int DeviceServer::listRowOf(const QString& key) const
@@ -468,6 +495,7 @@ void DeviceServer::removeListRow(int row)
 {
     // The list keeps one empty row when its last device goes.
     RemoveGridRow(*m_options.connectionList, row);
+    Q_EMIT connectionListChanged();
 }
 
 void DeviceServer::writeLogout(int row)

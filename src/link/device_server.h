@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -38,8 +39,10 @@ public:
     static constexpr int kQuietMs = 500;
     // A connection whose request (finished or not) grows past this many characters is closed.
     static constexpr qsizetype kMaxUnfinished = qsizetype(1) << 20;
-    // Connections beyond this many are closed as soon as they are accepted.
-    static constexpr int kMaxConnections = 256;
+    // Connections beyond the cap (setMaxConnections) are closed as soon as they are accepted.
+    static constexpr int kDefaultMaxConnections = 1000;
+    // A reply a handler left for later (a print) that has not come by then is the fallback.
+    static constexpr int kDeferredReplyMs = 15000;
     // A connection that stops reading is closed once this much output waits for it.
     static constexpr qint64 kMaxUnsent = qint64(16) << 20;
 
@@ -61,6 +64,8 @@ public:
     // stay open so that a last text can still be sent.
     void stopServing();
     bool isServing() const { return m_serving; }
+    void setMaxConnections(int cap) { m_maxConnections = std::max(1, cap); }
+    int maxConnections() const { return m_maxConnections; }
     // How sendToServer() of a request reaches the other servers of the hub.
     void setPeerSender(std::function<void(DeviceKind, const QString&)> sender)
     {
@@ -78,6 +83,10 @@ public:
                        const QString& staffName);
     // Pushes queued output onto the wire, waiting until `deadline` at most in all.
     void flush(QDeadlineTimer deadline);
+    // The requester's next requests wait until the returned function is called, on this
+    // server's thread, with the reply (empty: none) or kDeferredReplyMs have passed,
+    // when `fallback` is sent instead. Other connections are served meanwhile.
+    std::function<void(const QString&)> deferReply(DeviceConnection* c, const QString& fallback);
 
     int connectionCount() const { return int(m_connections.size()); }
     GridModel* connectionList() const { return m_options.connectionList; }
@@ -85,6 +94,8 @@ public:
 Q_SIGNALS:
     void connectionOpened();
     void connectionClosed();
+    // A row of the connection list was added, changed or removed.
+    void connectionListChanged();
     // A request that failed and was rolled back (code only: requests may carry passwords).
     void requestFailed(const QString& code, const QString& reason);
 
@@ -114,6 +125,7 @@ private:
     QList<DeviceConnection*> m_connections; // children of this server
     QStringEncoder m_encoder;
     bool m_serving = true;
+    int m_maxConnections = kDefaultMaxConnections;
     std::function<void(DeviceKind, const QString&)> m_peerSender;
 };
 

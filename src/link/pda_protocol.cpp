@@ -83,18 +83,15 @@ void login(const Request& r, int part, RequestContext& ctx)
     ctx.connection().identity = srl;
     ctx.registerLogin(staff->hp, srl, staff->name);
     try {
-        Transaction tx(db);
-        const ServerStamp now = db.ServerDateTime();
+        // One statement that takes its stamp from the server's clock.
         db.ExecCommand(
             QStringLiteral(
                 R"(INSERT INTO "TLogin_Log" (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
-            VALUES (:vregdate, :vregtime, :vofficemansrl, :vmanname, 3, :vnote, '0'))"),
-            {{"vregdate", now.date},
-             {"vregtime", now.time},
-             {"vofficemansrl", staff->srl},
+            VALUES (%1, %2, :vofficemansrl, :vmanname, 3, :vnote, '0'))")
+                .arg(db.stampDateSql(), db.stampTimeSql()),
+            {{"vofficemansrl", staff->srl},
              {"vmanname", textValue(staff->name)},
              {"vnote", QStringLiteral("PDA 출고 접속")}});
-        tx.commit();
     } catch (const DbError&) {
         // the login stands without its log row
     }
@@ -302,6 +299,7 @@ void takeOrder(const Request& r, RequestContext& ctx)
             order.discountCheck = q.value(1).toString();
             order.factoryType = q.value(2).toString();
         }
+        q.finish(); // read: the kept statement serves the next order
     }
     {
         QSqlQuery open = db.select(
@@ -321,38 +319,70 @@ void takeOrder(const Request& r, RequestContext& ctx)
     const QHash<qint64, qint64> prices = PartnerPrices(db, pricing, goodsKeys);
 
     qint64 lineDiscount = 0;
+    // Lines of one goods item become one row: the quantities add up, the rest is the last
+    // line's, as if each had been stored in turn.
+    QList<Line> rows;
+    QHash<qint64, qsizetype> rowOf;
     for (const Line& line : lines) {
         if (order.name.isEmpty())
             order.name = line.name;
         lineDiscount = checkedAdd(lineDiscount, line.discount);
-        const qint64 price = prices.value(line.goods);
-        const bool existing = order.lines.contains(line.goods);
-        addLineValue(order, line.goods, line.quantity, price);
-        const Params params{
-            {"vregdate", order.regdate},  {"vregtime", order.regtime},   {"vsaleno", order.saleNo},
-            {"vgoodssrl", line.goods},    {"vbarcode", line.barcode},    {"vname", line.name},
-            {"vsize", line.size},         {"vunit", line.unit},          {"vballin", line.ballIn},
-            {"vboxin", line.boxIn},       {"vquantity", line.quantity},  {"vprice", price},
-            {"vdetailno", line.detailNo}, {"vsaletype", order.saleType}, {"vofficemansrl", staffSrl},
-            {"vmanname", staffName}};
-        if (existing)
-            db.ExecCommand(
-                QStringLiteral(R"(UPDATE "sale_detail_tmp" SET ea_barcode = :vbarcode, goods_name = :vname,
-                standard_size = :vsize, unit = :vunit, ball_in_ea = :vballin, box_in_ea = :vboxin,
-                order_quantity = order_quantity + :vquantity, delivery_quantity = delivery_quantity + :vquantity,
-                order_price = :vprice, delivery_price = :vprice, delivery_state = 0, detail_no = :vdetailno,
-                sale_type = :vsaletype, officeman_srl = :vofficemansrl, man_name = :vmanname
-                WHERE regdate = :vregdate AND sale_no = :vsaleno AND goods_srl = :vgoodssrl)"),
-                params);
-        else
-            db.ExecCommand(
-                QStringLiteral(
-                    R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
-                goods_name, standard_size, unit, ball_in_ea, box_in_ea, order_quantity, delivery_quantity, order_price,
-                delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name)
-                VALUES (:vregdate, :vregtime, :vsaleno, :vgoodssrl, :vbarcode, :vname, :vsize, :vunit, :vballin, :vboxin,
-                :vquantity, :vquantity, :vprice, :vprice, 0, :vdetailno, :vsaletype, :vofficemansrl, :vmanname))"),
-                params);
+        addLineValue(order, line.goods, line.quantity, prices.value(line.goods));
+        const auto at = rowOf.constFind(line.goods);
+        if (at == rowOf.cend()) {
+            rowOf.insert(line.goods, rows.size());
+            rows.append(line);
+        } else {
+            Line& row = rows[*at];
+            const qint64 quantity = checkedAdd(row.quantity, line.quantity);
+            row = line;
+            row.quantity = quantity;
+        }
+    }
+    // All rows in a few statements; joining an order, each adds to a row already there.
+    constexpr qsizetype kRowsPerStatement = 100;
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
+        QStringList values;
+        Params params{{"vregdate", order.regdate},
+                      {"vregtime", order.regtime},
+                      {"vsaleno", order.saleNo},
+                      {"vsaletype", order.saleType},
+                      {"vofficemansrl", staffSrl},
+                      {"vmanname", staffName}};
+        for (qsizetype i = from; i < std::min(rows.size(), from + kRowsPerStatement); ++i) {
+            const Line& line = rows[i];
+            const QString p = QStringLiteral(":vl%1_").arg(i - from);
+            values << QStringLiteral("(:vregdate, :vregtime, :vsaleno, %1g, %1b, %1n, %1s, %1u, %1bi, %1bx, %1q, %1q, "
+                                     "%1p, %1p, 0, %1d, :vsaletype, :vofficemansrl, :vmanname)")
+                          .arg(p);
+            const QString k = p.mid(1);
+            params.insert(k + u'g', line.goods);
+            params.insert(k + u'b', line.barcode);
+            params.insert(k + u'n', line.name);
+            params.insert(k + u's', line.size);
+            params.insert(k + u'u', line.unit);
+            params.insert(k + QStringLiteral("bi"), line.ballIn);
+            params.insert(k + QStringLiteral("bx"), line.boxIn);
+            params.insert(k + u'q', line.quantity);
+            params.insert(k + u'p', prices.value(line.goods));
+            params.insert(k + u'd', line.detailNo);
+        }
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
+            goods_name, standard_size, unit, ball_in_ea, box_in_ea, order_quantity, delivery_quantity, order_price,
+            delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name) VALUES )") +
+                values.join(u',') +
+                // A new order has no lines yet: a row already there fails the order.
+                (order.isNew ? QString() : QStringLiteral(R"( ON CONFLICT (regdate, sale_no, goods_srl) DO UPDATE SET
+            ea_barcode = excluded.ea_barcode, goods_name = excluded.goods_name,
+            standard_size = excluded.standard_size, unit = excluded.unit, ball_in_ea = excluded.ball_in_ea,
+            box_in_ea = excluded.box_in_ea,
+            order_quantity = "sale_detail_tmp".order_quantity + excluded.order_quantity,
+            delivery_quantity = "sale_detail_tmp".delivery_quantity + excluded.delivery_quantity,
+            order_price = excluded.order_price, delivery_price = excluded.delivery_price, delivery_state = 0,
+            detail_no = excluded.detail_no, sale_type = excluded.sale_type,
+            officeman_srl = excluded.officeman_srl, man_name = excluded.man_name)")),
+            params);
     }
 
     const qint64 delta = checkedAdd(checkedAdd(order.lineTotal, -lineDiscount), -order.oldTotal);

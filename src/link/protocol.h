@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 namespace velmora {
@@ -98,6 +99,18 @@ public:
     virtual void sendToServer(DeviceKind kind, const QString& text) = 0;
     // Adds the logged-in device to this server's connection list (PDA and phone servers).
     virtual void registerLogin(const QString& mobile, const QString& staffSrl, const QString& staffName) = 0;
+    // For a reply that comes later (a print done elsewhere): the requester's next requests
+    // wait for it, other devices are served meanwhile. Call the function once, on the
+    // server's thread; `fallback` goes out when it is not called in time. By default the
+    // reply goes out at once.
+    virtual std::function<void(const QString&)> deferReply(const QString& fallback)
+    {
+        (void)fallback;
+        return [this](const QString& text) {
+            if (!text.isEmpty())
+                reply(text);
+        };
+    }
     virtual Database& db() = 0;
     virtual Station& station() = 0;
     virtual OrderBoardListener& board() = 0;

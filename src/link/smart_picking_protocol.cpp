@@ -371,9 +371,14 @@ void SmartPickingProtocol::handle(const Request& request, RequestContext& contex
                           QStringLiteral("^OK$"));
         } else if (code == u"SMPL0020") {
             const OrderRef o = orderOf(request);
-            const bool printed = m_actions.printOrderSheet(
-                o.regdate, o.saleNo, TextToInt(request.field(part, 0)), TextToInt(request.field(part, 1)));
-            context.reply(printed ? QStringLiteral("SMPS0020^OK$") : QStringLiteral("SMPS0020^NO$"));
+            const int recordState = TextToInt(request.field(part, 0));
+            const int direction = TextToInt(request.field(part, 1));
+            // The printer may be slow or stuck: only this phone waits for it.
+            const QString no = QStringLiteral("SMPS0020^NO$");
+            auto reply = context.deferReply(no);
+            m_actions.printOrderSheetLater(o.regdate, o.saleNo, recordState, direction, [reply, no](bool printed) {
+                reply(printed ? QStringLiteral("SMPS0020^OK$") : no);
+            });
         } else if (code == u"SMPL0030") {
             context.reply(QStringLiteral("SMPS0030^OK$"));
         }

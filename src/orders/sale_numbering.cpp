@@ -1,5 +1,7 @@
 #include "orders/sale_numbering.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 SaleNumber NextSaleNo(Database& db)
@@ -9,21 +11,27 @@ SaleNumber NextSaleNo(Database& db)
     // Held until the caller's commit, so a second workstation reads the counter only
     // after this order is stored (SQLite: BEGIN IMMEDIATE serialises already).
     db.lockKey(QStringLiteral("sale_statement_tmp"));
-    const ServerStamp now = db.ServerDateTime();
-    // The counter can lag behind the orders (rows written by other systems, a counter
-    // row lost or edited); the day's highest stored number keeps the next one free.
-    // Each MAX reads only the day's entries of the (regdate, sale_no) primary key.
-    const QString top = db.QueryValue(QStringLiteral(R"(SELECT MAX(n) FROM (
-    SELECT MAX(sale_no) AS n FROM "sale_statement_tmp" WHERE regdate = :vregdate
-    UNION ALL SELECT MAX(sale_no) AS n FROM "sale_master_tmp" WHERE regdate = :vregdate
-    UNION ALL SELECT MAX(sale_no) AS n FROM "sale_master" WHERE regdate = :vregdate) t)"),
-                                      {{"vregdate", now.date}});
-    bool ok = false;
-    const qint64 last = top.toLongLong(&ok);
+    // The clock and the day's highest number in one statement. The counter can lag behind
+    // the orders (rows written by other systems, a counter row lost or edited); the day's
+    // highest stored number keeps the next one free. Each MAX reads only the day's entries
+    // of the (regdate, sale_no) primary key.
+    QSqlQuery q = db.select(QStringLiteral(R"(WITH clk AS (SELECT %1 AS d, %2 AS t)
+    SELECT clk.d, clk.t, (SELECT MAX(sale_no) FROM "sale_statement_tmp" WHERE regdate = clk.d),
+    (SELECT MAX(sale_no) FROM "sale_master_tmp" WHERE regdate = clk.d),
+    (SELECT MAX(sale_no) FROM "sale_master" WHERE regdate = clk.d) FROM clk)")
+                                .arg(db.stampDateSql(), db.stampTimeSql()));
+    if (!q.next())
+        throw DbError(QStringLiteral("server clock unreadable"));
     SaleNumber r;
-    r.regdate = now.date;
-    r.regtime = now.time;
-    r.saleNo = ok && last > 0 ? last + 1 : 1;
+    r.regdate = q.value(0).toString();
+    r.regtime = q.value(1).toString();
+    qint64 last = 0;
+    for (int i = 2; i <= 4; ++i)
+        last = std::max(last, q.value(i).toLongLong()); // NULL (no entry that day) reads 0
+    q.finish();
+    if (r.regdate.size() != 8 || r.regtime.size() != 6)
+        throw DbError(QStringLiteral("server clock unreadable"));
+    r.saleNo = last > 0 ? last + 1 : 1;
     return r;
 }
 
@@ -31,16 +39,11 @@ void RecordSaleNo(Database& db, const SaleNumber& number)
 {
     if (!db.inTransaction())
         throw DbError(QStringLiteral("order numbers are recorded only inside a transaction"));
-    // Update first and insert when the day has no row yet: right for the day's first
-    // number, and also when the row was lost or holds 0.
-    const int changed = db.ExecCommand(
-        QStringLiteral(R"(UPDATE "sale_statement_tmp" SET sale_no = :vsaleno WHERE regdate = :vregdate)"),
-        {{"vsaleno", number.saleNo}, {"vregdate", number.regdate}});
-    if (changed == 0)
-        db.ExecCommand(
-            QStringLiteral(
-                R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES (:vregdate, :vsaleno))"),
-            {{"vregdate", number.regdate}, {"vsaleno", number.saleNo}});
+    // One statement, right for the day's first number and also when the row was lost or
+    // holds 0.
+    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_statement_tmp" (regdate, sale_no) VALUES (:vregdate, :vsaleno)
+        ON CONFLICT (regdate) DO UPDATE SET sale_no = excluded.sale_no)"),
+                   {{"vsaleno", number.saleNo}, {"vregdate", number.regdate}});
 }
 
 } // namespace velmora

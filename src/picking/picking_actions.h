@@ -4,6 +4,7 @@
 // provides it; tests give their own.
 
 #include <QString>
+#include <functional>
 
 namespace velmora {
 
@@ -22,6 +23,13 @@ public:
     // sheet was handed to the printer.
     virtual bool printOrderSheet(const QString& regdate, const QString& saleNo, int recordState,
                                  int direction) = 0;
+    // The same, answered through `done` (now or later, on the caller's thread) so the
+    // caller need not wait for the printer; by default it prints at once.
+    virtual void printOrderSheetLater(const QString& regdate, const QString& saleNo, int recordState,
+                                      int direction, std::function<void(bool)> done)
+    {
+        done(printOrderSheet(regdate, saleNo, recordState, direction));
+    }
 };
 
 } // namespace velmora

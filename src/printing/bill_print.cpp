@@ -106,7 +106,7 @@ bool BillPrintDirect(Database& db, SerialBillPort& port, const BillRequest& requ
     return printed;
 }
 
-bool RouteBillPrint(Station& station, const BillRequest& request)
+bool RouteBillPrint(Station& station, const BillRequest& request, MessageDialogs* dialogs)
 {
     if (!station.printers)
         return false;
@@ -118,7 +118,7 @@ bool RouteBillPrint(Station& station, const BillRequest& request)
     StationPrinters& rp = *station.printers;
     switch (BillRouteFor(station.BillOutput, station.BillPort)) {
     case BillRoute::Device:
-        return BillPrintOPOS(station.db, station.dialogs, rp.MainOPOSPrinter1(), BillDeviceName, request,
+        return BillPrintOPOS(station.db, dialogs ? *dialogs : station.dialogs, rp.MainOPOSPrinter1(), BillDeviceName, request,
                              extraLinesOf(station));
     case BillRoute::Serial:
         return BillPrintDirect(station.db, rp.billprint1(), request, extraLinesOf(station));
@@ -129,7 +129,7 @@ bool RouteBillPrint(Station& station, const BillRequest& request)
 }
 
 bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, const QString& recordState,
-                     const QString& direction)
+                     const QString& direction, MessageDialogs* dialogs)
 {
     if (saleNo == 0)
         return false;
@@ -161,7 +161,7 @@ bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, co
                      qPrintable(e.text()));
         return false;
     }
-    return RouteBillPrint(station, request);
+    return RouteBillPrint(station, request, dialogs);
 }
 
 } // namespace velmora

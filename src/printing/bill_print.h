@@ -31,7 +31,8 @@ bool BillPrintDirect(Database& db, SerialBillPort& port, const BillRequest& requ
 
 // Prints on the output the station's printer settings choose; false when the settings
 // choose none, the station has no receipt printer or the sheet did not go out whole.
-bool RouteBillPrint(Station& station, const BillRequest& request);
+// `dialogs` replaces the station's (a device's print shows no dialog).
+bool RouteBillPrint(Station& station, const BillRequest& request, MessageDialogs* dialogs = nullptr);
 
 // The picking phone's print request. The partner is the one of the order row (open order,
 // or completed sale or purchase by recordState and direction), never one the phone names.
@@ -39,6 +40,6 @@ bool RouteBillPrint(Station& station, const BillRequest& request);
 // order is not there, the settings choose no printer or printing failed. Shows nothing
 // but the device layer's open and claim failures; throws nothing.
 bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, const QString& recordState,
-                     const QString& direction);
+                     const QString& direction, MessageDialogs* dialogs = nullptr);
 
 } // namespace velmora

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -226,8 +227,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("장치 포트"));
         QVERIFY(f.dialogs.shown[0].text.startsWith(
             QStringLiteral("장치 포트 %1을 열 수 없습니다.").arg(taken.serverPort())));
-        QVERIFY(m->hub().server(DeviceHub::Kind::Smpo).isListening());
-        QVERIFY(!m->hub().server(DeviceHub::Kind::Pda).isListening());
+        QVERIFY(m->hub().isListening(DeviceHub::Kind::Smpo));
+        QVERIFY(!m->hub().isListening(DeviceHub::Kind::Pda));
     }
 
     // Without the code page converter every reply and receipt line would be empty bytes:
@@ -247,7 +248,7 @@ private Q_SLOTS:
             QStringLiteral("코드 페이지 949(windows-949) 변환기를 찾을 수 없습니다.")));
         for (auto kind :
              {DeviceHub::Kind::Pda, DeviceHub::Kind::Picking, DeviceHub::Kind::Smp, DeviceHub::Kind::Smpo})
-            QVERIFY(!m->hub().server(kind).isListening());
+            QVERIFY(!m->hub().isListening(kind));
         auto printer = std::make_unique<CapturingPosPrinter>();
         CapturingPosPrinter* device = printer.get();
         m->station().printers->setPosPrinter(std::move(printer));
@@ -267,8 +268,31 @@ private Q_SLOTS:
         auto served = ok.make();
         served->FormShow();
         QVERIFY(ok.dialogs.shown.isEmpty());
-        QVERIFY(served->hub().server(DeviceHub::Kind::Pda).isListening());
+        QVERIFY(served->hub().isListening(DeviceHub::Kind::Pda));
         QVERIFY(served->station().CodePageReady);
+    }
+
+    // The connection cap per device port is a setting, 1,000 when the file names none.
+    void deviceConnectionCapComesFromTheSettings()
+    {
+        MainFixture f;
+        f.writeSettings(QStringLiteral("S"));
+        f.addShop();
+        QCOMPARE(f.make()->settings().deviceMaxConnections, 1000);
+        QSettings(f.settingsPath, QSettings::IniFormat).setValue(QStringLiteral("DEVICES/MaxConnections"), 2);
+        auto m = f.make();
+        QCOMPARE(m->settings().deviceMaxConnections, 2);
+        m->FormShow();
+        QVERIFY(m->hub().isListening(DeviceHub::Kind::Smpo));
+        std::vector<std::unique_ptr<QTcpSocket>> apps;
+        for (int i = 0; i < 3; ++i) {
+            apps.push_back(std::make_unique<QTcpSocket>());
+            apps.back()->connectToHost(QHostAddress::LocalHost, m->hub().port(DeviceHub::Kind::Smpo));
+            QVERIFY(apps.back()->waitForConnected(5000));
+        }
+        QTRY_COMPARE(apps[2]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(apps[0]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(apps[1]->state(), QAbstractSocket::ConnectedState);
     }
 
     void missingShopRowEndsQuietly()

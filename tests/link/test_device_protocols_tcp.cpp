@@ -4,11 +4,14 @@
 #include "core/password.h"
 #include "link/fake_context.h"
 #include "link/fake_picking_actions.h"
+#include "link/hub_thread.h"
 #include "link/link_fixture.h"
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "link/smart_picking_protocol.h"
 #include "orders/order_fixtures.h"
+#include "orders/order_save.h"
+#include "picking/picking_send.h"
 
 #include <QTest>
 
@@ -75,6 +78,65 @@ struct Hub
     FakePickingActions actions;
     DeviceHub hub;
 };
+
+// The hub as the program runs it: on its own thread with its own connection, while the
+// test thread plays the office on the fixture's connection.
+struct ThreadedHub
+{
+    ThreadedHub()
+    {
+        Database& db = t.db();
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회"), .tel = kTel, .level = 75});
+        addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
+        addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+        QObject::connect(&hub, &DeviceHubThread::boardChanged,
+                         [this](int change, const QString& regdate, qint64 saleNo) {
+                             DeviceHubThread::applyBoardChange(board, change, regdate, saleNo);
+                         });
+        DeviceHubThread::Config c;
+        c.db = db.config();
+        c.ports = {0, 0, 0, 0};
+        c.lockTimeoutMs = 1000;
+        if (!hub.start(c))
+            throw std::runtime_error(hub.errorString().toStdString());
+    }
+
+    std::unique_ptr<TestClient> client(DeviceHub::Kind kind)
+    {
+        auto c = std::make_unique<TestClient>();
+        if (!c->connectTo(hub.port(kind)))
+            throw std::runtime_error("cannot connect to the test hub");
+        return c;
+    }
+
+    // Waits until the hub's connection waits for a lock the office holds.
+    bool hubWaitsForLock()
+    {
+        if (!usingPostgres())
+            return true; // SQLite shows no waiter; the write lock is taken at BEGIN
+        auto probe = t.secondConnection();
+        return QTest::qWaitFor(
+            [&] { return probe->QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted"), {}) != u"0"; },
+            5000);
+    }
+
+    TestDatabase t;
+    RecordingBoard board;
+    DeviceHubThread hub;
+};
+
+const QString kLogin = QStringLiteral("OUTPS0001|0^1234$");
+const QString kOrder1 = QStringLiteral("OUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1$");
+const QString kOrder2 = QStringLiteral("OUTPS0005|5|7|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|2^1|새우깡|120g|개|x|5|6|24|8801|0|1$");
+
+QStringList exchangeWith(TestClient& c, const QString& text, int expected = 1)
+{
+    const int before = int(c.replies().size());
+    c.send(text);
+    c.waitForReplies(before + expected);
+    return c.replies().mid(before);
+}
 
 } // namespace
 
@@ -273,6 +335,135 @@ private Q_SLOTS:
             value(db, QStringLiteral(
                           R"(SELECT delivery_state || '|' || delivery_quantity FROM "sale_detail_tmp")")),
             QStringLiteral("1|0"));
+    }
+
+    // A device request that meets a lock another connection holds fails at the hub's limit
+    // with its NO reply and stores nothing; the request that waited behind it is served,
+    // and the same order goes through once the lock is gone.
+    void lockedRowFailsTheDeviceRequestAtItsLimit()
+    {
+        ThreadedHub h;
+        Database& office = h.t.db();
+        auto pda = h.client(DeviceHub::Kind::Pda);
+        auto app = h.client(DeviceHub::Kind::Smpo);
+        QCOMPARE(exchangeWith(*pda, kLogin), QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
+        QCOMPARE(exchangeWith(*pda, kOrder1), QStringList{QStringLiteral("OUTS0005|7^OK$")});
+        const QString lines = QStringLiteral(R"(SELECT COUNT(*) || '/' || SUM(order_quantity) FROM "sale_detail_tmp")");
+        {
+            Transaction tx(office);
+            // The office holds the partner's open order (SQLite: the write lock).
+            office.select(QStringLiteral(R"(SELECT sale_no FROM "sale_master_tmp" WHERE member_srl = 7)") +
+                          (usingPostgres() ? QStringLiteral(" FOR UPDATE") : QString()));
+            pda->send(kOrder2);
+            QVERIFY(h.hubWaitsForLock());
+            app->send(QStringLiteral("SMPOL0000^1$"));
+            QVERIFY(pda->waitForReplies(3));
+            QCOMPARE(pda->replies().last(), QStringLiteral("OUTS0005|7^NO$"));
+            QVERIFY(app->waitForReplies(1));
+            QCOMPARE(app->replies(), QStringList{QStringLiteral("SMPOS0000^OK$")});
+            QCOMPARE(value(office, lines), QStringLiteral("1/10"));
+        }
+        QCOMPARE(exchangeWith(*pda, kOrder2), QStringList{QStringLiteral("OUTS0005|7^OK$")});
+        QCOMPARE(value(office, lines), QStringLiteral("2/18"));
+    }
+
+    // The office saves a PDA order while the same PDA adds to it: the device waits for the
+    // office's commit and adds on top of what the office stored; the order's total is the
+    // sum of its lines.
+    void deviceOrderWhileTheOfficeSavesTheSameOrder()
+    {
+        ThreadedHub h;
+        Database& office = h.t.db();
+        auto pda = h.client(DeviceHub::Kind::Pda);
+        QCOMPARE(exchangeWith(*pda, kLogin), QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
+        QCOMPARE(exchangeWith(*pda, kOrder1), QStringList{QStringLiteral("OUTS0005|7^OK$")});
+        QTRY_COMPARE(h.board.calls.size(), 1); // the board heard of it, queued
+        const QString regdate = value(office, QStringLiteral(R"(SELECT regdate FROM "sale_master_tmp")"));
+        const qint64 saleNo = value(office, QStringLiteral(R"(SELECT sale_no FROM "sale_master_tmp")")).toLongLong();
+
+        ScriptedDialogs dialogs;
+        Station station(office, dialogs);
+        NullOrderBoard none;
+        SaleOrder order;
+        order.memberSrl = 7;
+        order.orderCode = regdate + QStringLiteral("%1").arg(saleNo, 5, 10, QLatin1Char('0'));
+        order.loaded = ReadOrderSnapshot(office, regdate, saleNo);
+        SaleLine first;
+        first.goodsSrl = 1;
+        first.goodsName = QStringLiteral("새우깡");
+        first.price = 1000;
+        first.pieces = 12;
+        first.loaded = true;
+        order.lines = {first};
+        {
+            Transaction outer(office); // the save joins it: its locks stay until the commit below
+            QCOMPARE(SaveSaleOrder(station, none, order).outcome, SaveOutcome::Changed);
+            pda->send(kOrder2);
+            QVERIFY(h.hubWaitsForLock());
+            outer.commit();
+        }
+        QVERIFY(pda->waitForReplies(3));
+        QCOMPARE(pda->replies().last(), QStringLiteral("OUTS0005|7^OK$"));
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 1)")),
+                 QStringLiteral("17"));
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 2)")),
+                 QStringLiteral("3"));
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(sale_price) FROM "sale_master_tmp")")),
+                 value(office, QStringLiteral(R"(SELECT SUM(order_price * order_quantity) FROM "sale_detail_tmp")")));
+    }
+
+    // A phone confirms an order the office is sending to picking: the confirmation waits
+    // for the send, then delivers the order once; the picking system and the board hear of it.
+    void phoneConfirmsWhileTheOfficeSendsToPicking()
+    {
+        ThreadedHub h;
+        Database& office = h.t.db();
+        office.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+            sale_price) VALUES ('20240305', 1, 7, 1, 30000))"));
+        office.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+            order_quantity, order_price, delivery_quantity, delivery_price, delivery_state)
+            VALUES ('20240305', 1, 1, '새우깡', 30, 1000, 30, 1000, 1))"));
+        auto phone = h.client(DeviceHub::Kind::Smp);
+        auto picking = h.client(DeviceHub::Kind::Picking);
+        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^1234$")),
+                 QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
+        QTRY_COMPARE(h.hub.grdsmartconnect().cell(3, 0), QStringLiteral("홍길동"));
+        {
+            Transaction tx(office);
+            QCOMPARE(SendOrderToPicking(office, QStringLiteral("20240305"), 1, 7).result, PickingSendResult::Sent);
+            phone->send(QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$"));
+            QVERIFY(h.hubWaitsForLock());
+            tx.commit();
+        }
+        QVERIFY(phone->waitForReplies(2));
+        QCOMPARE(phone->replies().last(), QStringLiteral("SMPS0010|7|20240305|1^OK$"));
+        QVERIFY(picking->waitForReplies(1));
+        QCOMPARE(picking->replies(), QStringList{QStringLiteral("STS0010^OK$")});
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), QStringLiteral("1"));
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")), QStringLiteral("0"));
+        QTRY_VERIFY(h.board.calls.contains(QStringLiteral("Delete1 20240305 1")));
+    }
+
+    // A phone's print waits for the printer's answer without holding the hub: other
+    // devices are served meanwhile, the phone's next request waits its turn.
+    void printRequestHoldsOnlyItsPhone()
+    {
+        ThreadedHub h;
+        QList<quint64> tickets;
+        QObject::connect(&h.hub, &DeviceHubThread::printRequested,
+                         [&](quint64 ticket, const QString&, const QString&, int, int) { tickets << ticket; });
+        auto phone = h.client(DeviceHub::Kind::Smp);
+        auto pda = h.client(DeviceHub::Kind::Pda);
+        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^1234$")),
+                 QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
+        phone->send(QStringLiteral("SMPL0020|7|20240305|1|5^0|0$SMPL0000^x$"));
+        QTRY_COMPARE(tickets.size(), 1);
+        QCOMPARE(exchangeWith(*pda, QStringLiteral("OUTPS0000|5^x$")), QStringList{QStringLiteral("OUTS0000^OK$")});
+        QVERIFY(phone->staysAt(1));
+        h.hub.printFinished(tickets[0], false);
+        QVERIFY(phone->waitForReplies(3));
+        QCOMPARE(phone->replies().mid(1),
+                 QStringList({QStringLiteral("SMPS0020^NO$"), QStringLiteral("SMPS0000^OK$")}));
     }
 };
 

@@ -82,22 +82,25 @@ private Q_SLOTS:
     void connectionsBeyondTheCapAreClosedAtOnce()
     {
         HubFixture f;
+        // The cap is a setting; a small one keeps the test quick.
+        constexpr int kCap = 256;
+        f.hub.server(Kind::Smpo).setMaxConnections(kCap);
         std::vector<std::unique_ptr<TestClient>> clients;
         // Connected without waiting, so the server accepts them as they come.
-        for (int i = 0; i < DeviceServer::kMaxConnections; ++i) {
+        for (int i = 0; i < kCap; ++i) {
             clients.push_back(std::make_unique<TestClient>());
             clients.back()->socket.connectToHost(QHostAddress::LocalHost, f.hub.port(Kind::Smpo));
             if (i % 32 == 31)
                 QTest::qWait(20);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.hub.server(Kind::Smpo).connectionCount(), DeviceServer::kMaxConnections,
+        QTRY_COMPARE_WITH_TIMEOUT(f.hub.server(Kind::Smpo).connectionCount(), kCap,
                                   20000);
         auto extra = f.client(Kind::Smpo);
         QVERIFY(extra->waitForClosed());
-        QCOMPARE(f.hub.server(Kind::Smpo).connectionCount(), DeviceServer::kMaxConnections);
+        QCOMPARE(f.hub.server(Kind::Smpo).connectionCount(), kCap);
         // A freed place is taken again.
         clients.front()->socket.disconnectFromHost();
-        QTRY_COMPARE(f.hub.server(Kind::Smpo).connectionCount(), DeviceServer::kMaxConnections - 1);
+        QTRY_COMPARE(f.hub.server(Kind::Smpo).connectionCount(), kCap - 1);
         auto again = f.client(Kind::Smpo);
         again->send(QStringLiteral("SMPOL0000^1$"));
         QVERIFY(again->waitForReplies(1));

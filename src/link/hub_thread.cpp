@@ -1,0 +1,342 @@
+#include "link/hub_thread.h"
+
+#include "core/grid_model.h"
+#include "core/message_dialogs.h"
+#include "core/station.h"
+#include "link/pda_protocol.h"
+#include "link/picking_protocol.h"
+#include "link/smart_order_protocol.h"
+#include "link/smart_picking_protocol.h"
+#include "picking/picking_actions.h"
+#include "picking/picking_confirm.h"
+#include "picking/picking_notice.h"
+
+#include <QHash>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace velmora {
+
+namespace {
+
+// Each open device connection costs descriptors; the usual soft limit (1024) is far below
+// a thousand ordering apps per port.
+void raiseDescriptorLimit()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
+GridModel* makeList(QObject* parent)
+{
+    auto* list = new GridModel(4, 0, 0, parent);
+    const QList<int> widths = DeviceHub::connectionListWidths();
+    for (int c = 0; c < widths.size(); ++c)
+        list->setColumnWidth(c, widths[c]);
+    return list;
+}
+
+// A device request never opens a dialog: what would have been shown goes to standard error.
+class LoggedDialogs : public MessageDialogs
+{
+public:
+    int ShowMessageDialog(const QString& caption, int, const QString& text) override
+    {
+        std::fprintf(stderr, "velmora: device hub: %s: %s\n", qPrintable(caption),
+                     qPrintable(QString(text).replace(u'\r', u' ')));
+        return 0;
+    }
+};
+
+} // namespace
+
+struct DeviceHubThread::Worker
+{
+    // Order board changes leave the hub as queued signals.
+    class Board : public OrderBoardListener
+    {
+    public:
+        explicit Board(DeviceHubThread& owner) : m_owner(owner) {}
+        void MasterRowAdd1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Add1, d, n); }
+        void MasterRowAdd2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Add2, d, n); }
+        void MasterRowReLoad1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(ReLoad1, d, n); }
+        void MasterRowReLoad2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(ReLoad2, d, n); }
+        void MasterRowDelete1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Delete1, d, n); }
+        void MasterRowDelete2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Delete2, d, n); }
+
+    private:
+        DeviceHubThread& m_owner;
+    };
+
+    // What the picking phones and the picking system ask of the program, done on the hub's
+    // connection; the status board and the printer are the windows' and hear of it by signal.
+    class Picking : public PickingActions, public PickingNotice
+    {
+    public:
+        Picking(DeviceHubThread& owner, Database& db, Board& board) : m_owner(owner), m_db(db), m_board(board) {}
+        DeviceHub* hub = nullptr;
+
+        bool confirmPicking(const QString& regdate, const QString& saleNo, const QString& position,
+                            const QString& staffSrl) override
+        {
+            PickingOutcome outcome = PickingOutcome::NotConfirmed;
+            try {
+                outcome = PickingOK(m_db, *this, regdate, saleNo, position, staffSrl);
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "velmora: picking confirmation %s/%s: %s\n", qPrintable(regdate),
+                             qPrintable(saleNo), qPrintable(e.text()));
+                return false; // rolled back; the order stays open
+            }
+            if (outcome == PickingOutcome::NotConfirmed)
+                return false;
+            // A confirmed order is no longer open: the board drops it at once.
+            const QString date = regdate.trimmed();
+            const qint64 number = saleNo.trimmed().toLongLong();
+            m_board.MasterRowDelete1(date, number);
+            m_board.MasterRowDelete2(date, number);
+            return true;
+        }
+        void linePicked(const QString& memberSrl, const QString& regdate, const QString& saleNo) override
+        {
+            Q_EMIT m_owner.linePicked(memberSrl, regdate, saleNo);
+        }
+        bool printOrderSheet(const QString&, const QString&, int, int) override
+        {
+            return false; // the printer is the windows': only the answer by signal serves
+        }
+        void printOrderSheetLater(const QString& regdate, const QString& saleNo, int recordState, int direction,
+                                  std::function<void(bool)> done) override
+        {
+            const quint64 ticket = ++m_lastTicket;
+            m_prints.insert(ticket, std::move(done));
+            Q_EMIT m_owner.printRequested(ticket, regdate, saleNo, recordState, direction);
+        }
+        void printFinished(quint64 ticket, bool printed)
+        {
+            if (auto done = m_prints.take(ticket))
+                done(printed);
+        }
+        void sendToPicking(const QString& text) override
+        {
+            if (hub)
+                hub->server(DeviceKind::Picking).sendToAll(text);
+        }
+        void refreshPickingBoard() override { Q_EMIT m_owner.pickingBoardChanged(); }
+
+    private:
+        DeviceHubThread& m_owner;
+        Database& m_db;
+        Board& m_board;
+        quint64 m_lastTicket = 0;
+        QHash<quint64, std::function<void(bool)>> m_prints;
+    };
+
+    Worker(DeviceHubThread& owner, const Config& config)
+        : db(std::make_unique<Database>(hubConfig(config))), station(*db, dialogs), board(owner),
+          picking(owner, *db, board)
+    {
+        QString error;
+        if (!db->open(&error))
+            std::fprintf(stderr, "velmora: device hub database: %s\n", qPrintable(error));
+        station.StationMode = QStringLiteral("S");
+        station.ShopTel = config.shopTel;
+        station.WorkstationId = config.workstationId;
+        station.CodePageReady = config.codePageReady;
+        hub = std::make_unique<DeviceHub>(station, board);
+        picking.hub = hub.get();
+        hub->setProtocol(DeviceKind::Pda, std::make_unique<PdaProtocol>());
+        hub->setProtocol(DeviceKind::Picking, std::make_unique<PickingProtocol>(picking));
+        hub->setProtocol(DeviceKind::Smp, std::make_unique<SmartPickingProtocol>(picking));
+        hub->setProtocol(DeviceKind::Smpo, std::make_unique<SmartOrderProtocol>());
+        for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
+            DeviceServer& server = hub->server(kind);
+            server.setMaxConnections(config.maxConnections);
+            QObject::connect(&server, &DeviceServer::requestFailed, hub.get(),
+                             [&owner](const QString& code, const QString& reason) {
+                                 std::fprintf(stderr, "velmora: device request %s failed: %s\n",
+                                              qPrintable(code), qPrintable(reason));
+                                 Q_EMIT owner.requestFailed(code, reason);
+                             });
+            if (GridModel* list = server.connectionList())
+                QObject::connect(&server, &DeviceServer::connectionListChanged, hub.get(), [&owner, kind, list] {
+                    QList<QStringList> rows;
+                    for (int r = list->firstDataRow(); r <= list->lastDataRow(); ++r)
+                        rows << list->rowCells(r);
+                    Q_EMIT owner.connectionRows(int(kind), rows);
+                });
+        }
+    }
+
+    static DbConfig hubConfig(const Config& config)
+    {
+        DbConfig c = config.db;
+        c.lockTimeoutMs = config.lockTimeoutMs;
+        c.statementTimeoutMs = config.statementTimeoutMs;
+        return c;
+    }
+
+    // Destroyed in reverse: the servers go before the connection they use.
+    std::unique_ptr<Database> db;
+    LoggedDialogs dialogs;
+    Station station;
+    Board board;
+    Picking picking;
+    std::unique_ptr<DeviceHub> hub;
+};
+
+void DeviceHubThread::applyBoardChange(OrderBoardListener& board, int change, const QString& regdate,
+                                       qint64 saleNo)
+{
+    switch (change) {
+    case Add1:
+        board.MasterRowAdd1(regdate, saleNo);
+        break;
+    case Add2:
+        board.MasterRowAdd2(regdate, saleNo);
+        break;
+    case ReLoad1:
+        board.MasterRowReLoad1(regdate, saleNo);
+        break;
+    case ReLoad2:
+        board.MasterRowReLoad2(regdate, saleNo);
+        break;
+    case Delete1:
+        board.MasterRowDelete1(regdate, saleNo);
+        break;
+    case Delete2:
+        board.MasterRowDelete2(regdate, saleNo);
+        break;
+    default:
+        break;
+    }
+}
+
+DeviceHubThread::DeviceHubThread(QObject* parent)
+    : QObject(parent), m_pdaList(makeList(this)), m_smartList(makeList(this))
+{
+    m_thread.setObjectName(QStringLiteral("device hub"));
+    connect(this, &DeviceHubThread::connectionRows, this, &DeviceHubThread::setRows, Qt::QueuedConnection);
+}
+
+DeviceHubThread::~DeviceHubThread()
+{
+    stop();
+}
+
+void DeviceHubThread::onHub(const std::function<void()>& fn)
+{
+    if (m_thread.isRunning() && m_anchor)
+        QMetaObject::invokeMethod(m_anchor.get(), fn, Qt::BlockingQueuedConnection);
+}
+
+bool DeviceHubThread::start(const Config& config)
+{
+    stop();
+    raiseDescriptorLimit();
+    m_anchor = std::make_unique<QObject>();
+    m_anchor->moveToThread(&m_thread);
+    m_thread.start();
+    bool ok = false;
+    onHub([&] {
+        m_worker = std::make_unique<Worker>(*this, config);
+        DeviceHub& hub = *m_worker->hub;
+        ok = hub.listen(config.ports);
+        m_failedPorts = hub.failedPorts();
+        m_error = hub.errorString();
+        for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
+            m_listening[size_t(kind)] = hub.server(kind).isListening();
+            m_ports[size_t(kind)] = hub.port(kind);
+        }
+    });
+    return ok;
+}
+
+bool DeviceHubThread::isListening() const
+{
+    for (bool on : m_listening)
+        if (on)
+            return true;
+    return false;
+}
+
+void DeviceHubThread::stopServing()
+{
+    onHub([this] {
+        if (m_worker)
+            m_worker->hub->stopServing();
+    });
+    m_listening.fill(false);
+}
+
+void DeviceHubThread::sendGoodbyes(int msecs)
+{
+    onHub([this, msecs] {
+        if (m_worker)
+            m_worker->hub->sendGoodbyes(msecs);
+    });
+    m_listening.fill(false);
+}
+
+void DeviceHubThread::stop()
+{
+    onHub([this] {
+        if (m_worker)
+            m_worker->hub->close();
+        m_worker.reset();
+    });
+    m_thread.quit();
+    m_thread.wait();
+    m_anchor.reset();
+    m_listening.fill(false);
+}
+
+void DeviceHubThread::sendToPicking(const QString& text)
+{
+    if (!m_thread.isRunning() || !m_anchor)
+        return;
+    QMetaObject::invokeMethod(
+        m_anchor.get(),
+        [this, text] {
+            if (m_worker)
+                m_worker->picking.sendToPicking(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceHubThread::printFinished(quint64 ticket, bool printed)
+{
+    if (!m_thread.isRunning() || !m_anchor)
+        return;
+    QMetaObject::invokeMethod(
+        m_anchor.get(),
+        [this, ticket, printed] {
+            if (m_worker)
+                m_worker->picking.printFinished(ticket, printed);
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceHubThread::runOnHub(const std::function<void(DeviceHub&, Database&)>& fn)
+{
+    onHub([&] {
+        if (m_worker)
+            fn(*m_worker->hub, *m_worker->db);
+    });
+}
+
+void DeviceHubThread::setRows(int kind, const QList<QStringList>& rows)
+{
+    GridModel* list = kind == int(DeviceKind::Pda) ? m_pdaList : kind == int(DeviceKind::Smp) ? m_smartList : nullptr;
+    if (list)
+        list->setDataRows(std::vector<QStringList>(rows.cbegin(), rows.cend()));
+}
+
+} // namespace velmora
