@@ -41,4 +41,12 @@ inline std::optional<qint64> mulChecked(qint64 a, qint64 b)
     return r;
 }
 
+inline qint64 mulOrThrow(qint64 a, qint64 b, const char* what = "product out of range")
+{
+    const auto r = mulChecked(a, b);
+    if (!r)
+        throw NumberRangeError(what);
+    return *r;
+}
+
 } // namespace velmora

@@ -12,7 +12,7 @@ using picking::forUpdate;
 
 namespace {
 
-Params keyOf(const QString& regdate, qint64 saleNo)
+Params sendKeyOf(const QString& regdate, qint64 saleNo)
 {
     return {{"vregdate", regdate}, {"vsaleno", saleNo}};
 }
@@ -35,7 +35,7 @@ PickingSendOutcome SendOrderToPicking(Database& db, const QString& regdate, qint
     db.EnsureConnected();
     Transaction tx(db);
     db.lockKey(picking::kSequenceLock);
-    const Params key = keyOf(regdate, saleNo);
+    const Params key = sendKeyOf(regdate, saleNo);
     Params check = key;
     check.insert(QStringLiteral("vmembersrl"), memberSrl);
     QList<qint64> states;
@@ -133,7 +133,7 @@ SequenceOutcome ChangePickingSequence(Database& db, const QString& regdate, qint
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (order.at(i).number == numbers.at(i))
             continue;
-        Params p = keyOf(order.at(i).regdate, order.at(i).saleNo);
+        Params p = sendKeyOf(order.at(i).regdate, order.at(i).saleNo);
         p.insert(QStringLiteral("vno"), numbers.at(i));
         if (db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_no = :vno
                                              WHERE regdate = :vregdate AND sale_no = :vsaleno AND delivery_state = 2)"),
@@ -151,7 +151,7 @@ PickingCancelResult CancelPicking(Database& db, const QString& regdate, qint64 s
     db.EnsureConnected();
     Transaction tx(db);
     db.lockKey(picking::kSequenceLock);
-    const Params key = keyOf(regdate, saleNo);
+    const Params key = sendKeyOf(regdate, saleNo);
     // The order row first: a phone reporting a picked line waits for it, and the count
     // below is read after whatever it committed.
     QString status;

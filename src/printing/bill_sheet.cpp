@@ -17,22 +17,6 @@ const QByteArray BarcodeCommand("\x1D\x68\x32\x1D\x6B\x02", 6); // GS h 50, GS k
 const QByteArray FeedAndCut("\x1B\x64\x04\x1B\x69", 5);         // ESC d 4, ESC i
 const QString Dashes = QString(42, u'-');
 
-qint64 checkedAdd(qint64 a, qint64 b)
-{
-    qint64 r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw NumberRangeError("sheet sum out of range");
-    return r;
-}
-
-qint64 checkedMul(qint64 a, qint64 b)
-{
-    qint64 r = 0;
-    if (__builtin_mul_overflow(a, b, &r))
-        throw NumberRangeError("sheet amount out of range");
-    return r;
-}
-
 QString R(int n, const QString& s)
 {
     return PadLeft(s, QStringLiteral(" "), n);
@@ -169,8 +153,8 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
             sinceCut = 1;
         }
         ++n;
-        const qint64 amount = checkedMul(g.quantity, g.price);
-        total = checkedAdd(total, amount);
+        const qint64 amount = mulOrThrow(g.quantity, g.price, "sheet amount out of range");
+        total = addOrThrow(total, amount, "sheet sum out of range");
         const QuantitySplit s = SplitQuantity(g.quantity, g.boxInEa, g.ballInEa);
         line(L(5, QString::number(n)) + u' ' + g.goodsName);
         line(QStringLiteral("      ") + R(3, QString::number(s.cases)) + QStringLiteral("B,") +
@@ -187,12 +171,12 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
             line(QStringLiteral("                반품금액 : ") + R(15, QStringLiteral("-") + F(total)));
             line(QStringLiteral("              현재미수액 : ") + R(15, receivableText));
             line(Dashes);
-            line(QStringLiteral("                미수합계 : ") + R(15, F(checkedAdd(receivable, -total))));
+            line(QStringLiteral("                미수합계 : ") + R(15, F(addOrThrow(receivable, -total, "sheet sum out of range"))));
         } else {
             line(QStringLiteral("                주문금액 : ") + R(15, F(total)));
             line(QStringLiteral("              현재미수액 : ") + R(15, receivableText));
             line(Dashes);
-            line(QStringLiteral("                미수합계 : ") + R(15, F(checkedAdd(receivable, total))));
+            line(QStringLiteral("                미수합계 : ") + R(15, F(addOrThrow(receivable, total, "sheet sum out of range"))));
         }
     } else {
         // The sheet shows the amount that was booked: the lines less the order's discount.
