@@ -152,6 +152,14 @@ private:
 // A migrated database, a station and a listening hub on free ports. The PDA server speaks
 // OUTPS/OUTS, the phone server SMPL/SMPS (identity in header field 4), the order app
 // SMPOL/SMPOS; the picking server has no protocol unless a test sets one.
+inline std::unique_ptr<TestClient> ConnectedClient(quint16 port)
+{
+    auto c = std::make_unique<TestClient>();
+    if (!c->connectTo(port))
+        throw std::runtime_error("cannot connect to the test hub");
+    return c;
+}
+
 struct HubFixture
 {
     HubFixture() : station(t.db(), dialogs), hub(station, board)
@@ -168,13 +176,7 @@ struct HubFixture
             throw std::runtime_error(hub.errorString().toStdString());
     }
 
-    std::unique_ptr<TestClient> client(DeviceHub::Kind kind)
-    {
-        auto c = std::make_unique<TestClient>();
-        if (!c->connectTo(hub.port(kind)))
-            throw std::runtime_error("cannot connect to the test hub");
-        return c;
-    }
+    std::unique_ptr<TestClient> client(DeviceHub::Kind kind) { return ConnectedClient(hub.port(kind)); }
 
     qint64 count(const QString& sql, const Params& params = {})
     {

@@ -52,13 +52,7 @@ struct Hub
             throw std::runtime_error(hub.errorString().toStdString());
     }
 
-    std::unique_ptr<TestClient> client(DeviceHub::Kind kind)
-    {
-        auto c = std::make_unique<TestClient>();
-        if (!c->connectTo(hub.port(kind)))
-            throw std::runtime_error("cannot connect to the test hub");
-        return c;
-    }
+    std::unique_ptr<TestClient> client(DeviceHub::Kind kind) { return ConnectedClient(hub.port(kind)); }
 
     // Sends one text and returns the replies it brought.
     QStringList exchange(TestClient& c, const QString& text, int expected = 1)
@@ -102,13 +96,7 @@ struct ThreadedHub
             throw std::runtime_error(hub.errorString().toStdString());
     }
 
-    std::unique_ptr<TestClient> client(DeviceHub::Kind kind)
-    {
-        auto c = std::make_unique<TestClient>();
-        if (!c->connectTo(hub.port(kind)))
-            throw std::runtime_error("cannot connect to the test hub");
-        return c;
-    }
+    std::unique_ptr<TestClient> client(DeviceHub::Kind kind) { return ConnectedClient(hub.port(kind)); }
 
     // Waits until the hub's connection waits for a lock the office holds.
     bool hubWaitsForLock()
