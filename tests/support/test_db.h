@@ -25,6 +25,7 @@ public:
 private:
     DbConfig m_config;
     QString m_tempFile;
+    bool m_migrated;
     std::unique_ptr<Database> m_db;
 };
 
