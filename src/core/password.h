@@ -15,10 +15,11 @@ struct PasswordCheck
 QString hashPassword(const QString& password);
 bool isPasswordHash(const QString& stored);
 // Compares a typed password with a stored value, hashed or (from older rows) clear text.
+// A hash and password that matched once in this process match again without the slow check.
 PasswordCheck checkPassword(const QString& stored, const QString& password);
 
 // How many salted hashes checkPassword has verified so far in this process (the slow part
-// of a login; benchmarks and tests count them).
+// of a first login; benchmarks and tests count them).
 quint64 slowPasswordChecks();
 
 // Keyed BLAKE2b digest of a password (hex, 64 characters): finds a password's row by an

@@ -79,6 +79,28 @@ private Q_SLOTS:
         QCOMPARE(StaffUsingPassword(db, QStringLiteral("pw-7"), 7), qint64(0));
     }
 
+    // A hub hears the same devices log in all day: a hash and password that checked out once
+    // are not checked slowly again; anything else still is.
+    void repeatLoginSkipsTheSlowCheck()
+    {
+        const QString hash = hashPassword(QStringLiteral("4321"));
+        quint64 before = slowPasswordChecks();
+        QVERIFY(checkPassword(hash, QStringLiteral("4321")).match);
+        QVERIFY(checkPassword(hash, QStringLiteral("4321")).match);
+        QCOMPARE(slowPasswordChecks() - before, quint64(1));
+
+        before = slowPasswordChecks();
+        QVERIFY(!checkPassword(hash, QStringLiteral("4322")).match);
+        QVERIFY(!checkPassword(hash, QStringLiteral("4322")).match);
+        QCOMPARE(slowPasswordChecks() - before, quint64(2));
+
+        // The same password under a new salt (a changed password row) is checked anew.
+        const QString again = hashPassword(QStringLiteral("4321"));
+        before = slowPasswordChecks();
+        QVERIFY(checkPassword(again, QStringLiteral("4321")).match);
+        QCOMPARE(slowPasswordChecks() - before, quint64(1));
+    }
+
     void oldRowsGetHashAndDigestAtLogin()
     {
         TestDatabase t;
