@@ -15,13 +15,16 @@ export VELMORA_TEST_PG_HOST=127.0.0.1 VELMORA_TEST_PG_PORT=$pgport VELMORA_TEST_
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # Both builds: shared libraries (one link each instead of one per test program) compiled as
-# unity builds, -O1 and line-table debug information (-g1: backtraces keep function, file
-# and line).
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-        -DVELMORA_SHARED_LIBS=ON -DVELMORA_UNITY=ON)
+# unity builds with line-table debug information (-g1: backtraces keep function, file and
+# line). The plain build is GCC at -O1; the sanitized one is Clang at -O0, which compiles
+# it in about half GCC's time and whose sanitizers catch more (an uninitialised pointer
+# read in an event filter, for one).
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SHARED_LIBS=ON -DVELMORA_UNITY=ON)
 for variant in build build-asan; do
-    extra=()
-    [ "$variant" = build-asan ] && extra=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)
+    extra=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+    [ "$variant" = build-asan ] && extra=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                                         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG"
+                                         -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)
     cmake -S . -B "$variant" "${common[@]}" "${extra[@]}" >/dev/null
     cmake --build "$variant" -j "$jobs"
     for driver in QSQLITE QPSQL; do

@@ -416,7 +416,7 @@ void Tgoodsf::btncategoryClick()
     hidePopup();
     Tcategoryf w(m_station, this);
     // After a save the list returns to the category (and subcategory) it showed.
-    auto current = [this](GridModel& m, Grid* g, int col) { return cellNumber(m, col, g->currentGridRow()); };
+    auto current = [](GridModel& m, Grid* g, int col) { return cellNumber(m, col, g->currentGridRow()); };
     w.categoriesSaved = [this, current] {
         const qint64 menu = current(*m_menu, grdmenu, 0);
         menuReload();
@@ -502,7 +502,7 @@ void Tgoodsf::btnpriceeditClick()
     hidePopup();
     Tpriceeditf w(m_station, this);
     execPriceEdit(w);
-    if (w.done())
+    if (w.pricesChanged())
         btnrefreshClick();
 }
 

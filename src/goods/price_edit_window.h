@@ -30,7 +30,7 @@ public:
     // The rates as typed, matched to their levels.
     PriceRates rates() const;
     // True once the prices were changed.
-    bool done() const { return m_done; }
+    bool pricesChanged() const { return m_done; }
 
     GridModel& companyModel() { return *m_company; }
     GridModel& memberModel() { return *m_member; }

@@ -74,15 +74,17 @@ public:
     GridModel& goodsModel() { return *m_goods; }
     GridModel& saleModel() { return *m_sale; }
 
-    QLineEdit *txtcompany, *txtkeywordgoods;
-    QLabel *lbltotaltab, *lblordercode, *lblstate;
-    QRadioButton *rdoout, *rdooutreturn;
-    Grid *grdmenu, *grdmenuitem, *grdgoods, *grdsale;
-    QPushButton *btnssearchgoods, *btnadd, *btnsaledel, *btnsaleok, *btnsalecancel, *btnclose;
-    QFrame* pnlfixadd;
-    QLabel* lblfixtitle;
-    QLineEdit *txtfixprice, *txtfixbox, *txtfixball, *txtfixea;
-    QPushButton *btnfixadd, *btnfixcancel;
+    // Null until built: the event filter hears the children being added while the window is made.
+    QLineEdit *txtcompany = nullptr, *txtkeywordgoods = nullptr;
+    QLabel *lbltotaltab = nullptr, *lblordercode = nullptr, *lblstate = nullptr;
+    QRadioButton *rdoout = nullptr, *rdooutreturn = nullptr;
+    Grid *grdmenu = nullptr, *grdmenuitem = nullptr, *grdgoods = nullptr, *grdsale = nullptr;
+    QPushButton *btnssearchgoods = nullptr, *btnadd = nullptr, *btnsaledel = nullptr, *btnsaleok = nullptr,
+                *btnsalecancel = nullptr, *btnclose = nullptr;
+    QFrame *pnlfixadd = nullptr;
+    QLabel *lblfixtitle = nullptr;
+    QLineEdit *txtfixprice = nullptr, *txtfixbox = nullptr, *txtfixball = nullptr, *txtfixea = nullptr;
+    QPushButton *btnfixadd = nullptr, *btnfixcancel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -31,7 +31,7 @@ Tmembergroupf::Tmembergroupf(Station& station, QWidget* parent)
     m_group->setColumnWidth(0, 0);
     m_group->setColumnWidth(1, 210);
     // Group 0 keeps its name.
-    m_group->canEdit = [this](int col, int row) { return col == 1 && row > 1; };
+    m_group->canEdit = [](int col, int row) { return col == 1 && row > 1; };
     m_member->setHeaders({QStringLiteral("선 택"), QStringLiteral("거래처번호"), QStringLiteral("거래처상호"),
                           QStringLiteral("전화번호"), QStringLiteral("핸드폰번호"), QStringLiteral("이 름"),
                           QStringLiteral("사업자번호"), QStringLiteral("그룹코드"), QStringLiteral("그룹명"),

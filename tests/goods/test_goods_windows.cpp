@@ -362,7 +362,7 @@ private Q_SLOTS:
                          QStringLiteral("12.5"));
                 w.memberModel().setCell(2, 1, QStringLiteral("0.35"));
                 w.btnokClick();
-                QVERIFY(w.done());
+                QVERIFY(w.pricesChanged());
             }();
             return 1;
         };
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.at(0).type, 2);
         QCOMPARE(f.dialogs.shown.at(0).text,
                  QStringLiteral("할증율은 -100%보다 크고 1,000% 이하로 입력하세요.\r") + named);
-        QVERIFY(!w.done());
+        QVERIFY(!w.pricesChanged());
         QCOMPARE(
             value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
             QStringLiteral("1234"));
@@ -427,7 +427,7 @@ private Q_SLOTS:
             QVERIFY(!w.btnundo->isEnabled()); // nothing to undo yet
             w.companyModel().setCell(2, 1, QStringLiteral("10"));
             w.btnokClick();
-            QVERIFY(w.done());
+            QVERIFY(w.pricesChanged());
         }
         QCOMPARE(
             value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
@@ -438,12 +438,12 @@ private Q_SLOTS:
         w.FormShow();
         QVERIFY(w.btnundo->isEnabled());
         w.btnundoClick();
-        QVERIFY(!w.done());
+        QVERIFY(!w.pricesChanged());
         QCOMPARE(
             value(f.db, QStringLiteral(R"(SELECT company_price1 FROM "goods_price" WHERE goods_srl = 1)")),
             QStringLiteral("770"));
         w.btnundoClick();
-        QVERIFY(w.done());
+        QVERIFY(w.pricesChanged());
         QCOMPARE(f.dialogs.shown.size(), 3);
         QCOMPARE(f.dialogs.shown.at(2).text, QStringLiteral("품목 4개의 출고가를 되돌렸습니다."));
         QCOMPARE(
