@@ -1,9 +1,14 @@
 #include "core/database.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace velmora {
 
@@ -18,6 +23,51 @@ bool isValidIdentifier(const QString& s)
 }
 
 } // namespace
+
+// The hub's and the office's connections are two connections of one program to one SQLite
+// file. SQLite's own busy wait polls with growing sleeps, so a writer that starts its
+// transactions back to back (a bulk price edit) starves the other; here writers of one
+// program queue in arrival order instead. Other programs on the file still meet SQLite's
+// busy wait.
+struct SqliteWriteTurns
+{
+    std::mutex mutex;
+    std::condition_variable turnChanged;
+    quint64 next = 0;
+    quint64 serving = 0;
+    std::set<quint64> abandoned; // tickets whose holders stopped waiting
+
+    bool take(int timeoutMs)
+    {
+        std::unique_lock lock(mutex);
+        const quint64 mine = next++;
+        if (turnChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return serving == mine; }))
+            return true;
+        abandoned.insert(mine);
+        return false;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        ++serving;
+        while (abandoned.erase(serving))
+            ++serving;
+        turnChanged.notify_all();
+    }
+
+    static std::shared_ptr<SqliteWriteTurns> forFile(const QString& path)
+    {
+        static std::mutex registryMutex;
+        static QHash<QString, std::weak_ptr<SqliteWriteTurns>> registry;
+        std::lock_guard lock(registryMutex);
+        std::shared_ptr<SqliteWriteTurns> turns = registry.value(path).lock();
+        if (!turns) {
+            turns = std::make_shared<SqliteWriteTurns>();
+            registry.insert(path, turns);
+        }
+        return turns;
+    }
+};
 
 Database::Database(DbConfig config)
     : m_config(std::move(config)),
@@ -47,6 +97,10 @@ bool Database::open(QString* error)
     if (m_dialect == Dialect::SQLite) {
         db.setDatabaseName(m_config.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000));
+        if (m_config.path != u":memory:" && !m_config.path.isEmpty()) {
+            const QFileInfo file(m_config.path);
+            m_writeTurns = SqliteWriteTurns::forFile(file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
+        }
     } else {
         db.setHostName(m_config.host);
         db.setDatabaseName(m_config.name);
@@ -89,6 +143,15 @@ void Database::close()
             db.close();
     }
     m_inTransaction = false;
+    releaseWriteTurn();
+}
+
+void Database::releaseWriteTurn()
+{
+    if (m_holdsWriteTurn) {
+        m_holdsWriteTurn = false;
+        m_writeTurns->release();
+    }
 }
 
 bool Database::isOpen() const { return QSqlDatabase::contains(m_connectionName) && handle().isOpen(); }
@@ -286,11 +349,18 @@ void Database::StartWork()
 {
     if (m_inTransaction)
         return;
+    if (m_writeTurns) {
+        if (!m_writeTurns->take(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000))
+            throw DbError(QStringLiteral("begin failed: database is locked (another writer of this program)"));
+        m_holdsWriteTurn = true;
+    }
     QSqlQuery q(handle());
     // IMMEDIATE takes SQLite's write lock up front, so key reads inside are not stale.
     const QString begin = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    if (!q.exec(begin))
+    if (!q.exec(begin)) {
+        releaseWriteTurn();
         fail(QStringLiteral("begin failed"), q.lastError());
+    }
     m_inTransaction = true;
     ++m_txSerial;
 }
@@ -306,6 +376,7 @@ void Database::CommitWork()
         fail(QStringLiteral("commit failed"), e);
     }
     m_inTransaction = false;
+    releaseWriteTurn();
 }
 
 void Database::RollbackWork()
@@ -315,6 +386,7 @@ void Database::RollbackWork()
     m_inTransaction = false;
     QSqlQuery q(handle());
     q.exec(QStringLiteral("ROLLBACK"));
+    releaseWriteTurn();
 }
 
 QDateTime Database::serverNow()

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ namespace velmora {
 using Params = QVariantMap;
 
 enum class Dialect { SQLite, PostgreSQL };
+
+struct SqliteWriteTurns;
 
 struct DbConfig
 {
@@ -138,6 +141,10 @@ private:
     QHash<QString, QSqlQuery> m_cache;
     QElapsedTimer m_lastOk; // last statement the server answered
     bool m_suspect = false; // a statement failed since
+    // SQLite: this program's connections to the file take turns at writing.
+    std::shared_ptr<SqliteWriteTurns> m_writeTurns;
+    bool m_holdsWriteTurn = false;
+    void releaseWriteTurn();
 
 };
 

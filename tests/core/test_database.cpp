@@ -157,6 +157,58 @@ private Q_SLOTS:
                  QString::number(2 * perWorker));
     }
 
+    // The hub and the office write to one SQLite file from one program: a writer waiting
+    // while the other's transaction runs goes next, even when the other starts its next
+    // transaction at once (SQLite's own busy wait would let it starve); one that gives up
+    // waiting does not hold up those behind it.
+    void writersOfOneProgramTakeTurns()
+    {
+        if (velmora::test::usingPostgres())
+            QSKIP("PostgreSQL writers wait on row locks, not on the file");
+        TestDatabase t;
+        Database& office = t.db();
+        auto addMaker = [](Database& db, const QString& name) {
+            const qint64 srl = db.NextSerial(QStringLiteral("maker"), QStringLiteral("maker_srl"));
+            db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, :vname))"),
+                           {{"vsrl", srl}, {"vname", name}});
+        };
+        office.StartWork();
+        addMaker(office, QStringLiteral("office-1"));
+        std::exception_ptr failure;
+        std::thread hubWrite([&] {
+            try {
+                auto hub = t.secondConnection(); // a connection belongs to its thread
+                Transaction tx(*hub);
+                addMaker(*hub, QStringLiteral("hub"));
+                tx.commit();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        QTest::qWait(300); // the hub is waiting by now
+        office.CommitWork();
+        office.StartWork();
+        addMaker(office, QStringLiteral("office-2"));
+        office.CommitWork();
+        hubWrite.join();
+        QVERIFY(!failure);
+        QCOMPARE(office.QueryValue(QStringLiteral(R"(SELECT maker_srl FROM "maker" WHERE name = 'hub')"), {}),
+                 QStringLiteral("2"));
+
+        DbConfig impatient = t.config();
+        impatient.lockTimeoutMs = 100;
+        Database quick(impatient);
+        QVERIFY(quick.open());
+        office.StartWork();
+        QVERIFY_THROWS_EXCEPTION(DbError, quick.StartWork());
+        QVERIFY(!quick.inTransaction());
+        office.CommitWork();
+        auto later = t.secondConnection();
+        Transaction after(*later); // not held up by the abandoned turn
+        addMaker(*later, QStringLiteral("after"));
+        after.commit();
+    }
+
     void reconnectsAfterLoss()
     {
         TestDatabase t;
