@@ -1,0 +1,21 @@
+-- Every workstation's order board and picking status board follow the open orders without
+-- "Refresh": a change to an open order or to one of its lines, by this program, the device
+-- hub or another system that writes these tables, names the order ("regdate|sale_no") on
+-- the channel of the table's schema. The notification leaves with the writing transaction's
+-- commit (and not at all on a rollback); repeats within one transaction arrive once.
+CREATE FUNCTION velmora_order_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        PERFORM pg_notify('velmora_order_' || TG_TABLE_SCHEMA, btrim(OLD.regdate) || '|' || OLD.sale_no);
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        PERFORM pg_notify('velmora_order_' || TG_TABLE_SCHEMA, btrim(NEW.regdate) || '|' || NEW.sale_no);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER sale_master_tmp_notify AFTER INSERT OR UPDATE OR DELETE ON "sale_master_tmp"
+    FOR EACH ROW EXECUTE FUNCTION velmora_order_changed();
+CREATE TRIGGER sale_detail_tmp_notify AFTER INSERT OR UPDATE OR DELETE ON "sale_detail_tmp"
+    FOR EACH ROW EXECUTE FUNCTION velmora_order_changed();
