@@ -20,6 +20,7 @@
 #include "support/hub_process.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>

@@ -89,7 +89,18 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
             [this](int change, const QString& regdate, qint64 saleNo) {
                 DeviceHubThread::applyBoardChange(m_boardRelay, change, regdate, saleNo);
             });
-    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] { m_picking->refreshPickingBoard(); });
+    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] {
+        m_picking->refreshPickingBoard();
+        // The other stations' status boards too (the picking system reported progress).
+        if (m_station->db.dialect() == Dialect::PostgreSQL && !m_finished) {
+            try {
+                DbNotifications::notify(m_station->db, QString::fromLatin1(kOrderChannel),
+                                        QString::fromLatin1(kPickingReload));
+            } catch (const DbError& e) {
+                LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
+            }
+        }
+    });
     connect(m_hub.get(), &DeviceHubThread::linePicked, this,
             [this](const QString& member, const QString& regdate, const QString& saleNo) {
                 m_picking->linePicked(member, regdate, saleNo);
@@ -589,6 +600,10 @@ void Tmainf::notified(const QString& channel, const QString& payload)
         // Only a text shaped like the program's own picking messages is passed on.
         if (payload.startsWith(QStringLiteral("STS")) && payload.endsWith(u'$') && payload.count(u'$') == 1)
             m_hub->sendToPicking(payload);
+        return;
+    }
+    if (payload == QLatin1String(kPickingReload)) {
+        refreshPickingBoardSoon();
         return;
     }
     const qsizetype bar = payload.indexOf(u'|');

@@ -23,6 +23,8 @@ class Database;
 // stored, changed, sent to picking, confirmed or cancelled (db/021 sends it from a trigger,
 // in the writing transaction). Picking: payload an "STS" text for the picking system.
 inline constexpr char kOrderChannel[] = "velmora_order";
+// On the order channel: the picking system reported progress; status boards reload.
+inline constexpr char kPickingReload[] = "picking";
 inline constexpr char kPickingChannel[] = "velmora_picking";
 
 class DbNotifications : public QObject

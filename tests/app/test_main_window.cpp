@@ -791,6 +791,11 @@ private Q_SLOTS:
         QVERIFY(picking->waitForReplies(1));
         QCOMPARE(picking->replies(),
                  QStringList{QStringLiteral("STS0002|1^7|가나상회|%1|%2|0|1$").arg(regdate, saleNo)});
+        // the picking system reports progress to the hub: this PC's status board reloads
+        QTest::qWait(300);
+        const int beforeReport = statusBoard.reloads;
+        picking->send(QStringLiteral("STL0010^x$"));
+        QTRY_VERIFY(statusBoard.reloads > beforeReport);
         QCOMPARE(hub.terminate(), 0);
     }
 
