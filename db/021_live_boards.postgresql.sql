@@ -3,7 +3,8 @@
 -- hub or another system that writes these tables, names the order ("regdate|sale_no") on
 -- the channel of the table's schema. The notification leaves with the writing transaction's
 -- commit (and not at all on a rollback); repeats within one transaction arrive once.
-CREATE FUNCTION velmora_order_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+-- Written to run again over itself (a database taken back to an older version).
+CREATE OR REPLACE FUNCTION velmora_order_changed() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
         PERFORM pg_notify('velmora_order_' || TG_TABLE_SCHEMA, btrim(OLD.regdate) || '|' || OLD.sale_no);
@@ -15,7 +16,9 @@ BEGIN
 END
 $$;
 
+DROP TRIGGER IF EXISTS sale_master_tmp_notify ON "sale_master_tmp";
 CREATE TRIGGER sale_master_tmp_notify AFTER INSERT OR UPDATE OR DELETE ON "sale_master_tmp"
     FOR EACH ROW EXECUTE FUNCTION velmora_order_changed();
+DROP TRIGGER IF EXISTS sale_detail_tmp_notify ON "sale_detail_tmp";
 CREATE TRIGGER sale_detail_tmp_notify AFTER INSERT OR UPDATE OR DELETE ON "sale_detail_tmp"
     FOR EACH ROW EXECUTE FUNCTION velmora_order_changed();
