@@ -606,12 +606,15 @@ void Tmainf::notified(const QString& channel, const QString& payload)
         refreshPickingBoardSoon();
         return;
     }
-    const qsizetype bar = payload.indexOf(u'|');
+    // "regdate|sale_no|backend": what this station changed itself it has shown already.
+    const QStringList parts = payload.split(u'|');
     bool ok = false;
-    const qint64 saleNo = payload.mid(bar + 1).toLongLong(&ok);
-    if (bar <= 0 || !ok)
+    const qint64 saleNo = parts.value(1).toLongLong(&ok);
+    if (parts.size() != 3 || parts[0].isEmpty() || !ok)
         return;
-    m_boardRelay.MasterRowChanged(payload.left(bar), saleNo);
+    if (parts[2].toLongLong() == m_notifications->ownBackend())
+        return;
+    m_boardRelay.MasterRowChanged(parts[0], saleNo);
     refreshPickingBoardSoon();
 }
 

@@ -17,7 +17,11 @@ DbNotifications::DbNotifications(Database& db, QObject* parent) : QObject(parent
     connect(m_timer, &QTimer::timeout, this, &DbNotifications::check);
 }
 
-DbNotifications::~DbNotifications() = default;
+DbNotifications::~DbNotifications()
+{
+    if (m_driver)
+        disconnect(m_driver, nullptr, this, nullptr);
+}
 
 void DbNotifications::setCheckInterval(int ms)
 {
@@ -31,20 +35,43 @@ bool DbNotifications::listen(const QString& base)
     if (!m_bases.contains(base))
         m_bases.append(base);
     m_timer->start();
+    if (!m_listener) {
+        m_listener = std::make_unique<Database>(m_db.config());
+        QString error;
+        if (!m_listener->open(&error)) {
+            LogLine(QStringLiteral("velmora: notifications: ") + error);
+            return false;
+        }
+    }
     return subscribeAll();
+}
+
+qint64 DbNotifications::ownBackend()
+{
+    if (m_db.dialect() != Dialect::PostgreSQL || !m_db.isOpen())
+        return 0;
+    if (m_ownBackendOf != m_db.openCount()) {
+        try {
+            m_ownBackend = m_db.QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {}).toLongLong();
+            m_ownBackendOf = m_db.openCount();
+        } catch (const DbError&) {
+            return 0;
+        }
+    }
+    return m_ownBackend;
 }
 
 bool DbNotifications::subscribeAll()
 {
-    if (!m_db.isOpen())
+    if (!m_listener || !m_listener->isOpen())
         return false;
     try {
-        m_schema = m_db.QueryValue(QStringLiteral("SELECT current_schema()"), {});
+        m_schema = m_listener->QueryValue(QStringLiteral("SELECT current_schema()"), {});
     } catch (const DbError& e) {
         LogLine(QStringLiteral("velmora: notifications: ") + e.text());
         return false;
     }
-    QSqlDriver* driver = m_db.handle().driver();
+    QSqlDriver* driver = m_listener->handle().driver();
     if (driver != m_driver) {
         if (m_driver)
             disconnect(m_driver, nullptr, this, nullptr);
@@ -60,18 +87,16 @@ bool DbNotifications::subscribeAll()
         }
     }
     if (ok)
-        m_listeningOn = m_db.openCount();
+        m_listeningOn = m_listener->openCount();
     return ok;
 }
 
 void DbNotifications::check()
 {
-    // Inside a transaction a window waits for the user (a question in the middle of a change):
-    // the check waits for the next turn.
-    if (m_db.inTransaction())
+    if (!m_listener)
         return;
     try {
-        m_db.EnsureConnected();
+        m_listener->EnsureConnected();
     } catch (const DbError& e) {
         if (!m_down)
             LogLine(QStringLiteral("velmora: database unreachable, notifications paused: ") + e.text());
@@ -79,18 +104,16 @@ void DbNotifications::check()
         return;
     }
     m_down = false;
-    if (m_listeningOn == m_db.openCount())
+    if (m_listeningOn == m_listener->openCount())
         return;
     if (subscribeAll()) {
-        LogLine(QStringLiteral("velmora: listening again on the database connection"));
+        LogLine(QStringLiteral("velmora: listening again on the database"));
         Q_EMIT reconnected();
     }
 }
 
-void DbNotifications::received(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload)
+void DbNotifications::received(const QString& name, QSqlDriver::NotificationSource, const QVariant& payload)
 {
-    if (source == QSqlDriver::SelfSource && !m_own)
-        return;
     for (const QString& base : std::as_const(m_bases))
         if (name.size() == base.size() + 1 + m_schema.size() && name.startsWith(base) &&
             name.endsWith(m_schema) && name.at(base.size()) == u'_') {

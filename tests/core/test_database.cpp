@@ -213,30 +213,35 @@ private Q_SLOTS:
             tx.commit();
         }
         QTRY_COMPARE(heard.count(), 1); // order and lines of one transaction: one notification
-        QCOMPARE(heard[0], (QVariantList{orders, QStringLiteral("20240305|7")}));
-
-        // the own connection's changes were shown by whoever made them
+        const QString writer = other->QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+        QCOMPARE(heard[0], (QVariantList{orders, QString(QStringLiteral("20240305|7|") + writer)}));
+        // the owner's own changes name its connection, which it can tell
         db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = 5 WHERE sale_no = 7)"));
+        QTRY_COMPARE(heard.count(), 2);
+        QCOMPARE(heard[1][1].toString(), QStringLiteral("20240305|7|%1").arg(feed.ownBackend()));
         // another schema (another centre) is another channel
         TestDatabase elsewhere;
         elsewhere.db().ExecCommand(addOrder);
         QTest::qWait(300);
-        QCOMPARE(heard.count(), 1);
+        QCOMPARE(heard.count(), 2);
 
-        // the server drops the connection: the next check makes it anew and listens again
-        const QString pid = db.QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
-        other->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"), {{"vpid", pid}});
+        // the server drops the listening connection: the next check makes it anew and listens again
+        QVERIFY(feed.listeningConnection());
+        const QString listener =
+            feed.listeningConnection()->QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+        other->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
+                          {{"vpid", listener}});
         QTRY_COMPARE(again.count(), 1);
         other->ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET delivery_state = 2 WHERE goods_srl = 2)"));
-        QTRY_COMPARE(heard.count(), 2);
-        QCOMPARE(heard[1], (QVariantList{orders, QStringLiteral("20240305|7")}));
+        QTRY_COMPARE(heard.count(), 3);
+        QCOMPARE(heard[2], (QVariantList{orders, QString(QStringLiteral("20240305|7|") + writer)}));
 
         // what a client station has for the picking system, sent on its own channel
         const QString picking = QString::fromLatin1(velmora::kPickingChannel);
         QVERIFY(feed.listen(picking));
         DbNotifications::notify(*other, picking, QStringLiteral("STS0003^OK$"));
-        QTRY_COMPARE(heard.count(), 3);
-        QCOMPARE(heard[2], (QVariantList{picking, QStringLiteral("STS0003^OK$")}));
+        QTRY_COMPARE(heard.count(), 4);
+        QCOMPARE(heard[3], (QVariantList{picking, QStringLiteral("STS0003^OK$")}));
     }
 };
 
