@@ -20,13 +20,13 @@
 #include "support/hub_process.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <QHBoxLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 
 using namespace velmora;
@@ -58,20 +58,25 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int orders = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
     if (!usingPostgres()) {
-        out << "bench_live_board needs PostgreSQL: VELMORA_TEST_DRIVER=QPSQL and VELMORA_TEST_PG_*" << Qt::endl;
+        out << "bench_live_board needs PostgreSQL: VELMORA_TEST_DRIVER=QPSQL and VELMORA_TEST_PG_*"
+            << Qt::endl;
         return 2;
     }
     TestDatabase t;
     Database& db = t.db();
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_tel) VALUES (1, '02-123-4567'))"));
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_tel) VALUES (1, '02-123-4567'))"));
     addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                      VALUES (6, '김철수', :vpass, 1))"),
-                   {{"vpass", hashPassword(QStringLiteral("5678"))}});
+        {{"vpass", hashPassword(QStringLiteral("5678"))}});
     addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
     for (int i = 1; i <= orders; ++i)
-        addPartner(db, {.srl = 100 + i, .company = QStringLiteral("거래처%1").arg(i),
-                        .tel = QStringLiteral("031%1").arg(1000000 + i), .level = 75});
+        addPartner(db, {.srl = 100 + i,
+                        .company = QStringLiteral("거래처%1").arg(i),
+                        .tel = QStringLiteral("031%1").arg(1000000 + i),
+                        .level = 75});
 
     HubProcess hub(t.config());
     if (!hub.start()) {
@@ -99,7 +104,8 @@ int main(int argc, char** argv)
     board->adoptMainControls(m.cbxweekend, m.btnrefresh, m.orderActions());
     m.setBoardWidget(board);
     m.setBoardListener(&board->listener());
-    QObject::connect(&m, &Tmainf::boardFiltersRequested, board, [board] { board->FormClear(QStringLiteral("1")); });
+    QObject::connect(&m, &Tmainf::boardFiltersRequested, board,
+                     [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&m, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
     m.FormShow();
     if (!m.startupCompleted() || LoginStaff(m.station(), QStringLiteral("5678")) != LoginOutcome::LoggedIn) {
@@ -120,7 +126,8 @@ int main(int argc, char** argv)
         const QString company = QStringLiteral("거래처%1").arg(i);
         const int before = int(pda.replies().size());
         clock.start();
-        pda.send(QStringLiteral("OUTPS0005|5|") + partner + QStringLiteral("|0|홍길동^1|새우깡|120g|개|x|3|0|0|x|0|1$"));
+        pda.send(QStringLiteral("OUTPS0005|5|") + partner +
+                 QStringLiteral("|0|홍길동^1|새우깡|120g|개|x|3|0|0|x|0|1$"));
         qint64 replied = -1;
         qint64 shownAt = -1;
         // Woken by the model and the socket themselves: a polling wait would add its own sleep.
@@ -150,7 +157,8 @@ int main(int argc, char** argv)
         toBoard.push_back(shownAt);
         toReply.push_back(replied);
     }
-    out << "== a PDA's order to its row on a client PC's board (velmora-hub, PostgreSQL notifications)" << Qt::endl;
+    out << "== a PDA's order to its row on a client PC's board (velmora-hub, PostgreSQL notifications)"
+        << Qt::endl;
     summary("order sent to row on the board", toBoard);
     summary("order sent to the PDA's reply  ", toReply);
     hub.terminate();

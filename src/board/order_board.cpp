@@ -170,7 +170,8 @@ MasterPlace MasterRowPlace(Database& db, const QString& regdate, qint64 saleNo, 
 {
     db.EnsureConnected();
     Params p{{"vlevelkind", CustomerLevelKind}, {"vregdate", regdate}, {"vsaleno", saleNo}};
-    const QString sql = MasterSelect + QStringLiteral("WHERE m.regdate = :vregdate AND m.sale_no = :vsaleno") +
+    const QString sql = MasterSelect +
+                        QStringLiteral("WHERE m.regdate = :vregdate AND m.sale_no = :vsaleno") +
                         partnerFilterSql(filter, p);
     QSqlQuery q = db.select(sql, p);
     MasterPlace place;

@@ -394,7 +394,8 @@ void OrderBoard::putRow(int list, const QString& regdate, qint64 saleNo, const Q
 {
     GridModel& m = masterModel(list);
     // An order is listed once: adding one that is listed already rewrites its row.
-    const int listed = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    const int listed =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
     if (listed > 0) {
         for (int c = MasterCol::SaleNo; c < MasterCol::Count; ++c)
             m.setCell(c, listed, cells.at(c));
@@ -408,7 +409,8 @@ void OrderBoard::putRow(int list, const QString& regdate, qint64 saleNo, const Q
         m.setCheckColumn(MasterCol::Check, true);
         m.setChecked(MasterCol::Check, row, false);
     }
-    const int found = m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    const int found =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
     if (m_station.ActiveMaster == QString::number(list) && m.dataRowCount() == 1 && found > 0) {
         selectRow(list, found);
         DetailGrid(regdate, saleNo);

@@ -11,7 +11,8 @@ namespace {
 constexpr int kCheckMs = 3000;
 } // namespace
 
-DbNotifications::DbNotifications(Database& db, QObject* parent) : QObject(parent), m_db(db), m_timer(new QTimer(this))
+DbNotifications::DbNotifications(Database& db, QObject* parent)
+    : QObject(parent), m_db(db), m_timer(new QTimer(this))
 {
     m_timer->setInterval(kCheckMs);
     connect(m_timer, &QTimer::timeout, this, &DbNotifications::check);
@@ -81,8 +82,10 @@ bool DbNotifications::subscribeAll()
     bool ok = true;
     for (const QString& base : std::as_const(m_bases)) {
         const QString channel = base + u'_' + m_schema;
-        if (!driver->subscribedToNotifications().contains(channel) && !driver->subscribeToNotification(channel)) {
-            LogLine(QStringLiteral("velmora: cannot listen on %1: %2").arg(channel, driver->lastError().text()));
+        if (!driver->subscribedToNotifications().contains(channel) &&
+            !driver->subscribeToNotification(channel)) {
+            LogLine(
+                QStringLiteral("velmora: cannot listen on %1: %2").arg(channel, driver->lastError().text()));
             ok = false;
         }
     }

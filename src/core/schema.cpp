@@ -71,7 +71,8 @@ struct Migration
 QList<Migration> migrations(Dialect dialect)
 {
     static const QRegularExpression numbered(QStringLiteral("^(\\d+)_[^.]*(\\.(postgresql|sqlite))?\\.sql$"));
-    const QString own = dialect == Dialect::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    const QString own =
+        dialect == Dialect::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
     QMap<int, QStringList> byNumber;
     QDir dir(QStringLiteral(":/db"));
     for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {

@@ -23,10 +23,14 @@ const QString kProgram = QStringLiteral("velmora-hub: ");
 QString portTitle(DeviceKind kind)
 {
     switch (kind) {
-    case DeviceKind::Pda: return QStringLiteral("PDA");
-    case DeviceKind::Picking: return QStringLiteral("picking system");
-    case DeviceKind::Smp: return QStringLiteral("phone");
-    case DeviceKind::Smpo: return QStringLiteral("ordering app");
+    case DeviceKind::Pda:
+        return QStringLiteral("PDA");
+    case DeviceKind::Picking:
+        return QStringLiteral("picking system");
+    case DeviceKind::Smp:
+        return QStringLiteral("phone");
+    case DeviceKind::Smpo:
+        return QStringLiteral("ordering app");
     }
     return {};
 }
@@ -39,7 +43,8 @@ int HubService::LoggedDialogs::ShowMessageDialog(const QString& caption, int, co
     return 0;
 }
 
-HubService::HubService(QString settingsPath, QObject* parent) : QObject(parent), m_settingsPath(std::move(settingsPath))
+HubService::HubService(QString settingsPath, QObject* parent)
+    : QObject(parent), m_settingsPath(std::move(settingsPath))
 {
     connect(&m_hub, &DeviceHubThread::printRequested, this, &HubService::print);
     // The picking system reported progress ("STL0003", "STL0010"): the stations' status boards reload.
@@ -47,7 +52,8 @@ HubService::HubService(QString settingsPath, QObject* parent) : QObject(parent),
         if (!m_db || m_db->dialect() != Dialect::PostgreSQL || m_stopped)
             return;
         try {
-            DbNotifications::notify(*m_db, QString::fromLatin1(kOrderChannel), QString::fromLatin1(kPickingReload));
+            DbNotifications::notify(*m_db, QString::fromLatin1(kOrderChannel),
+                                    QString::fromLatin1(kPickingReload));
         } catch (const DbError& e) {
             LogLine(kProgram + QStringLiteral("the stations' status boards were not told: ") + e.text());
         }
@@ -77,7 +83,8 @@ bool HubService::start()
         return fail(QStringLiteral("cannot read the settings file %1").arg(m_settingsPath));
     for (size_t i = 0; i < m_settings.hub.ports.size(); ++i)
         if (m_settings.hub.ports[i] < 0)
-            return fail(QStringLiteral("[HUB] %1 is no port number").arg(QLatin1String(HubSettings::kPortKeys[i])));
+            return fail(
+                QStringLiteral("[HUB] %1 is no port number").arg(QLatin1String(HubSettings::kPortKeys[i])));
     if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
         return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
 
@@ -106,9 +113,10 @@ bool HubService::start()
     if (LoadShopIdentity(*m_station) == ShopIdentity::Missing)
         return fail(QStringLiteral("the shop row is missing (velmora-admin shop --name ... --tel ...)"));
     if (!WireCodePageAvailable())
-        return fail(QStringLiteral("the code page converter \"%1\" is missing (Qt with ICU): no device can be "
-                                   "answered")
-                        .arg(QLatin1String(kWireCodePage)));
+        return fail(
+            QStringLiteral("the code page converter \"%1\" is missing (Qt with ICU): no device can be "
+                           "answered")
+                .arg(QLatin1String(kWireCodePage)));
 
     DeviceHubThread::Config config;
     config.db = m_db->config();
@@ -122,9 +130,10 @@ bool HubService::start()
         QString busy;
         for (const quint16 port : m_hub.failedPorts())
             busy += (busy.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(port);
-        return fail(QStringLiteral("cannot listen on port %1 (%2): another hub or program is listening there; "
-                                   "nothing is served")
-                        .arg(busy, QString(m_hub.errorString()).replace(u'\n', QStringLiteral("; "))));
+        return fail(
+            QStringLiteral("cannot listen on port %1 (%2): another hub or program is listening there; "
+                           "nothing is served")
+                .arg(busy, QString(m_hub.errorString()).replace(u'\n', QStringLiteral("; "))));
     }
     watchConnections();
 
@@ -143,8 +152,8 @@ bool HubService::start()
                            .arg(m_hub.port(DeviceKind::Picking))
                            .arg(m_hub.port(DeviceKind::Smp))
                            .arg(m_hub.port(DeviceKind::Smpo))
-                           .arg(workstation.isEmpty() ? QStringLiteral("-") : workstation, m_station->BillPort,
-                                m_station->BillOutput));
+                           .arg(workstation.isEmpty() ? QStringLiteral("-") : workstation,
+                                m_station->BillPort, m_station->BillOutput));
     return true;
 }
 
@@ -161,11 +170,12 @@ void HubService::watchConnections()
             QObject::connect(&server, &DeviceServer::connectionClosed, &server, [name](const QString& peer) {
                 LogLine(kProgram + QStringLiteral("connection from %1 on the %2 closed").arg(peer, name));
             });
-            QObject::connect(&server, &DeviceServer::loggedIn, &server,
-                             [name](const QString& peer, const QString& identity) {
-                                 LogLine(kProgram + QStringLiteral("login of %1 from %2 on the %3")
-                                                        .arg(identity, peer, name));
-                             });
+            QObject::connect(
+                &server, &DeviceServer::loggedIn, &server,
+                [name](const QString& peer, const QString& identity) {
+                    LogLine(kProgram +
+                            QStringLiteral("login of %1 from %2 on the %3").arg(identity, peer, name));
+                });
         }
     });
 }

@@ -90,7 +90,8 @@ struct DeviceHubThread::Worker
             try {
                 outcome = PickingOK(m_db, *this, regdate, saleNo, position, staffSrl);
             } catch (const DbError& e) {
-                LogLine(QStringLiteral("velmora: picking confirmation %1/%2: %3").arg(regdate, saleNo, e.text()));
+                LogLine(
+                    QStringLiteral("velmora: picking confirmation %1/%2: %3").arg(regdate, saleNo, e.text()));
                 return false; // rolled back; the order stays open
             }
             if (outcome == PickingOutcome::NotConfirmed)
@@ -157,11 +158,12 @@ struct DeviceHubThread::Worker
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub->server(kind);
             server.setMaxConnections(config.maxConnections);
-            QObject::connect(&server, &DeviceServer::requestFailed, hub.get(),
-                             [&owner](const QString& code, const QString& reason) {
-                                 LogLine(QStringLiteral("velmora: device request %1 failed: %2").arg(code, reason));
-                                 Q_EMIT owner.requestFailed(code, reason);
-                             });
+            QObject::connect(
+                &server, &DeviceServer::requestFailed, hub.get(),
+                [&owner](const QString& code, const QString& reason) {
+                    LogLine(QStringLiteral("velmora: device request %1 failed: %2").arg(code, reason));
+                    Q_EMIT owner.requestFailed(code, reason);
+                });
             if (GridModel* list = server.connectionList())
                 QObject::connect(&server, &DeviceServer::connectionListChanged, hub.get(), [&owner, kind, list] {
                     QList<QStringList> rows;

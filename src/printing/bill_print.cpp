@@ -26,7 +26,8 @@ std::optional<QList<QByteArray>> composed(Database& db, const BillRequest& reque
     try {
         return ComposeBillSheet(ReadBillSheet(db, request), extraLines, path);
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: receipt sheet %1: %2").arg(OrderCode(request.regdate, request.saleNo), e.text()));
+        LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
+                    .arg(OrderCode(request.regdate, request.saleNo), e.text()));
     } catch (const NumberRangeError& e) {
         LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
                     .arg(OrderCode(request.regdate, request.saleNo), QString::fromLocal8Bit(e.what())));

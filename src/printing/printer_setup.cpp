@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "printing/receipt_output.h"
 
-
 namespace velmora {
 
 namespace {

@@ -28,9 +28,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,11 +41,11 @@
 
 using namespace velmora;
 using velmora::test::CapturingPosPrinter;
-using velmora::test::ScriptedDialogs;
-using velmora::test::TestDatabase;
-using velmora::test::HubProcess;
-using velmora::test::TestClient;
 using velmora::test::ConnectedClient;
+using velmora::test::HubProcess;
+using velmora::test::ScriptedDialogs;
+using velmora::test::TestClient;
+using velmora::test::TestDatabase;
 using velmora::test::usingPostgres;
 
 namespace {
@@ -143,7 +143,6 @@ template <typename W> void whenModal(std::function<void(W&)> act)
     poll->start();
 }
 
-
 // ---- the device hub: server mode and velmora-hub, one table of requests and replies ----
 
 const QString kAppTel = QStringLiteral("01012345678");
@@ -156,7 +155,9 @@ void addDeviceRows(Database& db, const QString& receipt)
     using namespace velmora::test;
     addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
     addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회"), .tel = kAppTel, .level = 75});
-    addPartner(db, {.srl = 8, .company = QStringLiteral("다라상회"), .tel = QStringLiteral("0318888888"), .level = 75});
+    addPartner(
+        db,
+        {.srl = 8, .company = QStringLiteral("다라상회"), .tel = QStringLiteral("0318888888"), .level = 75});
     addGoods(db, {.srl = 1,
                   .name = QStringLiteral("새우깡"),
                   .menu = 1,
@@ -166,13 +167,15 @@ void addDeviceRows(Database& db, const QString& receipt)
                   .boxIn = 24,
                   .prices = levelPrices(1000)});
     addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
         delivery_no) VALUES ('20240305', 1, 7, 2, 1))"));
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
         box_in_ea, ball_in_ea, order_quantity, delivery_state) VALUES ('20240305', 1, 1, '새우깡', 24, 6, 30, 1))"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
         setup_key3, setup_key4) VALUES ('billprint', :vpc, 'COM1', 'br115200', 'OPOS', '0'))"),
-                   {{"vpc", kPc}});
+        {{"vpc", kPc}});
     QFile(receipt).remove();
 }
 
@@ -196,17 +199,29 @@ const QList<Exchange>& deviceSession()
          QStringLiteral("OUTPS0007|5^깡|goodsname$"),
          {QStringLiteral("OUTS0007|goodsname^2|감자깡|120g|개|0|||0||0|0|0|x|x|ea"
                          "^1|새우깡|120g|개|0|8801||6||24|0|0|x|x|ea$")}},
-        {K::Pda, QStringLiteral("OUTPS0005|5|8|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|1$"), {QStringLiteral("OUTS0005|8^OK$")}},
+        {K::Pda,
+         QStringLiteral("OUTPS0005|5|8|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|1$"),
+         {QStringLiteral("OUTS0005|8^OK$")}},
         {K::Pda, QStringLiteral("OUTPS0008|5^x$"), {}},
         {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^NO$")}},
         {K::Smp, QStringLiteral("SMPL0001^1234$"), {QStringLiteral("SMPS0001^OK|5|홍길동$")}},
-        {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^1|7|가나상회|01012345678|20240305|1|0|1$")}},
-        {K::Smp, QStringLiteral("SMPL0002^7|0|99$"), {QStringLiteral("SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|0|x|1$")}},
-        {K::Smp, QStringLiteral("SMPL0003|7|20240305|1|6|김철수^1|1|1|0|1|1|0|24|6|900$"), {QStringLiteral("SMPS0003^NO$")}},
-        {K::Smp, QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|900$"), {QStringLiteral("SMPS0003^OK$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0004^x$"),
+         {QStringLiteral("SMPS0004^1|7|가나상회|01012345678|20240305|1|0|1$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0002^7|0|99$"),
+         {QStringLiteral("SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|0|x|1$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0003|7|20240305|1|6|김철수^1|1|1|0|1|1|0|24|6|900$"),
+         {QStringLiteral("SMPS0003^NO$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|900$"),
+         {QStringLiteral("SMPS0003^OK$")}},
         {K::Picking, {}, {QStringLiteral("STS0013|7|20240305|1^OK|1$")}},
         {K::Smp, QStringLiteral("SMPL0020|7|20240305|1^0|0$"), {QStringLiteral("SMPS0020^OK$")}},
-        {K::Smp, QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$"), {QStringLiteral("SMPS0010|7|20240305|1^OK$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$"),
+         {QStringLiteral("SMPS0010|7|20240305|1^OK$")}},
         {K::Picking, {}, {QStringLiteral("STS0010^OK$")}},
         {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^$")}},
         {K::Smp, QStringLiteral("SMPL0030|7|20240305|1^0|0$"), {QStringLiteral("SMPS0030^OK$")}},
@@ -232,7 +247,8 @@ void runDeviceSession(const std::function<quint16(DeviceKind)>& port)
             continue;
         }
         QVERIFY2(c->waitForReplies(before + int(e.replies.size()), 15000),
-                 qPrintable(e.replies.first() + QStringLiteral(" awaited; came: ") + c->replies().mid(before).join(u' ')));
+                 qPrintable(e.replies.first() + QStringLiteral(" awaited; came: ") +
+                            c->replies().mid(before).join(u' ')));
         QCOMPARE(c->replies().mid(before, e.replies.size()), e.replies);
         matched[c] = before + int(e.replies.size());
     }
@@ -246,7 +262,8 @@ OrderBoard* mountBoard(Tmainf& m)
     m.setBoardWidget(board);
     m.setBoardListener(&board->listener());
     board->setPicking(&m.picking());
-    QObject::connect(&m, &Tmainf::boardFiltersRequested, board, [board] { board->FormClear(QStringLiteral("1")); });
+    QObject::connect(&m, &Tmainf::boardFiltersRequested, board,
+                     [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&m, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
     return board;
 }
@@ -262,7 +279,9 @@ public:
 // One line of the hub's log: its time first.
 bool logged(const QString& log, const QString& pattern)
 {
-    return QRegularExpression(QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} velmora-hub: ") + pattern)
+    return QRegularExpression(
+               QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} velmora-hub: ") +
+               pattern)
         .match(log)
         .hasMatch();
 }
@@ -632,7 +651,8 @@ private Q_SLOTS:
         runDeviceSession(port);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")), 1);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")),
+                 1);
         QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" WHERE sale_no = 1)")), 1);
         QFile sheet(receipt);
         QVERIFY(sheet.open(QIODevice::ReadOnly));
@@ -641,11 +661,16 @@ private Q_SLOTS:
             return;
         QCOMPARE(hub->terminate(), 0);
         const QString log = hub->log();
-        QVERIFY2(logged(log, QStringLiteral("connection from 127\\.0\\.0\\.1:\\d+ on the PDA port \\d+\n")), qPrintable(log));
-        QVERIFY2(logged(log, QStringLiteral("login of 5 from 127\\.0\\.0\\.1:\\d+ on the phone port")), qPrintable(log));
-        QVERIFY2(logged(log, QStringLiteral("print of order 20240305/1 for a phone: printed")), qPrintable(log));
-        QVERIFY2(logged(log, QStringLiteral("connection from 127\\.0\\.0\\.1:\\d+ on the picking system port \\d+ closed")),
+        QVERIFY2(logged(log, QStringLiteral("connection from 127\\.0\\.0\\.1:\\d+ on the PDA port \\d+\n")),
                  qPrintable(log));
+        QVERIFY2(logged(log, QStringLiteral("login of 5 from 127\\.0\\.0\\.1:\\d+ on the phone port")),
+                 qPrintable(log));
+        QVERIFY2(logged(log, QStringLiteral("print of order 20240305/1 for a phone: printed")),
+                 qPrintable(log));
+        QVERIFY2(
+            logged(log, QStringLiteral(
+                            "connection from 127\\.0\\.0\\.1:\\d+ on the picking system port \\d+ closed")),
+            qPrintable(log));
     }
 
     // SIGTERM: the devices hear goodbye, the logged-in PDA and phone get their logout rows,
@@ -675,7 +700,8 @@ private Q_SLOTS:
         pda->send(QStringLiteral("OUTPS0005|5|8|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|1$"));
         QCOMPARE(hub.waitForEnd(), 0);
         QVERIFY(pda->staysAt(2));
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")), 0);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")),
+                 0);
         QCOMPARE(f.logRows("PDA 출고 접속 종료:010-1111-2222"), 1);
         QCOMPARE(f.logRows("스마트폰 접속종료:010-1111-2222"), 1);
         QVERIFY2(logged(hub.log(), QStringLiteral("signal 15 received, stopping")), qPrintable(hub.log()));
@@ -695,12 +721,13 @@ private Q_SLOTS:
             second.set(QLatin1String(keys[i]), QString::number(first.port(kinds[i])));
         QVERIFY(!second.start());
         QCOMPARE(second.waitForEnd(), 1);
-        QVERIFY2(logged(second.log(), QStringLiteral("cannot listen on port %1, %2, %3, %4 \\(.*\\): another hub or "
-                                                     "program is listening there; nothing is served")
-                                          .arg(first.port(DeviceKind::Pda))
-                                          .arg(first.port(DeviceKind::Picking))
-                                          .arg(first.port(DeviceKind::Smp))
-                                          .arg(first.port(DeviceKind::Smpo))),
+        QVERIFY2(logged(second.log(),
+                        QStringLiteral("cannot listen on port %1, %2, %3, %4 \\(.*\\): another hub or "
+                                       "program is listening there; nothing is served")
+                            .arg(first.port(DeviceKind::Pda))
+                            .arg(first.port(DeviceKind::Picking))
+                            .arg(first.port(DeviceKind::Smp))
+                            .arg(first.port(DeviceKind::Smpo))),
                  qPrintable(second.log()));
         auto pda = ConnectedClient(first.port(DeviceKind::Pda));
         pda->send(QStringLiteral("OUTPS0000|5^x$"));
@@ -722,14 +749,18 @@ private Q_SLOTS:
         f.addStaff(6, QStringLiteral("5678"));
         {
             using namespace velmora::test;
-            addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+            addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"),
+                     QStringLiteral("010-1111-2222"));
             addPartner(db, {.srl = 7,
                             .company = QStringLiteral("가나상회"),
                             .tel = kAppTel,
                             .password = hashPassword(QStringLiteral("pw")),
                             .level = 75});
-            addPartner(db, {.srl = 9, .company = QStringLiteral("마바상회"), .tel = QStringLiteral("0319999999"),
-                            .level = 75, .totalTab = 50000});
+            addPartner(db, {.srl = 9,
+                            .company = QStringLiteral("마바상회"),
+                            .tel = QStringLiteral("0319999999"),
+                            .level = 75,
+                            .totalTab = 50000});
             addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
             addGoods(db, {.srl = 3, .name = QStringLiteral("신라면"), .stock = 100});
         }
@@ -740,7 +771,8 @@ private Q_SLOTS:
                   order_price, delivery_quantity, delivery_price, delivery_state, detail_no)
                   VALUES ('20240305', 2, 3, '신라면', 10, 1000, 8, 1000, 2, 1))");
         f.exec(R"(INSERT INTO "buy_master" (regdate, buy_no, delivery_state) VALUES ('20231201', 1, 3))");
-        f.exec(R"(INSERT INTO "buy_detail" (regdate, buy_no, detail_no, goods_srl, out_quantity, delivery_price)
+        f.exec(
+            R"(INSERT INTO "buy_detail" (regdate, buy_no, detail_no, goods_srl, out_quantity, delivery_price)
                   VALUES ('20231201', 1, 1, 3, 5, 600), ('20231201', 1, 2, 3, 10, 700))");
         HubProcess hub(f.t.config());
         QVERIFY2(hub.start(), qPrintable(hub.log()));
@@ -763,8 +795,9 @@ private Q_SLOTS:
         QVERIFY(app->waitForReplies(1));
         app->send(QStringLiteral("SMPOL0003|") + kAppTel + QStringLiteral("^1|0|0|3$"));
         QVERIFY(app->waitForReplies(2));
-        QCOMPARE(app->replies(), (QStringList{QStringLiteral("SMPOS0001^OK|가나상회|경기|수원시|매탄동|-|12|가동|$"),
-                                              QStringLiteral("SMPOS0003^OK$")}));
+        QCOMPARE(app->replies(),
+                 (QStringList{QStringLiteral("SMPOS0001^OK|가나상회|경기|수원시|매탄동|-|12|가동|$"),
+                              QStringLiteral("SMPOS0003^OK$")}));
         QTRY_COMPARE(orders.cell(MasterCol::Company, orders.firstDataRow()), QStringLiteral("가나상회"));
 
         QTest::qWait(300); // the status board's reload for the app's order is behind us
@@ -775,12 +808,14 @@ private Q_SLOTS:
         QVERIFY(phone->waitForReplies(2));
         QCOMPARE(phone->replies().last(), QStringLiteral("SMPS0010|9|20240305|2^OK$"));
         QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail_tmp" WHERE sale_no = 2)")), 0);
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT delivery_quantity FROM "sale_detail" WHERE sale_no = 2)")), 8);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT delivery_quantity FROM "sale_detail" WHERE sale_no = 2)")),
+                 8);
         QCOMPARE(f.count(QStringLiteral(R"(SELECT system_stock FROM "goods" WHERE goods_srl = 3)")), 92);
         QCOMPARE(f.count(QStringLiteral(R"(SELECT out_quantity FROM "buy_detail" WHERE detail_no = 1)")), 0);
         QCOMPARE(f.count(QStringLiteral(R"(SELECT out_quantity FROM "buy_detail" WHERE detail_no = 2)")), 7);
         QCOMPARE(f.count(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = 9)")), 58000);
-        QCOMPARE(f.count(QStringLiteral(R"(SELECT end_total_tab FROM "sale_settlement" WHERE sale_no = 2)")), 58000);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT end_total_tab FROM "sale_settlement" WHERE sale_no = 2)")),
+                 58000);
         QTRY_VERIFY(statusBoard.reloads > reloads);
 
         // "PICKING 전송" on this PC: the hub tells the picking system

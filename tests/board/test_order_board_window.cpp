@@ -250,11 +250,13 @@ private Q_SLOTS:
         f.board->MasterRowChanged(day, 4);
         QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2, 8}));
         // sent to picking by another station: it leaves the list
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2 WHERE sale_no = 2)"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2 WHERE sale_no = 2)"));
         f.board->MasterRowChanged(day, 2);
         QCOMPARE(f.saleNos(1), (QList<qint64>{1, 8}));
         // the selected order got a line: its row and its lines are read again; its tick stays
-        f.db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = 60000 WHERE sale_no = 1)"));
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = 60000 WHERE sale_no = 1)"));
         insertLine(f.db, {.saleNo = 1, .goods = 14, .name = QStringLiteral("콜라"), .detailNo = 3});
         f.board->MasterRowChanged(day, 1);
         QCOMPARE(f.list(1).cell(MasterCol::SalePrice, 1), QStringLiteral("60,000"));

@@ -232,7 +232,8 @@ private Q_SLOTS:
         other->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
                           {{"vpid", listener}});
         QTRY_COMPARE(again.count(), 1);
-        other->ExecCommand(QStringLiteral(R"(UPDATE "sale_detail_tmp" SET delivery_state = 2 WHERE goods_srl = 2)"));
+        other->ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_detail_tmp" SET delivery_state = 2 WHERE goods_srl = 2)"));
         QTRY_COMPARE(heard.count(), 3);
         QCOMPARE(heard[2], (QVariantList{orders, QString(QStringLiteral("20240305|7|") + writer)}));
 

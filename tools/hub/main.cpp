@@ -22,23 +22,25 @@ int main(int argc, char** argv)
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{message}"));
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(
-        QStringLiteral("Velmora 장치 허브: PDA(5201), 피킹 시스템(5301), 피킹 스마트폰(5401), 주문 앱(5501)을 "
-                       "창 없이 서비스합니다."));
+    cli.setApplicationDescription(QStringLiteral(
+        "Velmora 장치 허브: PDA(5201), 피킹 시스템(5301), 피킹 스마트폰(5401), 주문 앱(5501)을 "
+        "창 없이 서비스합니다."));
     cli.addHelpOption();
     cli.addVersionOption();
-    cli.addOption({QStringLiteral("config"), QStringLiteral("설정 파일 (기본: %1)").arg(defaultSettingsPath()),
+    cli.addOption({QStringLiteral("config"),
+                   QStringLiteral("설정 파일 (기본: %1)").arg(defaultSettingsPath()),
                    QStringLiteral("FILE")});
     cli.process(app);
 
     // Installed before the start: a signal during it ends the hub once it can say goodbye.
     TerminationSignals termination;
     HubService service(settingsPathFromArguments(QCoreApplication::arguments()));
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &service, [&service](int signal) {
-        LogLine(QStringLiteral("velmora-hub: signal %1 received, stopping").arg(signal));
-        service.shutdown();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &service,
+                     [&service](int signal) {
+                         LogLine(QStringLiteral("velmora-hub: signal %1 received, stopping").arg(signal));
+                         service.shutdown();
+                         QCoreApplication::quit();
+                     });
     if (!service.start())
         return 1;
     const int rc = QCoreApplication::exec();
