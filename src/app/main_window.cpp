@@ -597,8 +597,7 @@ void Tmainf::notified(const QString& channel, const QString& payload)
     if (m_finished)
         return;
     if (channel == QLatin1String(kPickingChannel)) {
-        // Only a text shaped like the program's own picking messages is passed on.
-        if (payload.startsWith(QStringLiteral("STS")) && payload.endsWith(u'$') && payload.count(u'$') == 1)
+        if (IsPickingMessage(payload))
             m_hub->sendToPicking(payload);
         return;
     }

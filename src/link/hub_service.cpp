@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/station.h"
 #include "core/workstation.h"
+#include "link/picking_protocol.h"
 #include "printing/bill_print.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
@@ -192,8 +193,7 @@ void HubService::print(quint64 ticket, const QString& regdate, const QString& sa
 
 void HubService::passToPicking(const QString& text)
 {
-    // Only a text shaped like the program's own picking messages goes to the picking system.
-    if (text.startsWith(QStringLiteral("STS")) && text.endsWith(u'$') && text.count(u'$') == 1)
+    if (IsPickingMessage(text))
         m_hub.sendToPicking(text);
     else
         LogLine(kProgram + QStringLiteral("a picking notification that is no picking message was dropped"));
