@@ -14,7 +14,7 @@ scripts/deps.sh
 
 build=build-run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(velmora_dbt velmora-admin velmora-devsim)
+targets=(velmora_dbt velmora-admin velmora-devsim velmora-hub)
 cmake --build "$build" -j "${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]}"
 admin=$root/$build/velmora-admin
 

@@ -7,6 +7,8 @@
 #include "app/upgrade_window.h"
 #include "core/code_page.h"
 #include "core/database.h"
+#include "core/db_notifications.h"
+#include "core/log_line.h"
 #include "core/message_dialogs.h"
 #include "core/schema.h"
 #include "core/staff_login.h"
@@ -80,14 +82,25 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
     m_hub = std::make_unique<DeviceHubThread>();
     m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
-    m_picking->setSender([this](const QString& text) { m_hub->sendToPicking(text); });
+    m_picking->setSender([this](const QString& text) { sendToPicking(text); });
     m_picking->setOrdersRefresh([this] { btnrefreshClick(); });
     // What devices change reaches the board and the picking desk here, queued, in order.
     connect(m_hub.get(), &DeviceHubThread::boardChanged, this,
             [this](int change, const QString& regdate, qint64 saleNo) {
                 DeviceHubThread::applyBoardChange(m_boardRelay, change, regdate, saleNo);
             });
-    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] { m_picking->refreshPickingBoard(); });
+    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] {
+        m_picking->refreshPickingBoard();
+        // The other stations' status boards too (the picking system reported progress).
+        if (m_station->db.dialect() == Dialect::PostgreSQL && !m_finished) {
+            try {
+                DbNotifications::notify(m_station->db, QString::fromLatin1(kOrderChannel),
+                                        QString::fromLatin1(kPickingReload));
+            } catch (const DbError& e) {
+                LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
+            }
+        }
+    });
     connect(m_hub.get(), &DeviceHubThread::linePicked, this,
             [this](const QString& member, const QString& regdate, const QString& saleNo) {
                 m_picking->linePicked(member, regdate, saleNo);
@@ -237,7 +250,14 @@ void Tmainf::setBoardListener(OrderBoardListener* board)
 void Tmainf::setPickingBoardOpener(std::function<void()> open)
 {
     m_openPickingBoard = std::move(open);
-    btnpickingstate->setVisible(m_openPickingBoard && m_station->isServer());
+    btnpickingstate->setVisible(m_openPickingBoard && pickingBoardHere());
+}
+
+bool Tmainf::pickingBoardHere() const
+{
+    // With the hub on a server of its own every office PC is a client, and the warehouse
+    // office still needs the board; notifications keep it current on a shared database.
+    return m_station->isServer() || m_station->db.dialect() == Dialect::PostgreSQL;
 }
 
 void Tmainf::showEvent(QShowEvent* event)
@@ -389,7 +409,7 @@ void Tmainf::FormShow()
         }
         btnpickingstate->setVisible(bool(m_openPickingBoard));
     } else {
-        btnpickingstate->hide();
+        btnpickingstate->setVisible(m_openPickingBoard && pickingBoardHere());
         m_hub->stop();
         m_hubListening = false;
         const TmsEndpoint tms = ReadTmsEndpoint(st.db);
@@ -399,6 +419,7 @@ void Tmainf::FormShow()
         LedTMSServer->setVisible(armed);
     }
 
+    listenToDatabase(); // before the first fill, so no change falls between the two
     m_splash.reset();
     btnrefreshClick();
     st.ActiveMaster = QStringLiteral("1");
@@ -524,6 +545,7 @@ void Tmainf::FormClose()
         return;
     m_finished = true;
     Timer1->stop();
+    m_notifications.reset(); // its check would open the connection closed below
     // Listeners close first and nothing a device sends from here on is handled; this
     // returns once the request running on the hub has ended.
     m_hub->stopServing();
@@ -545,27 +567,83 @@ void Tmainf::FormClose()
 void Tmainf::printForDevice(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
                             int direction)
 {
-    // No dialog for a device: what the printer layer would show goes to standard error.
-    class Logged : public MessageDialogs
-    {
-    public:
-        int ShowMessageDialog(const QString& caption, int, const QString& text) override
-        {
-            std::fprintf(stderr, "velmora: receipt printer: %s: %s\n", qPrintable(caption),
-                         qPrintable(QString(text).replace(u'\r', u' ')));
-            return 0;
-        }
-    } logged;
-    bool printed = false;
-    bool ok = false;
-    const qint64 number = saleNo.trimmed().toLongLong(&ok);
-    if (ok && !m_finished)
-        printed = PickingSMSPrint(*m_station, regdate.trimmed(), number, QString::number(recordState),
-                                  QString::number(direction), &logged);
+    const bool printed = !m_finished && PrintForDevice(*m_station, regdate, saleNo, recordState, direction);
     if (!printed)
-        statusBar()->showMessage(QStringLiteral("스마트폰 주문서 출력 실패: ") + OrderCode(regdate.trimmed(), number),
+        statusBar()->showMessage(QStringLiteral("스마트폰 주문서 출력 실패: ") +
+                                     OrderCode(regdate.trimmed(), saleNo.trimmed().toLongLong()),
                                  10000);
     m_hub->printFinished(ticket, printed);
+}
+
+void Tmainf::listenToDatabase()
+{
+    Database& db = m_station->db;
+    if (db.dialect() != Dialect::PostgreSQL)
+        return; // one PC: its board hears its own hub
+    m_notifications = std::make_unique<DbNotifications>(db);
+    connect(m_notifications.get(), &DbNotifications::notified, this, &Tmainf::notified);
+    // Changes made while the connection was down were not heard: catch up once.
+    connect(m_notifications.get(), &DbNotifications::reconnected, this, [this] {
+        btnrefreshClick();
+        refreshPickingBoardSoon();
+    });
+    m_notifications->listen(QString::fromLatin1(kOrderChannel));
+    if (m_hub->isRunning() && m_hub->isListening(DeviceKind::Picking))
+        m_notifications->listen(QString::fromLatin1(kPickingChannel));
+}
+
+void Tmainf::notified(const QString& channel, const QString& payload)
+{
+    if (m_finished)
+        return;
+    if (channel == QLatin1String(kPickingChannel)) {
+        if (IsPickingMessage(payload))
+            m_hub->sendToPicking(payload);
+        return;
+    }
+    if (payload == QLatin1String(kPickingReload)) {
+        refreshPickingBoardSoon();
+        return;
+    }
+    // "regdate|sale_no|backend": what this station changed itself it has shown already.
+    const QStringList parts = payload.split(u'|');
+    bool ok = false;
+    const qint64 saleNo = parts.value(1).toLongLong(&ok);
+    if (parts.size() != 3 || parts[0].isEmpty() || !ok)
+        return;
+    if (parts[2].toLongLong() == m_notifications->ownBackend())
+        return;
+    m_boardRelay.MasterRowChanged(parts[0], saleNo);
+    refreshPickingBoardSoon();
+}
+
+void Tmainf::refreshPickingBoardSoon()
+{
+    // One reload for a burst (a confirmation touches every line of its order).
+    if (m_pickingRefreshPending)
+        return;
+    m_pickingRefreshPending = true;
+    QTimer::singleShot(100, this, [this] {
+        m_pickingRefreshPending = false;
+        if (!m_finished)
+            m_picking->refreshPickingBoard();
+    });
+}
+
+void Tmainf::sendToPicking(const QString& text)
+{
+    if (m_hub->isRunning()) {
+        m_hub->sendToPicking(text);
+        return;
+    }
+    Database& db = m_station->db;
+    if (db.dialect() != Dialect::PostgreSQL)
+        return; // no hub hears it: lost, as with no picking system connected
+    try {
+        DbNotifications::notify(db, QString::fromLatin1(kPickingChannel), text);
+    } catch (const DbError& e) {
+        LogLine(QStringLiteral("velmora: picking text not passed to the hub: ") + e.text());
+    }
 }
 
 void Tmainf::closeEvent(QCloseEvent* event)

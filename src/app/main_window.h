@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class Database;
+class DbNotifications;
 class Grid;
 class PickingActions;
 class TmsLink;
@@ -147,6 +148,7 @@ private:
         void MasterRowReLoad2(const QString& d, qint64 n) override { forward().MasterRowReLoad2(d, n); }
         void MasterRowDelete1(const QString& d, qint64 n) override { forward().MasterRowDelete1(d, n); }
         void MasterRowDelete2(const QString& d, qint64 n) override { forward().MasterRowDelete2(d, n); }
+        void MasterRowChanged(const QString& d, qint64 n) override { forward().MasterRowChanged(d, n); }
 
     private:
         OrderBoardListener& forward() { return target ? *target : m_none; }
@@ -163,6 +165,16 @@ private:
     // A phone's print request, on this thread (the printers are the windows').
     void printForDevice(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
                         int direction);
+    // On PostgreSQL: the boards follow the other connections' changes; a server station also
+    // passes on what client stations have for the picking system.
+    void listenToDatabase();
+    void notified(const QString& channel, const QString& payload);
+    void refreshPickingBoardSoon();
+    // Where picking texts go: this station's hub, else (a client of a shared database) the
+    // hub that listens on the database.
+    void sendToPicking(const QString& text);
+    // "현황판": on the server station, and on every station of a shared database.
+    bool pickingBoardHere() const;
 
     Options m_options;
     LocalSettings m_settings;
@@ -173,6 +185,7 @@ private:
     BoardRelay m_boardRelay;
     std::unique_ptr<PickingDesk> m_picking; // outlives the hub whose protocols use it
     std::unique_ptr<DeviceHubThread> m_hub; // stops its thread before the rest goes
+    std::unique_ptr<DbNotifications> m_notifications; // on the station's connection; goes before it
     Updater* m_updater = nullptr;           // child
     TmsLink* m_tmsLink = nullptr;           // child
     std::unique_ptr<Tsplashf> m_splash;
@@ -188,6 +201,7 @@ private:
     bool m_hubListening = false;
     bool m_closeConfirmed = false;
     bool m_finished = false;
+    bool m_pickingRefreshPending = false;
 };
 
 } // namespace velmora

@@ -116,6 +116,25 @@ QString ReturnStateText(qint64 saleType, qint64 deliveryState)
     }
 }
 
+namespace {
+
+// The partner filters of the lists: deliveries on a weekday, a group.
+QString partnerFilterSql(const BoardFilter& filter, Params& p)
+{
+    QString sql;
+    if (!filter.allWeekdays) // the column name comes from a fixed list, never from input
+        sql += QStringLiteral(" AND p.") + weekdayColumn(filter.weekday) + QStringLiteral(" = 1");
+    if (!filter.groupCode.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND p.user_group = :vgroup");
+        p.insert(QStringLiteral("vgroup"), TextToInt64(filter.groupCode));
+    }
+    return sql;
+}
+
+constexpr qint64 PdaOrderType = 3;
+
+} // namespace
+
 std::vector<QStringList> MasterRows(Database& db, int list, const BoardFilter& filter)
 {
     db.EnsureConnected();
@@ -127,12 +146,7 @@ std::vector<QStringList> MasterRows(Database& db, int list, const BoardFilter& f
         sql += QStringLiteral("WHERE m.order_type <> 3 AND m.delivery_state = :vstate");
         p.insert(QStringLiteral("vstate"), qint64(filter.waiting ? 0 : 1));
     }
-    if (!filter.allWeekdays) // the column name comes from a fixed list, never from input
-        sql += QStringLiteral(" AND p.") + weekdayColumn(filter.weekday) + QStringLiteral(" = 1");
-    if (!filter.groupCode.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND p.user_group = :vgroup");
-        p.insert(QStringLiteral("vgroup"), TextToInt64(filter.groupCode));
-    }
+    sql += partnerFilterSql(filter, p);
     sql += QStringLiteral(" ORDER BY m.delivery_state DESC, m.delivery_no, m.regdate, m.regtime, m.sale_no");
 
     QSqlQuery q = db.select(sql, p);
@@ -150,6 +164,28 @@ std::optional<QStringList> MasterRow(Database& db, const QString& regdate, qint6
     if (!q.next())
         return std::nullopt;
     return masterRowFrom(q);
+}
+
+MasterPlace MasterRowPlace(Database& db, const QString& regdate, qint64 saleNo, const BoardFilter& filter)
+{
+    db.EnsureConnected();
+    Params p{{"vlevelkind", CustomerLevelKind}, {"vregdate", regdate}, {"vsaleno", saleNo}};
+    const QString sql = MasterSelect +
+                        QStringLiteral("WHERE m.regdate = :vregdate AND m.sale_no = :vsaleno") +
+                        partnerFilterSql(filter, p);
+    QSqlQuery q = db.select(sql, p);
+    MasterPlace place;
+    if (!q.next())
+        return place;
+    // The same rules as MasterRows: PDA orders in list 2 whatever their state, the others
+    // in list 1 when their state is the one the filter shows.
+    const qint64 orderType = q.value(10).toLongLong();
+    const qint64 state = q.value(6).toLongLong();
+    if (orderType == PdaOrderType)
+        place.list2 = masterRowFrom(q);
+    else if (state == (filter.waiting ? 0 : 1))
+        place.list1 = masterRowFrom(q);
+    return place;
 }
 
 std::optional<CompanyInfo> CompanyInfoRead(Database& db, qint64 memberSrl)

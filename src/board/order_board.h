@@ -77,6 +77,13 @@ QString ReturnStateText(qint64 saleType, qint64 deliveryState);
 std::vector<QStringList> MasterRows(Database& db, int list, const BoardFilter& filter);
 // One order's row, whatever the filters; nullopt when it is not open (or has no partner).
 std::optional<QStringList> MasterRow(Database& db, const QString& regdate, qint64 saleNo);
+// One order as a refresh with these filters would list it: its row in list 1 or list 2,
+// nullopt in a list that would not show it. One statement.
+struct MasterPlace
+{
+    std::optional<QStringList> list1, list2;
+};
+MasterPlace MasterRowPlace(Database& db, const QString& regdate, qint64 saleNo, const BoardFilter& filter);
 
 struct CompanyInfo
 {

@@ -4,6 +4,7 @@
 // orders) or list 2 (PDA orders). The main window's board implements it.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace velmora {
 
@@ -17,6 +18,14 @@ public:
     virtual void MasterRowReLoad2(const QString& regdate, qint64 saleNo) = 0;
     virtual void MasterRowDelete1(const QString& regdate, qint64 saleNo) = 0;
     virtual void MasterRowDelete2(const QString& regdate, qint64 saleNo) = 0;
+    // Some other connection (a workstation, the device hub, another system) changed the
+    // order: the board re-reads it and shows it where a refresh would, or drops it. Boards
+    // that only hear their own program ignore it.
+    virtual void MasterRowChanged(const QString& regdate, qint64 saleNo)
+    {
+        Q_UNUSED(regdate);
+        Q_UNUSED(saleNo);
+    }
 };
 
 // For stations and tests without a board.

@@ -351,15 +351,20 @@ void OrderBoard::ActivateMaster(int list)
 
 // ---------------------------------------------------------------- lists
 
-void OrderBoard::fillMaster(int list)
+BoardFilter OrderBoard::currentFilter() const
 {
-    GridModel& m = masterModel(list);
     BoardFilter f;
     f.waiting = rdostate0->isChecked();
     f.allWeekdays = rdoall->isChecked();
     f.weekday = cbxweekend->currentIndex();
     f.groupCode = cbxgroup->currentData().toString();
-    std::vector<QStringList> rows = MasterRows(m_station.db, list, f);
+    return f;
+}
+
+void OrderBoard::fillMaster(int list)
+{
+    GridModel& m = masterModel(list);
+    std::vector<QStringList> rows = MasterRows(m_station.db, list, currentFilter());
     const bool any = !rows.empty();
     m.setDataRows(std::move(rows)); // fresh rows come unchecked; none leave one empty row
     if (list == 1)
@@ -380,33 +385,36 @@ void OrderBoard::rowAdd(int list, const QString& regdate, qint64 saleNo)
     if (regdate.isEmpty() || saleNo == 0)
         return;
     quietly([&] {
-        const std::optional<QStringList> cells = MasterRow(m_station.db, regdate, saleNo);
-        if (!cells)
-            return;
-        GridModel& m = masterModel(list);
-        // An order is listed once: adding one that is listed already rewrites its row.
-        const int listed =
-            m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
-        if (listed > 0) {
-            for (int c = MasterCol::SaleNo; c < MasterCol::Count; ++c)
-                m.setCell(c, listed, cells->at(c));
-            return;
-        }
-        int row = m.lastDataRow();
-        if (rowKeyNo(m, m.firstDataRow()) != 0)
-            row = m.appendRow();
-        m.setRowCells(row, *cells);
-        if (list == 1) {
-            m.setCheckColumn(MasterCol::Check, true);
-            m.setChecked(MasterCol::Check, row, false);
-        }
-        const int found =
-            m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
-        if (m_station.ActiveMaster == QString::number(list) && m.dataRowCount() == 1 && found > 0) {
-            selectRow(list, found);
-            DetailGrid(regdate, saleNo);
-        }
+        if (const std::optional<QStringList> cells = MasterRow(m_station.db, regdate, saleNo))
+            putRow(list, regdate, saleNo, *cells);
     });
+}
+
+void OrderBoard::putRow(int list, const QString& regdate, qint64 saleNo, const QStringList& cells)
+{
+    GridModel& m = masterModel(list);
+    // An order is listed once: adding one that is listed already rewrites its row.
+    const int listed =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    if (listed > 0) {
+        for (int c = MasterCol::SaleNo; c < MasterCol::Count; ++c)
+            m.setCell(c, listed, cells.at(c));
+        return;
+    }
+    int row = m.lastDataRow();
+    if (rowKeyNo(m, m.firstDataRow()) != 0)
+        row = m.appendRow();
+    m.setRowCells(row, cells);
+    if (list == 1) {
+        m.setCheckColumn(MasterCol::Check, true);
+        m.setChecked(MasterCol::Check, row, false);
+    }
+    const int found =
+        m.findRow({{MasterCol::Regdate, regdate}, {MasterCol::SaleNo, QString::number(saleNo)}});
+    if (m_station.ActiveMaster == QString::number(list) && m.dataRowCount() == 1 && found > 0) {
+        selectRow(list, found);
+        DetailGrid(regdate, saleNo);
+    }
 }
 
 void OrderBoard::rowReLoad(int list, const QString& regdate, qint64 saleNo)
@@ -467,6 +475,28 @@ void OrderBoard::MasterRowDelete1(const QString& regdate, qint64 saleNo)
 void OrderBoard::MasterRowDelete2(const QString& regdate, qint64 saleNo)
 {
     rowDelete(2, regdate, saleNo);
+}
+
+void OrderBoard::MasterRowChanged(const QString& regdate, qint64 saleNo)
+{
+    if (regdate.isEmpty() || saleNo == 0)
+        return;
+    quietly([&] {
+        const MasterPlace place = MasterRowPlace(m_station.db, regdate, saleNo, currentFilter());
+        for (const int list : {1, 2}) {
+            const std::optional<QStringList>& cells = list == 1 ? place.list1 : place.list2;
+            if (!cells) {
+                rowDelete(list, regdate, saleNo);
+                continue;
+            }
+            const GridModel& m = masterModel(list);
+            const int selected = selectedRow(list);
+            const bool wasSelected = rowKeyDate(m, selected) == regdate && rowKeyNo(m, selected) == saleNo;
+            putRow(list, regdate, saleNo, *cells);
+            if (wasSelected && m_station.ActiveMaster == QString::number(list))
+                DetailGrid(regdate, saleNo); // its lines may have changed too
+        }
+    });
 }
 
 void OrderBoard::showDetailOf(int list, int row)

@@ -29,6 +29,7 @@ class QSplitter;
 
 namespace velmora {
 
+struct BoardFilter;
 struct Station;
 class Grid;
 class GridModel;
@@ -57,6 +58,8 @@ public:
     void MasterRowReLoad2(const QString& regdate, qint64 saleNo) override;
     void MasterRowDelete1(const QString& regdate, qint64 saleNo) override;
     void MasterRowDelete2(const QString& regdate, qint64 saleNo) override;
+    // A notification named the order: re-read, it goes where a refresh would put it.
+    void MasterRowChanged(const QString& regdate, qint64 saleNo) override;
 
     void MasterGrid();
     void MasterGrid2();
@@ -118,6 +121,8 @@ protected:
 private:
     void masterClick(int list, int col, int row);
     void rowAdd(int list, const QString& regdate, qint64 saleNo);
+    void putRow(int list, const QString& regdate, qint64 saleNo, const QStringList& cells);
+    BoardFilter currentFilter() const;
     void rowReLoad(int list, const QString& regdate, qint64 saleNo);
     void rowDelete(int list, const QString& regdate, qint64 saleNo);
     void fillMaster(int list);

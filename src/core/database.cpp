@@ -131,6 +131,7 @@ bool Database::open(QString* error)
             q.exec(QStringLiteral("SET statement_timeout = %1").arg(m_config.statementTimeoutMs));
     }
     m_inTransaction = false;
+    ++m_opens;
     return true;
 }
 

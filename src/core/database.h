@@ -97,6 +97,9 @@ public:
     quint64 transactionSerial() const { return m_txSerial; }
     // Statements sent so far (queries and changes); benchmarks count round trips with it.
     quint64 statementCount() const { return m_statements; }
+    // Successful opens so far: a change tells that the connection was made anew (and what
+    // was bound to the old one, such as LISTEN, is gone).
+    quint64 openCount() const { return m_opens; }
 
     ServerStamp ServerDateTime();
     QDateTime serverNow();
@@ -137,6 +140,7 @@ private:
     bool m_inTransaction = false;
     quint64 m_txSerial = 0;
     quint64 m_statements = 0;
+    quint64 m_opens = 0;
     QDateTime m_pinned;
     QHash<QString, QSqlQuery> m_cache;
     QElapsedTimer m_lastOk; // last statement the server answered

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
@@ -41,12 +42,15 @@ QStringList splitStatements(const QString& script)
 {
     QStringList out;
     QString current;
+    bool quoted = false; // inside a $$ ... $$ body, where ";" ends no statement
     for (const QString& line : script.split(u'\n')) {
         const QString t = line.trimmed();
-        if (t.startsWith(QStringLiteral("--")) || t.isEmpty())
+        if (!quoted && (t.startsWith(QStringLiteral("--")) || t.isEmpty()))
             continue;
         current += line + u'\n';
-        if (t.endsWith(u';')) {
+        if (line.count(QStringLiteral("$$")) % 2 == 1)
+            quoted = !quoted;
+        if (!quoted && t.endsWith(u';')) {
             out << current.trimmed().chopped(1);
             current.clear();
         }
@@ -56,17 +60,34 @@ QStringList splitStatements(const QString& script)
     return out;
 }
 
-QList<std::pair<int, QString>> migrations()
+struct Migration
 {
-    static const QRegularExpression numbered(QStringLiteral("^(\\d+)_"));
-    QList<std::pair<int, QString>> out;
+    int number = 0;
+    QStringList paths; // run in this order in one transaction
+};
+
+// db/NNN_name.sql runs on both dialects; NNN_name.postgresql.sql and NNN_name.sqlite.sql
+// only on theirs, before the portable file of the same number (which records the version).
+QList<Migration> migrations(Dialect dialect)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)_[^.]*(\\.(postgresql|sqlite))?\\.sql$"));
+    const QString own =
+        dialect == Dialect::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    QMap<int, QStringList> byNumber;
     QDir dir(QStringLiteral(":/db"));
     for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         const auto m = numbered.match(name);
-        if (m.hasMatch())
-            out.append({m.captured(1).toInt(), dir.filePath(name)});
+        if (!m.hasMatch() || (!m.captured(3).isEmpty() && m.captured(3) != own))
+            continue;
+        QStringList& paths = byNumber[m.captured(1).toInt()];
+        if (m.captured(3).isEmpty())
+            paths.append(dir.filePath(name));
+        else
+            paths.prepend(dir.filePath(name));
     }
-    std::sort(out.begin(), out.end());
+    QList<Migration> out;
+    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it)
+        out.append({it.key(), it.value()});
     return out;
 }
 
@@ -74,24 +95,26 @@ QList<std::pair<int, QString>> migrations()
 
 int latestSchemaVersion()
 {
-    const auto all = migrations();
-    return all.isEmpty() ? 0 : all.last().first;
+    const auto all = migrations(Dialect::SQLite);
+    return all.isEmpty() ? 0 : all.last().number;
 }
 
 int migrateSchema(Database& db)
 {
     int version = schemaVersion(db);
-    for (const auto& [number, path] : migrations()) {
-        if (number <= version)
+    for (const Migration& migration : migrations(db.dialect())) {
+        if (migration.number <= version)
             continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("cannot read migration ") + path);
         Transaction tx(db);
-        for (const QString& stmt : splitStatements(QString::fromUtf8(f.readAll())))
-            db.ExecCommand(stmt);
+        for (const QString& path : migration.paths) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw DbError(QStringLiteral("cannot read migration ") + path);
+            for (const QString& stmt : splitStatements(QString::fromUtf8(f.readAll())))
+                db.ExecCommand(stmt);
+        }
         tx.commit();
-        version = number;
+        version = migration.number;
     }
     return version;
 }

@@ -82,6 +82,8 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     const int port = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).toInt(&ok);
     if (ok && port > 0)
         db.port = port;
+    // A PostgreSQL schema other than the user's default (several centres, or tests, in one database).
+    db.schema = value(s, QStringLiteral("DATABASE"), QStringLiteral("Schema")).trimmed();
     out.db = db;
     out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
     out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
@@ -89,6 +91,15 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     const int cap = value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
     // Zero, a negative or unreadable value keeps the default.
     out.deviceMaxConnections = ok && cap > 0 ? cap : LocalSettings::kDefaultDeviceMaxConnections;
+    out.hub.workstation = value(s, QStringLiteral("HUB"), QStringLiteral("Workstation")).trimmed();
+    for (size_t i = 0; i < out.hub.ports.size(); ++i) {
+        const QString text =
+            value(s, QStringLiteral("HUB"), QString::fromLatin1(HubSettings::kPortKeys[i])).trimmed();
+        if (text.isEmpty())
+            continue;
+        const int number = text.toInt(&ok);
+        out.hub.ports[i] = ok && number >= 0 && number <= 65535 ? number : -1;
+    }
     return true;
 }
 

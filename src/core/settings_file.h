@@ -5,20 +5,35 @@
 #include "core/database.h"
 
 #include <QString>
+#include <array>
 
 namespace velmora {
+
+// [HUB]: what only velmora-hub reads.
+struct HubSettings
+{
+    // Whose printer settings rows the hub prints with ("setup_srl" of "Tsystem_setup");
+    // empty: the server's own adapter address.
+    QString workstation;
+    // PdaPort, PickingPort, PhonePort, AppPort: 0 takes any free port (tests), -1 marks a
+    // value that is no port number.
+    std::array<int, 4> ports{5201, 5301, 5401, 5501};
+    static constexpr std::array<const char*, 4> kPortKeys{"PdaPort", "PickingPort", "PhonePort", "AppPort"};
+};
 
 struct LocalSettings
 {
     QString serverAddress; // [SERVER_IP] IP
     QString stationMode;   // [Type] S_C; empty reads as "C"
-    DbConfig db;           // [DATABASE] Driver, Path, Name, User, Password, Port
+    DbConfig db;           // [DATABASE] Driver, Path, Name, User, Password, Port, Schema
     QString updateLocation; // [UPDATE] Location: path or http(s) URL of the update information
     QString updatePublicKey; // [UPDATE] PublicKey: hex Ed25519 key that signs updates
     QString updateCheckUrl;  // [UPDATE] ChecksumLocation: trusted source of SHA-256 checksums
     // [DEVICES] MaxConnections: open connections per device port; partners' ordering apps
     // stay connected while the app is open, so a centre with many partners needs many.
     int deviceMaxConnections = kDefaultDeviceMaxConnections;
+
+    HubSettings hub;
 
     static constexpr int kDefaultDeviceMaxConnections = 1000;
 

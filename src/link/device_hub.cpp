@@ -110,4 +110,10 @@ void DeviceHub::sendGoodbyes(int msecs)
         server(kind).flush(deadline);
 }
 
+void DeviceHub::writeLogouts()
+{
+    for (DeviceServer* s : m_servers)
+        s->writeLogouts();
+}
+
 } // namespace velmora

@@ -40,6 +40,8 @@ public:
     // pushed onto the wire at once because the program ends right after; waits at most
     // `msecs` in all for slow readers. Stops serving first.
     void sendGoodbyes(int msecs = 2000);
+    // The logout row of every logged-in PDA and phone (velmora-hub before its goodbyes).
+    void writeLogouts();
 
     GridModel& grdpdaconnect() { return *m_pdaList; }
     GridModel& grdsmartconnect() { return *m_smartList; }

@@ -81,6 +81,10 @@ public:
         : QObject(parent), socket(s), descriptor(s->socketDescriptor()), probe(descriptor),
           decoder(kWireCodePage)
     {
+        bool v4 = false;
+        const quint32 address = s->peerAddress().toIPv4Address(&v4);
+        peer = (v4 ? QHostAddress(address).toString() : s->peerAddress().toString()) + u':' +
+               QString::number(s->peerPort());
         socket->setParent(this);
         quiet.setSingleShot(true);
         quiet.setInterval(DeviceServer::kQuietMs);
@@ -88,6 +92,7 @@ public:
 
     QTcpSocket* socket;
     qintptr descriptor;
+    QString peer;
     ResetProbe probe;
     ConnectionRecord record;
     QStringDecoder decoder;
@@ -220,7 +225,7 @@ void DeviceServer::acceptPending()
                 socketFailed(c);
         });
         connect(&c->quiet, &QTimer::timeout, c, [this, c] { quietTimeout(c); });
-        Q_EMIT connectionOpened();
+        Q_EMIT connectionOpened(c->peer);
     }
 }
 
@@ -324,7 +329,7 @@ void DeviceServer::release(DeviceConnection* c)
     m_connections.removeOne(c);
     if (!c->busy)
         c->deleteLater();
-    Q_EMIT connectionClosed();
+    Q_EMIT connectionClosed(c->peer);
 }
 
 void DeviceServer::drain(DeviceConnection* c)
@@ -362,7 +367,10 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
         }
         requireFields(*m_protocol, request);
         ServerContext context(*this, *c, m_station, m_board);
+        const QString before = c->record.identity;
         m_protocol->handle(request, context);
+        if (c->record.identity != before)
+            Q_EMIT loggedIn(c->peer, c->record.identity);
     } catch (const DbError& e) {
         requestFailure(c, request, e.text());
     } catch (const std::exception& e) {
@@ -473,6 +481,16 @@ void DeviceServer::registerLogin(const QString& key, const QString& mobile, cons
     }
     list->setRowCells(row, {key, mobile, staffSrl, staffName});
     Q_EMIT connectionListChanged();
+}
+
+void DeviceServer::writeLogouts()
+{
+    GridModel* list = m_options.connectionList;
+    if (!list)
+        return;
+    for (int r = list->firstDataRow(); r <= list->lastDataRow(); ++r)
+        if (!list->cell(0, r).trimmed().isEmpty())
+            writeLogout(r);
 }
 
 int DeviceServer::listRowOf(const QString& key) const

@@ -78,6 +78,9 @@ public:
     void sendToPeers(DeviceKind kind, const QString& text);
     // Sends to every connection whose key equals `key`.
     void sendToKey(const QString& key, const QString& text);
+    // Writes the logout row of every device on the connection list, as if each had closed its
+    // connection (velmora-hub on its way down; the connections stay for the goodbyes).
+    void writeLogouts();
     // Puts a logged-in device on the connection list (no-op without a list).
     void registerLogin(const QString& key, const QString& mobile, const QString& staffSrl,
                        const QString& staffName);
@@ -92,8 +95,11 @@ public:
     GridModel* connectionList() const { return m_options.connectionList; }
 
 Q_SIGNALS:
-    void connectionOpened();
-    void connectionClosed();
+    // `peer` is the device's address and port ("10.0.0.5:50211").
+    void connectionOpened(const QString& peer);
+    void connectionClosed(const QString& peer);
+    // A request set the connection's logged-in identity (staff number, partner's telephone).
+    void loggedIn(const QString& peer, const QString& identity);
     // A row of the connection list was added, changed or removed.
     void connectionListChanged();
     // A request that failed and was rolled back (code only: requests may carry passwords).

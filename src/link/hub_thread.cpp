@@ -1,6 +1,7 @@
 #include "link/hub_thread.h"
 
 #include "core/grid_model.h"
+#include "core/log_line.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "link/pda_protocol.h"
@@ -12,7 +13,6 @@
 #include "picking/picking_notice.h"
 
 #include <QHash>
-#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -50,8 +50,7 @@ class LoggedDialogs : public MessageDialogs
 public:
     int ShowMessageDialog(const QString& caption, int, const QString& text) override
     {
-        std::fprintf(stderr, "velmora: device hub: %s: %s\n", qPrintable(caption),
-                     qPrintable(QString(text).replace(u'\r', u' ')));
+        LogLine(QStringLiteral("velmora: device hub: ") + caption + QStringLiteral(": ") + text);
         return 0;
     }
 };
@@ -91,8 +90,8 @@ struct DeviceHubThread::Worker
             try {
                 outcome = PickingOK(m_db, *this, regdate, saleNo, position, staffSrl);
             } catch (const DbError& e) {
-                std::fprintf(stderr, "velmora: picking confirmation %s/%s: %s\n", qPrintable(regdate),
-                             qPrintable(saleNo), qPrintable(e.text()));
+                LogLine(
+                    QStringLiteral("velmora: picking confirmation %1/%2: %3").arg(regdate, saleNo, e.text()));
                 return false; // rolled back; the order stays open
             }
             if (outcome == PickingOutcome::NotConfirmed)
@@ -145,7 +144,7 @@ struct DeviceHubThread::Worker
     {
         QString error;
         if (!db->open(&error))
-            std::fprintf(stderr, "velmora: device hub database: %s\n", qPrintable(error));
+            LogLine(QStringLiteral("velmora: device hub database: ") + error);
         station.StationMode = QStringLiteral("S");
         station.ShopTel = config.shopTel;
         station.WorkstationId = config.workstationId;
@@ -159,12 +158,12 @@ struct DeviceHubThread::Worker
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub->server(kind);
             server.setMaxConnections(config.maxConnections);
-            QObject::connect(&server, &DeviceServer::requestFailed, hub.get(),
-                             [&owner](const QString& code, const QString& reason) {
-                                 std::fprintf(stderr, "velmora: device request %s failed: %s\n",
-                                              qPrintable(code), qPrintable(reason));
-                                 Q_EMIT owner.requestFailed(code, reason);
-                             });
+            QObject::connect(
+                &server, &DeviceServer::requestFailed, hub.get(),
+                [&owner](const QString& code, const QString& reason) {
+                    LogLine(QStringLiteral("velmora: device request %1 failed: %2").arg(code, reason));
+                    Q_EMIT owner.requestFailed(code, reason);
+                });
             if (GridModel* list = server.connectionList())
                 QObject::connect(&server, &DeviceServer::connectionListChanged, hub.get(), [&owner, kind, list] {
                     QList<QStringList> rows;

@@ -9,6 +9,14 @@ namespace velmora {
 
 class PickingNotice;
 
+// Whether a text is shaped like the program's own messages to the picking system ("STS…",
+// one "$" at its end): only such a text that a client station sent through the database is
+// passed on to the picking system.
+inline bool IsPickingMessage(const QString& text)
+{
+    return text.startsWith(QStringLiteral("STS")) && text.endsWith(u'$') && text.count(u'$') == 1;
+}
+
 class PickingProtocol : public Protocol
 {
 public:

@@ -1,13 +1,13 @@
 #include "printing/bill_print.h"
 
 #include "core/database.h"
+#include "core/log_line.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "printing/receipt_output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace velmora {
@@ -16,7 +16,7 @@ namespace {
 
 void report(const QString& target, const QString& error)
 {
-    std::fprintf(stderr, "velmora: receipt printer %s: %s\n", qPrintable(target), qPrintable(error));
+    LogLine(QStringLiteral("velmora: receipt printer %1: %2").arg(target, error));
 }
 
 // Reads and composes the whole sheet first: a database error prints nothing.
@@ -26,11 +26,11 @@ std::optional<QList<QByteArray>> composed(Database& db, const BillRequest& reque
     try {
         return ComposeBillSheet(ReadBillSheet(db, request), extraLines, path);
     } catch (const DbError& e) {
-        std::fprintf(stderr, "velmora: receipt sheet %s: %s\n",
-                     qPrintable(OrderCode(request.regdate, request.saleNo)), qPrintable(e.text()));
+        LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
+                    .arg(OrderCode(request.regdate, request.saleNo), e.text()));
     } catch (const NumberRangeError& e) {
-        std::fprintf(stderr, "velmora: receipt sheet %s: %s\n",
-                     qPrintable(OrderCode(request.regdate, request.saleNo)), e.what());
+        LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
+                    .arg(OrderCode(request.regdate, request.saleNo), QString::fromLocal8Bit(e.what())));
     }
     return std::nullopt;
 }
@@ -157,11 +157,30 @@ bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, co
             return false;
         request.memberSrl = TextToInt64(member);
     } catch (const DbError& e) {
-        std::fprintf(stderr, "velmora: receipt sheet %s: %s\n", qPrintable(OrderCode(regdate, saleNo)),
-                     qPrintable(e.text()));
+        LogLine(QStringLiteral("velmora: receipt sheet %1: %2").arg(OrderCode(regdate, saleNo), e.text()));
         return false;
     }
     return RouteBillPrint(station, request, dialogs);
+}
+
+bool PrintForDevice(Station& station, const QString& regdate, const QString& saleNo, int recordState,
+                    int direction)
+{
+    class Logged : public MessageDialogs
+    {
+    public:
+        int ShowMessageDialog(const QString& caption, int, const QString& text) override
+        {
+            LogLine(QStringLiteral("velmora: receipt printer: ") + caption + QStringLiteral(": ") + text);
+            return 0;
+        }
+    } logged;
+    bool ok = false;
+    const qint64 number = saleNo.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    return PickingSMSPrint(station, regdate.trimmed(), number, QString::number(recordState),
+                           QString::number(direction), &logged);
 }
 
 } // namespace velmora

@@ -42,4 +42,11 @@ bool RouteBillPrint(Station& station, const BillRequest& request, MessageDialogs
 bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, const QString& recordState,
                      const QString& direction, MessageDialogs* dialogs = nullptr);
 
+// A phone's print request as the hub hands it over (the office program in server mode and
+// velmora-hub alike): PickingSMSPrint with texts as the phone sent them, showing no dialog;
+// what the printer layer would show goes to standard error. False also when the order
+// number is no number.
+bool PrintForDevice(Station& station, const QString& regdate, const QString& saleNo, int recordState,
+                    int direction);
+
 } // namespace velmora

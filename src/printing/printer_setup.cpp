@@ -1,11 +1,10 @@
 #include "printing/printer_setup.h"
 
 #include "core/database.h"
+#include "core/log_line.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "printing/receipt_output.h"
-
-#include <cstdio>
 
 namespace velmora {
 
@@ -108,8 +107,8 @@ bool ApplyBillPort(Station& station)
         return true;
     if (port.configure(station.BillPort, station.BillSpeed))
         return true;
-    std::fprintf(stderr, "velmora: receipt printer %s (%s): %s\n", qPrintable(station.BillPort),
-                 qPrintable(port.target()), qPrintable(port.errorString()));
+    LogLine(QStringLiteral("velmora: receipt printer %1 (%2): %3")
+                .arg(station.BillPort, port.target(), port.errorString()));
     receiptPrintingOff(station);
     return false;
 }

@@ -3,35 +3,50 @@
 #include "app/server_ip_window.h"
 #include "app/splash_window.h"
 #include "app/upgrade_window.h"
+#include "board/order_board.h"
+#include "board/order_board_window.h"
 #include "core/database.h"
+#include "core/grid_model.h"
 #include "core/password.h"
 #include "core/staff_login.h"
 #include "core/station.h"
+#include "link/link_fixture.h"
 #include "link/tms_link.h"
+#include "orders/order_fixtures.h"
+#include "picking/picking_desk.h"
+#include "picking/picking_notice.h"
 #include "printing/bill_print.h"
 #include "printing/bill_sheet.h"
 #include "printing/receipt_output.h"
 #include "support/capturing_pos_printer.h"
+#include "support/hub_process.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 using namespace velmora;
 using velmora::test::CapturingPosPrinter;
+using velmora::test::ConnectedClient;
+using velmora::test::HubProcess;
 using velmora::test::ScriptedDialogs;
+using velmora::test::TestClient;
 using velmora::test::TestDatabase;
+using velmora::test::usingPostgres;
 
 namespace {
 
@@ -128,6 +143,149 @@ template <typename W> void whenModal(std::function<void(W&)> act)
     poll->start();
 }
 
+// ---- the device hub: server mode and velmora-hub, one table of requests and replies ----
+
+const QString kAppTel = QStringLiteral("01012345678");
+
+// The rows the device session works on: staff 5 with password 1234, partner 7 (the phones'
+// order 20240305/1 in picking, one line of 30 pieces to pick), partner 8 for a PDA order,
+// two goods items; and this PC's receipt printer, the device layer on a file.
+void addDeviceRows(Database& db, const QString& receipt)
+{
+    using namespace velmora::test;
+    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+    addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회"), .tel = kAppTel, .level = 75});
+    addPartner(
+        db,
+        {.srl = 8, .company = QStringLiteral("다라상회"), .tel = QStringLiteral("0318888888"), .level = 75});
+    addGoods(db, {.srl = 1,
+                  .name = QStringLiteral("새우깡"),
+                  .menu = 1,
+                  .menuItem = 2,
+                  .ea = QStringLiteral("8801"),
+                  .ballIn = 6,
+                  .boxIn = 24,
+                  .prices = levelPrices(1000)});
+    addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+        delivery_no) VALUES ('20240305', 1, 7, 2, 1))"));
+    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+        box_in_ea, ball_in_ea, order_quantity, delivery_state) VALUES ('20240305', 1, 1, '새우깡', 24, 6, 30, 1))"));
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1, setup_key2,
+        setup_key3, setup_key4) VALUES ('billprint', :vpc, 'COM1', 'br115200', 'OPOS', '0'))"),
+        {{"vpc", kPc}});
+    QFile(receipt).remove();
+}
+
+struct Exchange
+{
+    DeviceKind kind;
+    QString request; // empty: only what the hub sends by itself
+    QStringList replies;
+};
+
+// A PDA, a picking phone and the picking system, one after the other.
+const QList<Exchange>& deviceSession()
+{
+    using K = DeviceKind;
+    static const QList<Exchange> session{
+        {K::Pda, QStringLiteral("OUTPS0000|5^x$"), {QStringLiteral("OUTS0000^OK$")}},
+        {K::Pda, QStringLiteral("OUTPS0007|5^깡|goodsname$"), {QStringLiteral("OUTS0007^NO$")}},
+        {K::Pda, QStringLiteral("OUTPS0001|0^1234$"), {QStringLiteral("OUTS0001^OK|4|홍길동$")}},
+        {K::Pda, QStringLiteral("OUTPS0007|6^깡|goodsname$"), {QStringLiteral("OUTS0007^NO$")}},
+        {K::Pda,
+         QStringLiteral("OUTPS0007|5^깡|goodsname$"),
+         {QStringLiteral("OUTS0007|goodsname^2|감자깡|120g|개|0|||0||0|0|0|x|x|ea"
+                         "^1|새우깡|120g|개|0|8801||6||24|0|0|x|x|ea$")}},
+        {K::Pda,
+         QStringLiteral("OUTPS0005|5|8|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|1$"),
+         {QStringLiteral("OUTS0005|8^OK$")}},
+        {K::Pda, QStringLiteral("OUTPS0008|5^x$"), {}},
+        {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^NO$")}},
+        {K::Smp, QStringLiteral("SMPL0001^1234$"), {QStringLiteral("SMPS0001^OK|5|홍길동$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0004^x$"),
+         {QStringLiteral("SMPS0004^1|7|가나상회|01012345678|20240305|1|0|1$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0002^7|0|99$"),
+         {QStringLiteral("SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|0|x|1$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0003|7|20240305|1|6|김철수^1|1|1|0|1|1|0|24|6|900$"),
+         {QStringLiteral("SMPS0003^NO$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|900$"),
+         {QStringLiteral("SMPS0003^OK$")}},
+        {K::Picking, {}, {QStringLiteral("STS0013|7|20240305|1^OK|1$")}},
+        {K::Smp, QStringLiteral("SMPL0020|7|20240305|1^0|0$"), {QStringLiteral("SMPS0020^OK$")}},
+        {K::Smp,
+         QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$"),
+         {QStringLiteral("SMPS0010|7|20240305|1^OK$")}},
+        {K::Picking, {}, {QStringLiteral("STS0010^OK$")}},
+        {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^$")}},
+        {K::Smp, QStringLiteral("SMPL0030|7|20240305|1^0|0$"), {QStringLiteral("SMPS0030^OK$")}},
+    };
+    return session;
+}
+
+void runDeviceSession(const std::function<quint16(DeviceKind)>& port)
+{
+    auto pda = ConnectedClient(port(DeviceKind::Pda));
+    auto phone = ConnectedClient(port(DeviceKind::Smp));
+    auto picking = ConnectedClient(port(DeviceKind::Picking));
+    const std::map<DeviceKind, TestClient*> clients{
+        {DeviceKind::Pda, pda.get()}, {DeviceKind::Smp, phone.get()}, {DeviceKind::Picking, picking.get()}};
+    std::map<TestClient*, int> matched; // what the hub sends by itself may be there already
+    for (const Exchange& e : deviceSession()) {
+        TestClient* c = clients.at(e.kind);
+        const int before = matched[c];
+        if (!e.request.isEmpty())
+            c->send(e.request);
+        if (e.replies.isEmpty()) {
+            QVERIFY2(c->staysAt(before), qPrintable(e.request));
+            continue;
+        }
+        QVERIFY2(c->waitForReplies(before + int(e.replies.size()), 15000),
+                 qPrintable(e.replies.first() + QStringLiteral(" awaited; came: ") +
+                            c->replies().mid(before).join(u' ')));
+        QCOMPARE(c->replies().mid(before, e.replies.size()), e.replies);
+        matched[c] = before + int(e.replies.size());
+    }
+}
+
+// The order board as the program mounts it on the main window.
+OrderBoard* mountBoard(Tmainf& m)
+{
+    auto* board = new OrderBoard(m.station());
+    board->adoptMainControls(m.cbxweekend, m.btnrefresh, m.orderActions());
+    m.setBoardWidget(board);
+    m.setBoardListener(&board->listener());
+    board->setPicking(&m.picking());
+    QObject::connect(&m, &Tmainf::boardFiltersRequested, board,
+                     [board] { board->FormClear(QStringLiteral("1")); });
+    QObject::connect(&m, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
+    return board;
+}
+
+class CountingPickingBoard : public PickingBoardView
+{
+public:
+    void PickingState() override { ++reloads; }
+    void PickingFixOK(const QString&, const QString&, const QString&) override {}
+    int reloads = 0;
+};
+
+// One line of the hub's log: its time first.
+bool logged(const QString& log, const QString& pattern)
+{
+    return QRegularExpression(
+               QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} velmora-hub: ") +
+               pattern)
+        .match(log)
+        .hasMatch();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -196,7 +354,8 @@ private Q_SLOTS:
         m->FormShow();
         QVERIFY(m->startupCompleted());
         QCOMPARE(m->hubListening(), server);
-        QCOMPARE(m->btnpickingstate->isHidden(), !server);
+        // a client of a shared database has the status board too (the hub may be a server of its own)
+        QCOMPARE(m->btnpickingstate->isHidden(), !server && !usingPostgres());
         QCOMPARE(m->station().TmsServerAddress, server ? QString() : QStringLiteral("10.9.8.7"));
         // a client keeps the TMS link; its lamp shows, red until the link is up
         QCOMPARE(m->tmsLink().TMSTimer().isActive(), !server);
@@ -451,6 +610,228 @@ private Q_SLOTS:
         QVERIFY(m->finished());
         QVERIFY(f.dialogs.shown.isEmpty());
         QCOMPARE(f.logRows("TMS 로그아웃"), 1);
+    }
+
+    // The same PDA and phone session gets the same replies from the office program's
+    // server mode and from velmora-hub, and does the same: the PDA's order stored, the
+    // phone's order confirmed, its sheet printed on this PC's receipt printer.
+    void deviceSessionIsTheSameOnBothHubs_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("server mode") << false;
+        QTest::newRow("velmora-hub") << true;
+    }
+    void deviceSessionIsTheSameOnBothHubs()
+    {
+        QFETCH(bool, program);
+        MainFixture f;
+        Database& db = f.t.db();
+        const QString receipt = f.dir.filePath(QStringLiteral("receipt.bin"));
+        f.writeSettings(QStringLiteral("S"));
+        QSettings(f.settingsPath, QSettings::IniFormat).setValue(QStringLiteral("PRINTER/Velmora1"), receipt);
+        f.addShop();
+        addDeviceRows(db, receipt);
+        std::unique_ptr<Tmainf> m;
+        std::unique_ptr<HubProcess> hub;
+        std::function<quint16(DeviceKind)> port;
+        if (program) {
+            hub = std::make_unique<HubProcess>(f.t.config());
+            hub->set(QStringLiteral("HUB/Workstation"), kPc);
+            hub->set(QStringLiteral("PRINTER/Velmora1"), receipt);
+            QVERIFY2(hub->start(), qPrintable(hub->log()));
+            port = [&](DeviceKind kind) { return hub->port(kind); };
+        } else {
+            f.addStaff(6, QStringLiteral("5678"));
+            m = f.make();
+            m->FormShow();
+            QVERIFY(m->hubListening());
+            QCOMPARE(LoginStaff(m->station(), QStringLiteral("5678")), LoginOutcome::LoggedIn);
+            port = [&](DeviceKind kind) { return m->hub().port(kind); };
+        }
+        runDeviceSession(port);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")),
+                 1);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" WHERE sale_no = 1)")), 1);
+        QFile sheet(receipt);
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        QVERIFY(sheet.readAll().contains(QByteArray("\xB0\xA1\xB3\xAA\xBB\xF3\xC8\xB8"))); // 가나상회
+        if (!program)
+            return;
+        QCOMPARE(hub->terminate(), 0);
+        const QString log = hub->log();
+        QVERIFY2(logged(log, QStringLiteral("connection from 127\\.0\\.0\\.1:\\d+ on the PDA port \\d+\n")),
+                 qPrintable(log));
+        QVERIFY2(logged(log, QStringLiteral("login of 5 from 127\\.0\\.0\\.1:\\d+ on the phone port")),
+                 qPrintable(log));
+        QVERIFY2(logged(log, QStringLiteral("print of order 20240305/1 for a phone: printed")),
+                 qPrintable(log));
+        QVERIFY2(
+            logged(log, QStringLiteral(
+                            "connection from 127\\.0\\.0\\.1:\\d+ on the picking system port \\d+ closed")),
+            qPrintable(log));
+    }
+
+    // SIGTERM: the devices hear goodbye, the logged-in PDA and phone get their logout rows,
+    // and nothing a device sends afterwards is handled.
+    void hubProgramSaysGoodbyeOnSigterm()
+    {
+        MainFixture f;
+        f.addShop();
+        addDeviceRows(f.t.db(), f.dir.filePath(QStringLiteral("receipt.bin")));
+        HubProcess hub(f.t.config());
+        QVERIFY2(hub.start(), qPrintable(hub.log()));
+        auto pda = ConnectedClient(hub.port(DeviceKind::Pda));
+        auto phone = ConnectedClient(hub.port(DeviceKind::Smp));
+        auto app = ConnectedClient(hub.port(DeviceKind::Smpo));
+        pda->send(QStringLiteral("OUTPS0001|0^1234$"));
+        phone->send(QStringLiteral("SMPL0001^1234$"));
+        app->send(QStringLiteral("SMPOL0000^x$"));
+        QVERIFY(pda->waitForReplies(1) && phone->waitForReplies(1) && app->waitForReplies(1));
+
+        hub.process.terminate();
+        QVERIFY(pda->waitForReplies(2));
+        QCOMPARE(pda->replies().last(), QStringLiteral("OUTPS8888^OK$"));
+        QVERIFY(phone->waitForReplies(2));
+        QCOMPARE(phone->replies().last(), QStringLiteral("SMPS9999^OK$"));
+        QVERIFY(app->waitForReplies(2));
+        QCOMPARE(app->replies().last(), QStringLiteral("SMPS9999^OK$"));
+        pda->send(QStringLiteral("OUTPS0005|5|8|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|1$"));
+        QCOMPARE(hub.waitForEnd(), 0);
+        QVERIFY(pda->staysAt(2));
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = 8)")),
+                 0);
+        QCOMPARE(f.logRows("PDA 출고 접속 종료:010-1111-2222"), 1);
+        QCOMPARE(f.logRows("스마트폰 접속종료:010-1111-2222"), 1);
+        QVERIFY2(logged(hub.log(), QStringLiteral("signal 15 received, stopping")), qPrintable(hub.log()));
+    }
+
+    // A second hub on the same ports says why and ends; the first serves on.
+    void secondHubOnTheSamePortsEnds()
+    {
+        MainFixture f;
+        f.addShop();
+        HubProcess first(f.t.config());
+        QVERIFY2(first.start(), qPrintable(first.log()));
+        HubProcess second(f.t.config());
+        const char* keys[] = {"HUB/PdaPort", "HUB/PickingPort", "HUB/PhonePort", "HUB/AppPort"};
+        const DeviceKind kinds[] = {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo};
+        for (int i = 0; i < 4; ++i)
+            second.set(QLatin1String(keys[i]), QString::number(first.port(kinds[i])));
+        QVERIFY(!second.start());
+        QCOMPARE(second.waitForEnd(), 1);
+        QVERIFY2(logged(second.log(),
+                        QStringLiteral("cannot listen on port %1, %2, %3, %4 \\(.*\\): another hub or "
+                                       "program is listening there; nothing is served")
+                            .arg(first.port(DeviceKind::Pda))
+                            .arg(first.port(DeviceKind::Picking))
+                            .arg(first.port(DeviceKind::Smp))
+                            .arg(first.port(DeviceKind::Smpo))),
+                 qPrintable(second.log()));
+        auto pda = ConnectedClient(first.port(DeviceKind::Pda));
+        pda->send(QStringLiteral("OUTPS0000|5^x$"));
+        QVERIFY(pda->waitForReplies(1));
+        QCOMPARE(first.terminate(), 0);
+    }
+
+    // An office PC in client mode and velmora-hub on one PostgreSQL database: the app's
+    // order shows on the board without Refresh, the phone's completed order is confirmed
+    // by the hub with no window, and this PC's picking send reaches the picking system.
+    void clientBoardFollowsTheHubProgram()
+    {
+        if (!usingPostgres())
+            QSKIP("live boards are PostgreSQL's notifications");
+        MainFixture f;
+        Database& db = f.t.db();
+        f.writeSettings(QStringLiteral("C"));
+        f.addShop();
+        f.addStaff(6, QStringLiteral("5678"));
+        {
+            using namespace velmora::test;
+            addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"),
+                     QStringLiteral("010-1111-2222"));
+            addPartner(db, {.srl = 7,
+                            .company = QStringLiteral("가나상회"),
+                            .tel = kAppTel,
+                            .password = hashPassword(QStringLiteral("pw")),
+                            .level = 75});
+            addPartner(db, {.srl = 9,
+                            .company = QStringLiteral("마바상회"),
+                            .tel = QStringLiteral("0319999999"),
+                            .level = 75,
+                            .totalTab = 50000});
+            addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
+            addGoods(db, {.srl = 3, .name = QStringLiteral("신라면"), .stock = 100});
+        }
+        // partner 9's order, picked: 8 of 10 pieces at 1,000; lots of 5 and 10 pieces left
+        f.exec(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, sale_price, delivery_state,
+                  delivery_no, order_type) VALUES ('20240305', 2, 9, 10000, 2, 1, 4))");
+        f.exec(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name, order_quantity,
+                  order_price, delivery_quantity, delivery_price, delivery_state, detail_no)
+                  VALUES ('20240305', 2, 3, '신라면', 10, 1000, 8, 1000, 2, 1))");
+        f.exec(R"(INSERT INTO "buy_master" (regdate, buy_no, delivery_state) VALUES ('20231201', 1, 3))");
+        f.exec(
+            R"(INSERT INTO "buy_detail" (regdate, buy_no, detail_no, goods_srl, out_quantity, delivery_price)
+                  VALUES ('20231201', 1, 1, 3, 5, 600), ('20231201', 1, 2, 3, 10, 700))");
+        HubProcess hub(f.t.config());
+        QVERIFY2(hub.start(), qPrintable(hub.log()));
+
+        CountingPickingBoard statusBoard;
+        auto m = f.make();
+        OrderBoard* board = mountBoard(*m);
+        m->FormShow();
+        QVERIFY(m->startupCompleted());
+        QVERIFY(!m->hubListening());
+        QCOMPARE(LoginStaff(m->station(), QStringLiteral("5678")), LoginOutcome::LoggedIn);
+        QVERIFY(!m->btnpickingstate->isHidden()); // the warehouse office keeps its status board
+        m->picking().attachBoard(&statusBoard);
+        m->station().PickingBoardOpen = QStringLiteral("1");
+        const GridModel& orders = board->masterModel(1);
+        QCOMPARE(orders.cell(MasterCol::SaleNo, orders.firstDataRow()), QString());
+
+        auto app = ConnectedClient(hub.port(DeviceKind::Smpo));
+        app->send(QStringLiteral("SMPOL0001^") + kAppTel + QStringLiteral("|pw$"));
+        QVERIFY(app->waitForReplies(1));
+        app->send(QStringLiteral("SMPOL0003|") + kAppTel + QStringLiteral("^1|0|0|3$"));
+        QVERIFY(app->waitForReplies(2));
+        QCOMPARE(app->replies(),
+                 (QStringList{QStringLiteral("SMPOS0001^OK|가나상회|경기|수원시|매탄동|-|12|가동|$"),
+                              QStringLiteral("SMPOS0003^OK$")}));
+        QTRY_COMPARE(orders.cell(MasterCol::Company, orders.firstDataRow()), QStringLiteral("가나상회"));
+
+        QTest::qWait(300); // the status board's reload for the app's order is behind us
+        const int reloads = statusBoard.reloads;
+        auto phone = ConnectedClient(hub.port(DeviceKind::Smp));
+        phone->send(QStringLiteral("SMPL0001^1234$"));
+        phone->send(QStringLiteral("SMPL0010|9|20240305|2|5|홍길동^x$"));
+        QVERIFY(phone->waitForReplies(2));
+        QCOMPARE(phone->replies().last(), QStringLiteral("SMPS0010|9|20240305|2^OK$"));
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail_tmp" WHERE sale_no = 2)")), 0);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT delivery_quantity FROM "sale_detail" WHERE sale_no = 2)")),
+                 8);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT system_stock FROM "goods" WHERE goods_srl = 3)")), 92);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT out_quantity FROM "buy_detail" WHERE detail_no = 1)")), 0);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT out_quantity FROM "buy_detail" WHERE detail_no = 2)")), 7);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = 9)")), 58000);
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT end_total_tab FROM "sale_settlement" WHERE sale_no = 2)")),
+                 58000);
+        QTRY_VERIFY(statusBoard.reloads > reloads);
+
+        // "PICKING 전송" on this PC: the hub tells the picking system
+        auto picking = ConnectedClient(hub.port(DeviceKind::Picking));
+        const QString regdate = orders.cell(MasterCol::Regdate, orders.firstDataRow());
+        const QString saleNo = orders.cell(MasterCol::SaleNo, orders.firstDataRow());
+        board->btnpickingsendClick();
+        QVERIFY(picking->waitForReplies(1));
+        QCOMPARE(picking->replies(),
+                 QStringList{QStringLiteral("STS0002|1^7|가나상회|%1|%2|0|1$").arg(regdate, saleNo)});
+        // the picking system reports progress to the hub: this PC's status board reloads
+        QTest::qWait(300);
+        const int beforeReport = statusBoard.reloads;
+        picking->send(QStringLiteral("STL0010^x$"));
+        QTRY_VERIFY(statusBoard.reloads > beforeReport);
+        QCOMPARE(hub.terminate(), 0);
     }
 
     void topBarOpensEveryWindow()

@@ -236,6 +236,46 @@ private Q_SLOTS:
         QCOMPARE(f.list(2).dataRowCount(), 1);
     }
 
+    // A notification names an order another connection changed: the board shows it where a
+    // refresh would, under the filters of the moment, and keeps the rest as it was.
+    void changedOrdersGoWhereARefreshPutsThem()
+    {
+        Fixture f;
+        const QString day = QStringLiteral("20240105");
+        f.list(1).setChecked(MasterCol::Check, 1, true);
+        insertOrder(f.db, {.saleNo = 8, .member = 2, .orderType = 4, .name = QStringLiteral("새 주문")});
+        f.board->MasterRowChanged(day, 8);
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2, 8}));
+        // a waiting order is not what the board shows now
+        f.board->MasterRowChanged(day, 4);
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1, 2, 8}));
+        // sent to picking by another station: it leaves the list
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET delivery_state = 2 WHERE sale_no = 2)"));
+        f.board->MasterRowChanged(day, 2);
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1, 8}));
+        // the selected order got a line: its row and its lines are read again; its tick stays
+        f.db.ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = 60000 WHERE sale_no = 1)"));
+        insertLine(f.db, {.saleNo = 1, .goods = 14, .name = QStringLiteral("콜라"), .detailNo = 3});
+        f.board->MasterRowChanged(day, 1);
+        QCOMPARE(f.list(1).cell(MasterCol::SalePrice, 1), QStringLiteral("60,000"));
+        QCOMPARE(f.detailNames(), QStringLiteral("신라면,과자,콜라"));
+        QVERIFY(f.list(1).isChecked(MasterCol::Check, 1));
+        // a PDA order confirmed elsewhere leaves the lower list
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "sale_master_tmp" WHERE sale_no = 3)"));
+        f.board->MasterRowChanged(day, 3);
+        QCOMPARE(f.saleNos(2), (QList<qint64>{0}));
+        // under a group filter an order of another group stays off the board
+        f.board->cbxgroup->setCurrentIndex(1); // "강남": partner 1
+        f.board->cbxgroupChange();
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1}));
+        insertOrder(f.db, {.saleNo = 9, .member = 2, .orderType = 4});
+        f.board->MasterRowChanged(day, 9);
+        QCOMPARE(f.saleNos(1), (QList<qint64>{1}));
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
     void rowRoutinesFailQuietly()
     {
         // Devices call the row routines after their change is committed; when the re-read

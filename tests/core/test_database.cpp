@@ -1,7 +1,9 @@
 #include "core/database.h"
+#include "core/db_notifications.h"
 #include "core/schema.h"
 #include "support/test_db.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <thread>
@@ -226,6 +228,73 @@ private Q_SLOTS:
             db.EnsureConnected();
             QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}), QStringLiteral("0"));
         }
+    }
+
+    // The live boards' feed: an order change names the order once its transaction commits,
+    // on the channel of its schema; a connection the server dropped listens again.
+    void notificationsNameTheOrderOnCommit()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        DbNotifications feed(db);
+        const QString orders = QString::fromLatin1(velmora::kOrderChannel);
+        if (!velmora::test::usingPostgres()) {
+            QVERIFY(!feed.listen(orders)); // SQLite: one PC, nothing to hear
+            return;
+        }
+        feed.setCheckInterval(100);
+        QVERIFY(feed.listen(orders));
+        QSignalSpy heard(&feed, &DbNotifications::notified);
+        QSignalSpy again(&feed, &DbNotifications::reconnected);
+        auto other = t.secondConnection();
+        const QString addOrder = QStringLiteral(
+            R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl) VALUES ('20240305', 7, 1))");
+        const QString addLine = QStringLiteral(
+            R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl) VALUES ('20240305', 7, :vgoods))");
+
+        other->StartWork();
+        other->ExecCommand(addOrder);
+        other->RollbackWork();
+        {
+            Transaction tx(*other);
+            other->ExecCommand(addOrder);
+            other->ExecCommand(addLine, {{"vgoods", 1}});
+            other->ExecCommand(addLine, {{"vgoods", 2}});
+            QTest::qWait(200);
+            QCOMPARE(heard.count(), 0); // nothing before the commit, nothing of the rollback
+            tx.commit();
+        }
+        QTRY_COMPARE(heard.count(), 1); // order and lines of one transaction: one notification
+        const QString writer = other->QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+        QCOMPARE(heard[0], (QVariantList{orders, QString(QStringLiteral("20240305|7|") + writer)}));
+        // the owner's own changes name its connection, which it can tell
+        db.ExecCommand(QStringLiteral(R"(UPDATE "sale_master_tmp" SET sale_price = 5 WHERE sale_no = 7)"));
+        QTRY_COMPARE(heard.count(), 2);
+        QCOMPARE(heard[1][1].toString(), QStringLiteral("20240305|7|%1").arg(feed.ownBackend()));
+        // another schema (another centre) is another channel
+        TestDatabase elsewhere;
+        elsewhere.db().ExecCommand(addOrder);
+        QTest::qWait(300);
+        QCOMPARE(heard.count(), 2);
+
+        // the server drops the listening connection: the next check makes it anew and listens again
+        QVERIFY(feed.listeningConnection());
+        const QString listener =
+            feed.listeningConnection()->QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+        other->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
+                          {{"vpid", listener}});
+        QTRY_COMPARE(again.count(), 1);
+        other->ExecCommand(
+            QStringLiteral(R"(UPDATE "sale_detail_tmp" SET delivery_state = 2 WHERE goods_srl = 2)"));
+        QTRY_COMPARE(heard.count(), 3);
+        QCOMPARE(heard[2], (QVariantList{orders, QString(QStringLiteral("20240305|7|") + writer)}));
+
+        // what a client station has for the picking system, sent on its own channel
+        const QString picking = QString::fromLatin1(velmora::kPickingChannel);
+        QVERIFY(feed.listen(picking));
+        DbNotifications::notify(*other, picking, QStringLiteral("STS0003^OK$"));
+        QTRY_COMPARE(heard.count(), 4);
+        QCOMPARE(heard[3], (QVariantList{picking, QStringLiteral("STS0003^OK$")}));
     }
 };
 

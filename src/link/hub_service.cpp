@@ -1,0 +1,223 @@
+#include "link/hub_service.h"
+
+#include "core/code_page.h"
+#include "core/database.h"
+#include "core/db_notifications.h"
+#include "core/log_line.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "core/station.h"
+#include "core/workstation.h"
+#include "link/picking_protocol.h"
+#include "printing/bill_print.h"
+#include "printing/printer_setup.h"
+#include "printing/receipt_output.h"
+
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+
+const QString kProgram = QStringLiteral("velmora-hub: ");
+
+QString portTitle(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Pda:
+        return QStringLiteral("PDA");
+    case DeviceKind::Picking:
+        return QStringLiteral("picking system");
+    case DeviceKind::Smp:
+        return QStringLiteral("phone");
+    case DeviceKind::Smpo:
+        return QStringLiteral("ordering app");
+    }
+    return {};
+}
+
+} // namespace
+
+int HubService::LoggedDialogs::ShowMessageDialog(const QString& caption, int, const QString& text)
+{
+    LogLine(kProgram + caption + QStringLiteral(": ") + text);
+    return 0;
+}
+
+HubService::HubService(QString settingsPath, QObject* parent)
+    : QObject(parent), m_settingsPath(std::move(settingsPath))
+{
+    connect(&m_hub, &DeviceHubThread::printRequested, this, &HubService::print);
+    // The picking system reported progress ("STL0003", "STL0010"): the stations' status boards reload.
+    connect(&m_hub, &DeviceHubThread::pickingBoardChanged, this, [this] {
+        if (!m_db || m_db->dialect() != Dialect::PostgreSQL || m_stopped)
+            return;
+        try {
+            DbNotifications::notify(*m_db, QString::fromLatin1(kOrderChannel),
+                                    QString::fromLatin1(kPickingReload));
+        } catch (const DbError& e) {
+            LogLine(kProgram + QStringLiteral("the stations' status boards were not told: ") + e.text());
+        }
+    });
+}
+
+HubService::~HubService()
+{
+    shutdown();
+}
+
+bool HubService::fail(const QString& reason)
+{
+    LogLine(kProgram + reason);
+    m_hub.stop();
+    m_notifications.reset();
+    m_stopped = true;
+    return false;
+}
+
+bool HubService::start()
+{
+    if (m_started || m_stopped)
+        return false;
+    m_started = true;
+    if (!readLocalSettings(m_settingsPath, m_settings))
+        return fail(QStringLiteral("cannot read the settings file %1").arg(m_settingsPath));
+    for (size_t i = 0; i < m_settings.hub.ports.size(); ++i)
+        if (m_settings.hub.ports[i] < 0)
+            return fail(
+                QStringLiteral("[HUB] %1 is no port number").arg(QLatin1String(HubSettings::kPortKeys[i])));
+    if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
+        return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
+
+    m_db = std::make_unique<Database>(m_settings.db);
+    if (m_db->dialect() == Dialect::SQLite && !QFileInfo::exists(m_settings.db.path))
+        return fail(QStringLiteral("no database file %1 ([DATABASE] Path)").arg(m_settings.db.path));
+    QString error;
+    if (!m_db->open(&error))
+        return fail(QStringLiteral("cannot connect to the database: ") + error);
+
+    QString workstation = m_settings.hub.workstation;
+    if (workstation.isEmpty())
+        workstation = WorkstationId();
+    if (workstation.isNull())
+        workstation = QStringLiteral(""); // rows keyed '' (a null text would bind as NULL)
+    const DefaultRowsResult defaults = CreateDefaultRows(*m_db, workstation);
+    if (!defaults.ok)
+        return fail(QStringLiteral("the default rows could not be made (%1)").arg(defaults.failedStep));
+
+    m_station = std::make_unique<Station>(*m_db, m_dialogs);
+    m_station->StationMode = QStringLiteral("S");
+    m_station->WorkstationId = workstation;
+    m_printers = std::make_unique<StationPrinters>(readPrinterRoutes(m_settingsPath));
+    m_station->printers = m_printers.get();
+    PrinterSetupLoad(*m_station);
+    if (LoadShopIdentity(*m_station) == ShopIdentity::Missing)
+        return fail(QStringLiteral("the shop row is missing (velmora-admin shop --name ... --tel ...)"));
+    if (!WireCodePageAvailable())
+        return fail(
+            QStringLiteral("the code page converter \"%1\" is missing (Qt with ICU): no device can be "
+                           "answered")
+                .arg(QLatin1String(kWireCodePage)));
+
+    DeviceHubThread::Config config;
+    config.db = m_db->config();
+    const auto& ports = m_settings.hub.ports;
+    config.ports = {quint16(ports[0]), quint16(ports[1]), quint16(ports[2]), quint16(ports[3])};
+    config.maxConnections = m_settings.deviceMaxConnections;
+    config.shopTel = m_station->ShopTel;
+    config.workstationId = workstation;
+    config.codePageReady = true;
+    if (!m_hub.start(config)) {
+        QString busy;
+        for (const quint16 port : m_hub.failedPorts())
+            busy += (busy.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(port);
+        return fail(
+            QStringLiteral("cannot listen on port %1 (%2): another hub or program is listening there; "
+                           "nothing is served")
+                .arg(busy, QString(m_hub.errorString()).replace(u'\n', QStringLiteral("; "))));
+    }
+    watchConnections();
+
+    if (m_db->dialect() == Dialect::PostgreSQL) {
+        m_notifications = std::make_unique<DbNotifications>(*m_db);
+        connect(m_notifications.get(), &DbNotifications::notified, this,
+                [this](const QString&, const QString& payload) { passToPicking(payload); });
+        m_notifications->listen(QString::fromLatin1(kPickingChannel));
+    } else {
+        LogLine(kProgram + QStringLiteral("on SQLite the office windows see device orders only on Refresh; a "
+                                          "single PC runs the office program in server mode instead"));
+    }
+    LogLine(kProgram + QStringLiteral("listening: pda=%1 picking=%2 phone=%3 app=%4 (workstation %5, receipt "
+                                      "printer %6 %7)")
+                           .arg(m_hub.port(DeviceKind::Pda))
+                           .arg(m_hub.port(DeviceKind::Picking))
+                           .arg(m_hub.port(DeviceKind::Smp))
+                           .arg(m_hub.port(DeviceKind::Smpo))
+                           .arg(workstation.isEmpty() ? QStringLiteral("-") : workstation,
+                                m_station->BillPort, m_station->BillOutput));
+    return true;
+}
+
+void HubService::watchConnections()
+{
+    m_hub.runOnHub([](DeviceHub& hub, Database&) {
+        for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
+            DeviceServer& server = hub.server(kind);
+            const QString name = portTitle(kind) + QStringLiteral(" port ") + QString::number(server.port());
+            // On the hub thread, in the order the hub sees them.
+            QObject::connect(&server, &DeviceServer::connectionOpened, &server, [name](const QString& peer) {
+                LogLine(kProgram + QStringLiteral("connection from %1 on the %2").arg(peer, name));
+            });
+            QObject::connect(&server, &DeviceServer::connectionClosed, &server, [name](const QString& peer) {
+                LogLine(kProgram + QStringLiteral("connection from %1 on the %2 closed").arg(peer, name));
+            });
+            QObject::connect(
+                &server, &DeviceServer::loggedIn, &server,
+                [name](const QString& peer, const QString& identity) {
+                    LogLine(kProgram +
+                            QStringLiteral("login of %1 from %2 on the %3").arg(identity, peer, name));
+                });
+        }
+    });
+}
+
+void HubService::print(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
+                       int direction)
+{
+    const bool printed = !m_stopped && PrintForDevice(*m_station, regdate, saleNo, recordState, direction);
+    LogLine(kProgram + QStringLiteral("print of order %1/%2 for a phone: %3")
+                           .arg(regdate.trimmed(), saleNo.trimmed(),
+                                printed ? QStringLiteral("printed") : QStringLiteral("not printed")));
+    m_hub.printFinished(ticket, printed);
+}
+
+void HubService::passToPicking(const QString& text)
+{
+    if (IsPickingMessage(text))
+        m_hub.sendToPicking(text);
+    else
+        LogLine(kProgram + QStringLiteral("a picking notification that is no picking message was dropped"));
+}
+
+void HubService::shutdown()
+{
+    if (m_stopped || !m_started) {
+        m_stopped = true;
+        return;
+    }
+    m_stopped = true;
+    m_notifications.reset();
+    // Listeners close first and nothing a device sends from here on is handled; this returns
+    // once the request running on the hub has ended.
+    m_hub.stopServing();
+    m_hub.runOnHub([](DeviceHub& hub, Database&) { hub.writeLogouts(); });
+    m_hub.sendGoodbyes();
+    m_hub.stop();
+    if (m_printers)
+        m_printers->billprint1().close();
+    if (m_db)
+        m_db->close();
+    LogLine(kProgram + QStringLiteral("stopped; the devices were told goodbye"));
+}
+
+} // namespace velmora

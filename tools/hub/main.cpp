@@ -1,0 +1,49 @@
+// velmora-hub --config FILE: the device hub of a centre on a server of its own, without any
+// window (the office PCs all run in client mode). Logs to standard error; SIGTERM or SIGINT
+// ends it with the devices' goodbyes. Exit status 1 when it cannot serve (settings,
+// database, a device port held by another program).
+
+#include "core/log_line.h"
+#include "core/settings_file.h"
+#include "core/termination_signals.h"
+#include "link/hub_service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+using namespace velmora;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-hub"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    // Qt's own warnings carry the time like the hub's lines.
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{message}"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Velmora 장치 허브: PDA(5201), 피킹 시스템(5301), 피킹 스마트폰(5401), 주문 앱(5501)을 "
+        "창 없이 서비스합니다."));
+    cli.addHelpOption();
+    cli.addVersionOption();
+    cli.addOption({QStringLiteral("config"),
+                   QStringLiteral("설정 파일 (기본: %1)").arg(defaultSettingsPath()),
+                   QStringLiteral("FILE")});
+    cli.process(app);
+
+    // Installed before the start: a signal during it ends the hub once it can say goodbye.
+    TerminationSignals termination;
+    HubService service(settingsPathFromArguments(QCoreApplication::arguments()));
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &service,
+                     [&service](int signal) {
+                         LogLine(QStringLiteral("velmora-hub: signal %1 received, stopping").arg(signal));
+                         service.shutdown();
+                         QCoreApplication::quit();
+                     });
+    if (!service.start())
+        return 1;
+    const int rc = QCoreApplication::exec();
+    service.shutdown();
+    return rc;
+}
