@@ -1,4 +1,4 @@
-#include "protocol_fuzz.h"
+#include "fuzz_targets.h"
 
 #include "board/order_board_listener.h"
 #include "core/code_page.h"
@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "link/framing.h"
 #include "link/pda_protocol.h"
+#include "link/protocol.h"
 #include "link/picking_protocol.h"
 #include "link/serve_request.h"
 #include "link/smart_order_protocol.h"
@@ -153,8 +154,6 @@ QString identity(DeviceKind kind, unsigned who)
     return {};
 }
 
-} // namespace
-
 int FuzzProtocol(DeviceKind kind, const uint8_t* data, size_t size)
 {
     static Hub* hub = [] {
@@ -203,6 +202,28 @@ int FuzzProtocol(DeviceKind kind, const uint8_t* data, size_t size)
         serve({framer.takeTail()}, true);
     hub->centre.checkOpenOrders(pdaDiscounts);
     return 0;
+}
+
+} // namespace
+
+int FuzzPda(const uint8_t* data, size_t size)
+{
+    return FuzzProtocol(DeviceKind::Pda, data, size);
+}
+
+int FuzzOrderingApp(const uint8_t* data, size_t size)
+{
+    return FuzzProtocol(DeviceKind::Smpo, data, size);
+}
+
+int FuzzPickingPhones(const uint8_t* data, size_t size)
+{
+    return FuzzProtocol(DeviceKind::Smp, data, size);
+}
+
+int FuzzPickingSystem(const uint8_t* data, size_t size)
+{
+    return FuzzProtocol(DeviceKind::Picking, data, size);
 }
 
 } // namespace velmora::fuzz

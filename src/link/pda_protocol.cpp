@@ -46,14 +46,14 @@ std::optional<qint64> integerOf(const QString& text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// An order code: date (8 characters) followed by the day's number.
-struct OrderCode
+// An order named by its code as the PDA scanned it: date (8 characters), then the number.
+struct ScannedOrder
 {
     QString regdate;
     qint64 saleNo = 0;
 };
 
-OrderCode orderCodeOf(const QString& text)
+ScannedOrder orderCodeOf(const QString& text)
 {
     const QString code = text.trimmed();
     return {textValue(code.left(8)), TextToInt(code.mid(8))};
@@ -434,7 +434,7 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
     const QString notFound = QStringLiteral("OUTS0006|NO|0|0|0|0^NO$");
     QSqlQuery q;
     if (r.field(part, 1).trimmed() == u"saleno") {
-        const OrderCode code = orderCodeOf(r.field(part, 0));
+        const ScannedOrder code = orderCodeOf(r.field(part, 0));
         q = db.select(QStringLiteral(R"(SELECT regdate, sale_no, member_srl FROM "sale_master"
             WHERE delivery_state = 3 AND sale_no = :vsaleno AND regdate = :vregdate)"),
                       {{"vsaleno", code.saleNo}, {"vregdate", code.regdate}});
@@ -483,7 +483,7 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
 
 void markChecked(const Request& r, int part, RequestContext& ctx)
 {
-    const OrderCode code = orderCodeOf(r.field(0, 2));
+    const ScannedOrder code = orderCodeOf(r.field(0, 2));
     const QString goodsText = r.field(part, 0).trimmed();
     const std::optional<qint64> goods = integerOf(goodsText);
     if (!goods)
