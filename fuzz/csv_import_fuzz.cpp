@@ -3,10 +3,9 @@
 // The first byte chooses the kind (bits 0-2), update mode (bit 3) and the encoding
 // (bits 4-5: detect, UTF-8, code page 949); the rest is the file.
 
-#include "fuzz_targets.h"
-
 #include "admin/csv_import.h"
 #include "fuzz_support.h"
+#include "fuzz_targets.h"
 
 namespace velmora::fuzz {
 
@@ -48,7 +47,8 @@ int FuzzCsvImport(const uint8_t* data, size_t size)
     check(!result.counts.isEmpty(), "a stored import without counts");
     if (!options.update) {
         // Without update mode every row is new: each must have been added.
-        const ImportCount& rows = kind == ImportKind::Purchases ? result.counts.value(1) : result.counts.first();
+        const ImportCount& rows =
+            kind == ImportKind::Purchases ? result.counts.value(1) : result.counts.first();
         const qint64 stored = rows.added + (kind == ImportKind::Zipcode ? rows.unchanged : 0);
         check(stored == result.rows, "a stored import left rows out");
     }

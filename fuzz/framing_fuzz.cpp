@@ -2,10 +2,9 @@
 // part and field splitting, the login gate and the error reply code must neither crash
 // nor break the framing rules.
 
-#include "fuzz_targets.h"
-
 #include "core/code_page.h"
 #include "fuzz_support.h"
+#include "fuzz_targets.h"
 #include "link/framing.h"
 #include "link/protocol.h"
 

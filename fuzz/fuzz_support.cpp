@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlRecord>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <utility>
 
 namespace velmora::fuzz {
 
@@ -72,7 +72,8 @@ void buildCentre(Database& db)
     addDiscount(db, 1, 2, 7, QStringLiteral("10"));
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "buy_master" (regdate, buy_no, member_srl)
         VALUES ('20240201', 1, 9))"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "buy_detail" (regdate, buy_no, detail_no, goods_srl, goods_name,
+    db.ExecCommand(
+        QStringLiteral(R"(INSERT INTO "buy_detail" (regdate, buy_no, detail_no, goods_srl, goods_name,
         delivery_price, delivery_quantity, out_quantity) VALUES ('20240201', 1, 1, 1, '새우깡', 650, 100, 20))"));
     // in picking (sequence 1): two lines, one picked
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name,
@@ -127,7 +128,8 @@ FuzzDatabase::FuzzDatabase()
     m_tables = schemaTables(*m_db);
     m_db->ExecCommand(QStringLiteral("ATTACH DATABASE ':memory:' AS centre"));
     for (const QString& table : std::as_const(m_tables))
-        m_db->ExecCommand(QStringLiteral(R"(CREATE TABLE centre."%1" AS SELECT * FROM main."%1")").arg(table));
+        m_db->ExecCommand(
+            QStringLiteral(R"(CREATE TABLE centre."%1" AS SELECT * FROM main."%1")").arg(table));
     sqlite3_update_hook(
         rawHandle(*m_db),
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -160,7 +162,8 @@ void FuzzDatabase::restore()
 bool FuzzDatabase::unchanged()
 {
     // A row in one and not in the other, either way round.
-    const QString differ = QStringLiteral(R"(SELECT 1 FROM (SELECT * FROM main."%1" EXCEPT SELECT * FROM centre."%1")
+    const QString differ =
+        QStringLiteral(R"(SELECT 1 FROM (SELECT * FROM main."%1" EXCEPT SELECT * FROM centre."%1")
         UNION ALL SELECT 1 FROM (SELECT * FROM centre."%1" EXCEPT SELECT * FROM main."%1") LIMIT 1)");
     for (const QString& table : std::as_const(m_changed))
         if (m_db->select(differ.arg(table)).next())
@@ -209,7 +212,8 @@ void FuzzDatabase::checkOpenOrders(__int128 pdaDiscounts)
     if (pdaGap != pdaDiscounts)
         std::fprintf(stderr, "PDA orders: lines less sale_price %lld, line discounts accepted %lld\n",
                      static_cast<long long>(pdaGap), static_cast<long long>(pdaDiscounts));
-    check(pdaGap == pdaDiscounts, "the PDA orders' sale_price is not their lines less the accepted discounts");
+    check(pdaGap == pdaDiscounts,
+          "the PDA orders' sale_price is not their lines less the accepted discounts");
 }
 
 void checkSheetLines(const QList<QByteArray>& lines)

@@ -1,15 +1,14 @@
-#include "fuzz_targets.h"
-
 #include "board/order_board_listener.h"
 #include "core/code_page.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "fuzz_targets.h"
 #include "link/framing.h"
 #include "link/pda_protocol.h"
-#include "link/protocol.h"
 #include "link/picking_protocol.h"
+#include "link/protocol.h"
 #include "link/serve_request.h"
 #include "link/smart_order_protocol.h"
 #include "link/smart_picking_protocol.h"
@@ -58,23 +57,39 @@ public:
                         const QString& staffSrl) override
     {
         try {
-            return PickingOK(m_db, *this, regdate, saleNo, position, staffSrl) != PickingOutcome::NotConfirmed;
+            return PickingOK(m_db, *this, regdate, saleNo, position, staffSrl) !=
+                   PickingOutcome::NotConfirmed;
         } catch (const DbError&) {
             return false; // rolled back, as the hub answers it
         }
     }
     void linePicked(const QString&, const QString&, const QString&) override {}
-    bool printOrderSheet(const QString& regdate, const QString& saleNo, int recordState, int direction) override
+    bool printOrderSheet(const QString& regdate, const QString& saleNo, int recordState,
+                         int direction) override
     {
+        // As the print path reads the request: the order must name a partner.
+        bool ok = false;
         BillRequest r;
-        r.regdate = regdate;
-        r.saleNo = saleNo.trimmed().toLongLong();
+        r.regdate = regdate.trimmed();
+        r.saleNo = saleNo.trimmed().toLongLong(&ok);
         r.recordState = QString::number(recordState);
-        r.direction = direction == 1 ? QStringLiteral("IN") : QStringLiteral("OUT");
-        r.memberSrl = 7;
+        r.direction = QString::number(direction);
+        if (!ok || r.saleNo == 0)
+            return false;
         try {
+            const QString member =
+                m_db.QueryValue(r.completed() ? QStringLiteral(R"(SELECT member_srl FROM "sale_master"
+                                                  WHERE regdate = :vregdate AND sale_no = :vsaleno)")
+                                              : QStringLiteral(R"(SELECT member_srl FROM "sale_master_tmp"
+                                                  WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                                {{"vregdate", r.regdate}, {"vsaleno", r.saleNo}});
+            if (member.isEmpty())
+                return false;
+            r.memberSrl = TextToInt64(member);
             checkSheetLines(ComposeBillSheet(ReadBillSheet(m_db, r), 0, BillPath::Device));
-        } catch (const std::exception&) {
+        } catch (const DbError&) {
+            return false;
+        } catch (const NumberRangeError&) {
             return false;
         }
         return true;
@@ -185,7 +200,8 @@ int FuzzProtocol(DeviceKind kind, const uint8_t* data, size_t size)
             ServeRequest(protocol, request, connection, first);
             first = false;
             check(!db.inTransaction(), "a request left its transaction open");
-            if (kind == DeviceKind::Pda && request.code() == u"OUTPS0005" && connection.lastReply.endsWith(u"^OK$"))
+            if (kind == DeviceKind::Pda && request.code() == u"OUTPS0005" &&
+                connection.lastReply.endsWith(u"^OK$"))
                 for (int p = 1; p <= request.bodyCount(); ++p)
                     pdaDiscounts += TextToInt64(request.field(p, 9).trimmed());
         }

@@ -4,9 +4,8 @@
 // targets (the executable's own symbols win) with a keyless BLAKE2b digest in the same
 // string form, so the code under test runs the same paths a thousand times faster.
 
-#include <sodium.h>
-
 #include <cstring>
+#include <sodium.h>
 
 namespace {
 

@@ -1,10 +1,9 @@
 // Any stored texts and numbers as a receipt sheet: composing never crashes or fails but
 // for a sum out of range, and every line holds no control byte and fits the paper.
 
-#include "fuzz_targets.h"
-
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "fuzz_targets.h"
 #include "printing/bill_sheet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

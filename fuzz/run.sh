@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${VELMORA_FUZZ_SECONDS:-20}
-targets=(fuzz_framing fuzz_pda fuzz_ordering fuzz_phones fuzz_picking fuzz_csv_import fuzz_receipt_sheet)
+# The slow ones first, so the last round pairs the quick ones.
+targets=(fuzz_pda fuzz_phones fuzz_ordering fuzz_csv_import fuzz_picking fuzz_receipt_sheet fuzz_framing)
 jobs=$(nproc)
 ((jobs > 2)) && jobs=2
 # -O1 with line tables, one unity build of the logic the targets drive: the build is most
@@ -36,16 +37,17 @@ run_target() {
 }
 
 status=0
-pids=()
+running=0
 for t in "${targets[@]}"; do
-    run_target "$t" &
-    pids+=($!)
-    if ((${#pids[@]} >= jobs)); then
-        wait "${pids[0]}" || status=1
-        pids=("${pids[@]:1}")
+    if ((running >= jobs)); then
+        wait -n || status=1
+        running=$((running - 1))
     fi
+    run_target "$t" &
+    running=$((running + 1))
 done
-for p in "${pids[@]}"; do
-    wait "$p" || status=1
+while ((running > 0)); do
+    wait -n || status=1
+    running=$((running - 1))
 done
 exit $status

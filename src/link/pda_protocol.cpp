@@ -329,7 +329,8 @@ void takeOrder(const Request& r, RequestContext& ctx)
             order.name = line.name;
         // A discount comes off its own line: one below zero or above the line's amount
         // would move the partner's receivable by what no goods account for.
-        if (line.discount < 0 || line.discount > std::max(checkedMul(prices.value(line.goods), line.quantity), qint64(0)))
+        if (line.discount < 0 ||
+            line.discount > std::max(checkedMul(prices.value(line.goods), line.quantity), qint64(0)))
             throw NumberRangeError("line discount outside the line's amount");
         lineDiscount = checkedAdd(lineDiscount, line.discount);
         addLineValue(order, line.goods, line.quantity, prices.value(line.goods));
