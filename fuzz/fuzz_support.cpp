@@ -146,12 +146,15 @@ void FuzzDatabase::restore()
     if (m_db->inTransaction())
         m_db->RollbackWork();
     const QSet<QString> changed = std::exchange(m_changed, {});
-    Transaction tx(*m_db);
-    for (const QString& table : changed) {
-        m_db->ExecCommand(QStringLiteral(R"(DELETE FROM main."%1")").arg(table));
-        m_db->ExecCommand(QStringLiteral(R"(INSERT INTO main."%1" SELECT * FROM centre."%1")").arg(table));
+    if (!changed.isEmpty()) {
+        Transaction tx(*m_db);
+        for (const QString& table : changed) {
+            m_db->ExecCommand(QStringLiteral(R"(DELETE FROM main."%1")").arg(table));
+            m_db->ExecCommand(
+                QStringLiteral(R"(INSERT INTO main."%1" SELECT * FROM centre."%1")").arg(table));
+        }
+        tx.commit();
     }
-    tx.commit();
     // VELMORA_FUZZ_VERIFY_RESTORE=1: compare every table, not only those written to.
     static const bool verify = qEnvironmentVariableIntValue("VELMORA_FUZZ_VERIFY_RESTORE") != 0;
     m_changed = verify ? QSet<QString>(m_tables.cbegin(), m_tables.cend()) : QSet<QString>();
