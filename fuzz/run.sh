@@ -20,12 +20,14 @@ mkdir -p build-fuzz/artifacts
 run_target() {
     local t=$1 max_len=8192
     [ "$t" = fuzz_framing ] && max_len=65536
-    local corpus=build-fuzz/corpus/$t
+    local corpus=build-fuzz/corpus/$t dict=()
     mkdir -p "$corpus"
+    # Request codes and column names the mutations would hardly find by themselves.
+    [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
     # Qt's own one-time allocations are not leaks of the code under test.
     if ASAN_OPTIONS=detect_leaks=0 "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/artifacts/$t-" "$corpus" "fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+        "${dict[@]}" -artifact_prefix="build-fuzz/artifacts/$t-" "$corpus" "fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
         local runs
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$t.log")
         echo "=== $t: ${runs:-?} inputs in ${seconds}s ($(( ${runs:-0} / seconds ))/s), no fault"
