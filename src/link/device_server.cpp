@@ -6,6 +6,7 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "link/framing.h"
+#include "link/serve_request.h"
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -356,47 +357,20 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
     if (!m_protocol)
         return;
     const Request request = parseRequest(text);
-    try {
-        if (checkConnection)
-            m_station.db.EnsureConnected();
-        if (!passesLoginGate(*m_protocol, request, c->record)) {
-            const QString prefix = m_protocol->replyPrefix();
-            if (!prefix.isEmpty())
-                sendToKey(c->record.key, errorReplyCode(prefix, request.code()));
-            return;
-        }
-        requireFields(*m_protocol, request);
-        ServerContext context(*this, *c, m_station, m_board);
-        const QString before = c->record.identity;
-        m_protocol->handle(request, context);
+    ServerContext context(*this, *c, m_station, m_board);
+    const QString before = c->record.identity;
+    const std::optional<QString> failure = ServeRequest(*m_protocol, request, context, checkConnection);
+    if (!failure) {
         if (c->record.identity != before)
             Q_EMIT loggedIn(c->peer, c->record.identity);
-    } catch (const DbError& e) {
-        requestFailure(c, request, e.text());
-    } catch (const std::exception& e) {
-        requestFailure(c, request, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        requestFailure(c, request, QStringLiteral("unknown failure"));
-    }
-}
-
-void DeviceServer::requestFailure(DeviceConnection* c, const Request& request, const QString& reason)
-{
-    m_station.db.RollbackWork();
-    QString reply;
-    try {
-        reply = m_protocol->failureReply(request);
-    } catch (...) {
-        reply.clear();
+        return;
     }
     if (m_options.dropListRowOnFailure) {
         const int row = listRowOf(c->record.key);
         if (row >= 0)
             removeListRow(row);
     }
-    if (!reply.isEmpty())
-        sendToKey(c->record.key, reply);
-    Q_EMIT requestFailed(request.code(), reason);
+    Q_EMIT requestFailed(request.code(), *failure);
 }
 
 void DeviceServer::write(DeviceConnection* c, const QByteArray& bytes)

@@ -114,7 +114,6 @@ private:
     void socketFailed(DeviceConnection* c);
     void drain(DeviceConnection* c);
     void runRequest(DeviceConnection* c, const QString& text, bool checkConnection);
-    void requestFailure(DeviceConnection* c, const Request& request, const QString& reason);
     // Closes the connection ourselves: list row removed, no log row.
     void drop(DeviceConnection* c);
     void release(DeviceConnection* c);

@@ -10,6 +10,7 @@
 #include "orders/sale_numbering.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace velmora {
@@ -45,14 +46,14 @@ std::optional<qint64> integerOf(const QString& text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// An order code: date (8 characters) followed by the day's number.
-struct OrderCode
+// An order named by its code as the PDA scanned it: date (8 characters), then the number.
+struct ScannedOrder
 {
     QString regdate;
     qint64 saleNo = 0;
 };
 
-OrderCode orderCodeOf(const QString& text)
+ScannedOrder orderCodeOf(const QString& text)
 {
     const QString code = text.trimmed();
     return {textValue(code.left(8)), TextToInt(code.mid(8))};
@@ -326,6 +327,11 @@ void takeOrder(const Request& r, RequestContext& ctx)
     for (const Line& line : lines) {
         if (order.name.isEmpty())
             order.name = line.name;
+        // A discount comes off its own line: one below zero or above the line's amount
+        // would move the partner's receivable by what no goods account for.
+        if (line.discount < 0 ||
+            line.discount > std::max(checkedMul(prices.value(line.goods), line.quantity), qint64(0)))
+            throw NumberRangeError("line discount outside the line's amount");
         lineDiscount = checkedAdd(lineDiscount, line.discount);
         addLineValue(order, line.goods, line.quantity, prices.value(line.goods));
         const auto at = rowOf.constFind(line.goods);
@@ -429,7 +435,7 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
     const QString notFound = QStringLiteral("OUTS0006|NO|0|0|0|0^NO$");
     QSqlQuery q;
     if (r.field(part, 1).trimmed() == u"saleno") {
-        const OrderCode code = orderCodeOf(r.field(part, 0));
+        const ScannedOrder code = orderCodeOf(r.field(part, 0));
         q = db.select(QStringLiteral(R"(SELECT regdate, sale_no, member_srl FROM "sale_master"
             WHERE delivery_state = 3 AND sale_no = :vsaleno AND regdate = :vregdate)"),
                       {{"vsaleno", code.saleNo}, {"vregdate", code.regdate}});
@@ -478,7 +484,7 @@ void deliveredOrder(const Request& r, int part, RequestContext& ctx)
 
 void markChecked(const Request& r, int part, RequestContext& ctx)
 {
-    const OrderCode code = orderCodeOf(r.field(0, 2));
+    const ScannedOrder code = orderCodeOf(r.field(0, 2));
     const QString goodsText = r.field(part, 0).trimmed();
     const std::optional<qint64> goods = integerOf(goodsText);
     if (!goods)

@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kPdaOrder = 3;
+constexpr qint64 kTakenByPda = 3;
 
 // The picking system gave the order back: list it again as waiting, or show what became
 // of it when it has moved on meanwhile (sent again, confirmed elsewhere).
@@ -30,7 +30,7 @@ void orderReturned(const Request& r, RequestContext& ctx)
     const qint64 state = q.value(0).toLongLong();
     const qint64 orderType = q.value(1).toLongLong();
     q.finish();
-    if (orderType == kPdaOrder)
+    if (orderType == kTakenByPda)
         return; // PDA orders are never on the first list
     if (state <= 1)
         ctx.board().MasterRowAdd1(regdate, saleNo); // the board adds a listed order only once

@@ -12,8 +12,6 @@
 
 namespace velmora {
 
-using picking::checkedAdd;
-using picking::checkedMul;
 using picking::forUpdate;
 
 namespace {
@@ -169,7 +167,7 @@ void bookReceivable(Database& db, const Confirmation& c, const OpenOrder& order,
                     {"vmembersrl", order.member},
                     {"vbefore", before},
                     {"vamount", amount},
-                    {"vafter", checkedAdd(before, delta)},
+                    {"vafter", picking::checkedAdd(before, delta)},
                     {"vdatatype", order.saleType},
                     {"vnowdate", now.date},
                     {"vnowtime", now.time},
@@ -207,8 +205,8 @@ LockedResult confirmLocked(Database& db, Confirmation c)
                            {{"vdelta", isReturn ? n : -n}, {"vgoodssrl", line.goodsSrl}});
         const qint64 unitCost = isReturn ? line.orderPrice : OldestLotCost(db, line.goodsSrl, n);
         insertDeliveredLine(db, key, line, n, unitCost);
-        orderAmount = checkedAdd(orderAmount, checkedMul(line.orderPrice, line.orderQuantity));
-        deliveredAmount = checkedAdd(deliveredAmount, checkedMul(line.orderPrice, n));
+        orderAmount = picking::checkedAdd(orderAmount, picking::checkedMul(line.orderPrice, line.orderQuantity));
+        deliveredAmount = picking::checkedAdd(deliveredAmount, picking::checkedMul(line.orderPrice, n));
     }
 
     if (c.road == Road::Picking)
@@ -301,7 +299,7 @@ qint64 OldestLotCost(Database& db, qint64 goodsSrl, qint64 pieces)
         while (remaining > 0 && q.next()) {
             const qint64 left = q.value(3).toLongLong();
             const qint64 take = std::min(remaining, left);
-            cost = checkedAdd(cost, checkedMul(q.value(4).toLongLong(), take));
+            cost = picking::checkedAdd(cost, picking::checkedMul(q.value(4).toLongLong(), take));
             remaining -= take;
             taken.push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(), take});
         }
@@ -322,7 +320,7 @@ qint64 OldestLotCost(Database& db, qint64 goodsSrl, qint64 pieces)
         const qint64 price = TextToInt64(db.QueryValue(
             QStringLiteral(R"(SELECT purchase_price FROM "goods" WHERE goods_srl = :vgoodssrl)"),
             {{"vgoodssrl", goodsSrl}}));
-        cost = checkedAdd(cost, checkedMul(price, remaining));
+        cost = picking::checkedAdd(cost, picking::checkedMul(price, remaining));
     }
     return cost / pieces;
 }

@@ -40,6 +40,61 @@ QString rawText(const QSqlQuery& q, int i)
     return q.value(i).toString();
 }
 
+// Columns of the paper; in code page 949 a byte takes one column, a double-byte
+// character two.
+constexpr qsizetype kPaperColumns = 42;
+
+// A stored text as the printer may take it: a control character would be a printer
+// command in the middle of the sheet (a cut, another code page), so it prints as a blank;
+// half a surrogate pair prints as "?", as any character outside the code page does.
+QString printable(const QString& s)
+{
+    QString out = s;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = u'?';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out[i] = u' ';
+    }
+    return out;
+}
+
+// The printed lines of one text line, each with its line feed. A line wider than the paper
+// first gives up its leading blanks (they only align a number under its heading), then
+// goes on in lines of its own that begin with `indent` blanks, so no printer breaks a
+// double-byte character or runs a line past the edge.
+QList<QByteArray> paperLines(QStringEncoder& encoder, const QString& line, qsizetype indent)
+{
+    QString text = printable(line);
+    QByteArray bytes = encoder.encode(text);
+    if (bytes.size() > kPaperColumns) {
+        qsizetype blanks = 0;
+        while (blanks < text.size() && text[blanks] == u' ' && bytes.size() - blanks > kPaperColumns)
+            ++blanks;
+        text.remove(0, blanks);
+        bytes.remove(0, blanks);
+    }
+    if (bytes.size() <= kPaperColumns)
+        return {bytes + '\n'};
+    QList<QByteArray> out;
+    QByteArray current;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray c = encoder.encode(QStringView(text).mid(i, n));
+        i += n;
+        if (current.size() + c.size() > kPaperColumns) {
+            out << current + '\n';
+            current = QByteArray(indent, ' ');
+        }
+        current += c;
+    }
+    out << current + '\n';
+    return out;
+}
+
 } // namespace
 
 QString OrderCode(const QString& regdate, qint64 saleNo)
@@ -119,7 +174,9 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
     const bool isReturn = h.type == u"1";
     QStringEncoder encoder = wireEncoder();
     QList<QByteArray> out;
-    auto line = [&](const QString& s) { out << QByteArray(encoder.encode(s)) + '\n'; };
+    // Continued lines of a labelled field start under its value ("상    호 : " is 11 columns).
+    constexpr qsizetype kUnderValue = 11;
+    auto line = [&](const QString& s, qsizetype indent = 0) { out << paperLines(encoder, s, indent); };
 
     if (isReturn)
         line(QStringLiteral("             *  반품확인서  *"));
@@ -129,16 +186,16 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
         line(QStringLiteral("             *    주문서    *"));
     line(QStringLiteral("             ----------------"));
     if (!rq.completed()) {
-        line(QStringLiteral("주문일자 : ") + stamp(h.regdate, h.regtime));
+        line(QStringLiteral("주문일자 : ") + stamp(h.regdate, h.regtime), kUnderValue);
     } else {
-        line(QStringLiteral("접수일자 : ") + stamp(h.regdate, h.regtime));
+        line(QStringLiteral("접수일자 : ") + stamp(h.regdate, h.regtime), kUnderValue);
         if (rq.direction == u"OUT")
-            line(QStringLiteral("처리일자 : ") + stamp(h.deliveryDate, h.deliveryTime));
+            line(QStringLiteral("처리일자 : ") + stamp(h.deliveryDate, h.deliveryTime), kUnderValue);
     }
-    line(QStringLiteral("상    호 : ") + m.company);
-    line(QStringLiteral("전화번호 : ") + m.tel);
-    line(QStringLiteral("주    소 : ") + m.sido + u' ' + m.gugun + u' ' + m.dong + u' ' + m.ri);
-    line(QStringLiteral("상세주소 : ") + m.bunji + u' ' + m.apt);
+    line(QStringLiteral("상    호 : ") + m.company, kUnderValue);
+    line(QStringLiteral("전화번호 : ") + m.tel, kUnderValue);
+    line(QStringLiteral("주    소 : ") + m.sido + u' ' + m.gugun + u' ' + m.dong + u' ' + m.ri, kUnderValue);
+    line(QStringLiteral("상세주소 : ") + m.bunji + u' ' + m.apt, kUnderValue);
     line(Dashes);
     line(QStringLiteral("번 호 품 명"));
     line(QStringLiteral("      수 량             단  가     금  액 "));
@@ -156,7 +213,7 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
         const qint64 amount = mulOrThrow(g.quantity, g.price, "sheet amount out of range");
         total = addOrThrow(total, amount, "sheet sum out of range");
         const QuantitySplit s = SplitQuantity(g.quantity, g.boxInEa, g.ballInEa);
-        line(L(5, QString::number(n)) + u' ' + g.goodsName);
+        line(L(5, QString::number(n)) + u' ' + g.goodsName, 6); // continued under the name
         line(QStringLiteral("      ") + R(3, QString::number(s.cases)) + QStringLiteral("B,") +
              R(3, QString::number(s.packs)) + QStringLiteral("A,") + R(4, QString::number(s.pieces)) +
              QStringLiteral("E ") + R(8, F(g.price)) + u' ' + R(11, F(amount)));
@@ -204,7 +261,7 @@ QList<QByteArray> ComposeBillSheet(const BillSheet& sheet, int extraLines, BillP
     }
 
     const QString code = OrderCode(rq.regdate, rq.saleNo);
-    out << BarcodeCommand + QByteArray(encoder.encode(code)) + '\n';
+    out << BarcodeCommand + QByteArray(encoder.encode(printable(code))) + '\n';
     line(QStringLiteral("주문번호:") + code);
     for (int i = 0; i < extraLines; ++i)
         line(QStringLiteral(" "));

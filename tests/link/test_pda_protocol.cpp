@@ -464,6 +464,11 @@ private Q_SLOTS:
         QTest::newRow("line discounts out of range")
             << QStringLiteral("OUTPS0005|5|7|0|홍길동^2|b|x|x|x|1|0|0|x|9000000000000000000|1^2|b|x|x|x|1|0|"
                               "0|x|9000000000000000000|2$");
+        // A discount comes off its own line only: 2 × 2,005 takes at most 4,010 off.
+        QTest::newRow("line discount above the line's amount")
+            << QStringLiteral("OUTPS0005|5|7|0|홍길동") + line(2, QStringLiteral("b"), 2, 4011, 1) + u'$';
+        QTest::newRow("negative line discount")
+            << QStringLiteral("OUTPS0005|5|7|0|홍길동") + line(2, QStringLiteral("b"), 2, -1, 1) + u'$';
         // Missing fields are no empty values: the line would be stored with quantity 0.
         QTest::newRow("line of five fields") << QStringLiteral("OUTPS0005|5|7|0|홍길동") +
                                                     line(2, QStringLiteral("b"), 1, 0, 1) +

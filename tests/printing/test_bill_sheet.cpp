@@ -186,8 +186,9 @@ private Q_SLOTS:
                             QStringLiteral("접수일자 : 2024-01-05 09:30:15"),
                             QStringLiteral("처리일자 : 2024-01-06 14:15:00")} +
                 partnerBlock() +
+                // 49 columns as padded: the line gives up the blanks it must to fit the paper
                 QStringList{QStringLiteral("1     신라면"),
-                            QStringLiteral("        0B,  0A,   1E 3,000,000,000 3,000,000,000"), kDashes,
+                            QStringLiteral(" 0B,  0A,   1E 3,000,000,000 3,000,000,000"), kDashes,
                             QStringLiteral("                주문금액 :   3,000,000,000"), kDashes,
                             QStringLiteral("                미수잔액 :   5,000,000,000"), kDashes,
                             QStringLiteral("    최종결제(2024-01-02) :   2,500,000,000"), kDashes});
@@ -204,11 +205,34 @@ private Q_SLOTS:
                                       QStringLiteral("주문일자 : 2024-01-05 09:30:15")} +
                           partnerBlock() +
                           QStringList{QStringLiteral("1     신라면"),
-                                      QStringLiteral("        0B,  0A,   2E 1,500,000,000 3,000,000,000"),
+                                      QStringLiteral(" 0B,  0A,   2E 1,500,000,000 3,000,000,000"),
                                       kDashes, QStringLiteral("                주문금액 :   3,000,000,000"),
                                       QStringLiteral("              현재미수액 :   5,000,000,000"), kDashes,
                                       QStringLiteral("                미수합계 :   8,000,000,000"), kDashes});
             QTest::newRow("open, above 32 bits") << s << 0 << BillPath::Direct << (e + tail());
+        }
+        {
+            // Stored texts stay on the 42 columns: a control character (ESC i would cut the
+            // paper) prints as a blank, a long name goes on under itself, and numbers too wide
+            // for their columns first give up the blanks before them.
+            BillSheet s = aSheet();
+            s.partner.company = QStringLiteral("한빛\x1B\x69상회\n");
+            s.lines = {{QStringLiteral("새우깡").repeated(7), 1, 4000000000000000000, 0, 0}};
+            QStringList partner = partnerBlock();
+            partner[0] = QStringLiteral("상    호 : 한빛 i상회 ");
+            QList<QByteArray> e =
+                textLines(QStringList{QStringLiteral("             *    주문서    *"),
+                                      QStringLiteral("             ----------------"),
+                                      QStringLiteral("주문일자 : 2024-01-05 09:30:15")} +
+                          partner +
+                          QStringList{QStringLiteral("1     ") + QStringLiteral("새우깡").repeated(6),
+                                      QStringLiteral("      새우깡"),
+                                      QStringLiteral("0B,  0A,   1E 4,000,000,000,000,000,000 4,"),
+                                      QStringLiteral("000,000,000,000,000,000"), kDashes,
+                                      QStringLiteral("      주문금액 : 4,000,000,000,000,000,000"),
+                                      QStringLiteral("              현재미수액 :          10,000"), kDashes,
+                                      QStringLiteral("      미수합계 : 4,000,000,000,000,010,000"), kDashes});
+            QTest::newRow("stored texts kept on the paper") << s << 0 << BillPath::Direct << (e + tail());
         }
     }
     void composesTheSheet()

@@ -1,0 +1,20 @@
+#pragma once
+// One device request under the failure guard every device server uses: the login gate,
+// the field check and the protocol's handler; a failure rolls the open transaction back
+// and answers with the protocol's failure reply. The fuzz targets drive the protocols
+// through it too, so what they find is what a connection would meet.
+
+#include "link/protocol.h"
+
+#include <optional>
+
+namespace velmora {
+
+// Serves one parsed request on the connection of `context`. `checkConnection`: reconnect
+// first when the database link is down (the first request of a read). Returns the reason
+// when the request failed (rolled back, failure reply sent); nothing when it was served or
+// refused at the login gate.
+std::optional<QString> ServeRequest(Protocol& protocol, const Request& request, RequestContext& context,
+                                    bool checkConnection);
+
+} // namespace velmora
