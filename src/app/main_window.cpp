@@ -92,14 +92,8 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] {
         m_picking->refreshPickingBoard();
         // The other stations' status boards too (the picking system reported progress).
-        if (m_station->db.dialect() == Dialect::PostgreSQL && !m_finished) {
-            try {
-                DbNotifications::notify(m_station->db, QString::fromLatin1(kOrderChannel),
-                                        QString::fromLatin1(kPickingReload));
-            } catch (const DbError& e) {
-                LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
-            }
-        }
+        if (!m_finished)
+            DbNotifications::reloadPickingBoards(m_station->db);
     });
     connect(m_hub.get(), &DeviceHubThread::linePicked, this,
             [this](const QString& member, const QString& regdate, const QString& saleNo) {

@@ -133,4 +133,13 @@ void DbNotifications::notify(Database& db, const QString& base, const QString& p
                   {{"vchannel", base}, {"vpayload", payload}});
 }
 
+void DbNotifications::reloadPickingBoards(Database& db)
+{
+    try {
+        notify(db, QString::fromLatin1(kOrderChannel), QString::fromLatin1(kPickingReload));
+    } catch (const DbError& e) {
+        LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
+    }
+}
+
 } // namespace velmora

@@ -54,6 +54,9 @@ public:
     // Sends a payload on the channel of the connection's schema; joins an open transaction,
     // so listeners hear of it once that commits. Nothing on SQLite. Throws DbError.
     static void notify(Database& db, const QString& base, const QString& payload);
+    // Every station's picking status board reloads (the picking system reported progress).
+    // A failure is only logged: the boards catch up at their next refresh.
+    static void reloadPickingBoards(Database& db);
 
 Q_SIGNALS:
     void notified(const QString& base, const QString& payload);

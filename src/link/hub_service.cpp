@@ -50,14 +50,8 @@ HubService::HubService(QString settingsPath, QObject* parent)
     connect(&m_hub, &DeviceHubThread::printRequested, this, &HubService::print);
     // The picking system reported progress ("STL0003", "STL0010"): the stations' status boards reload.
     connect(&m_hub, &DeviceHubThread::pickingBoardChanged, this, [this] {
-        if (!m_db || m_db->dialect() != Dialect::PostgreSQL || m_stopped)
-            return;
-        try {
-            DbNotifications::notify(*m_db, QString::fromLatin1(kOrderChannel),
-                                    QString::fromLatin1(kPickingReload));
-        } catch (const DbError& e) {
-            LogLine(kProgram + QStringLiteral("the stations' status boards were not told: ") + e.text());
-        }
+        if (m_db && !m_stopped)
+            DbNotifications::reloadPickingBoards(*m_db);
     });
 }
 
