@@ -2,12 +2,17 @@
 // picking phones (login, orders in picking, lines of an order), driven by velmora-devsim,
 // load the hub while this program's user-interface thread beats a 5 ms heartbeat and then
 // runs office work (daily report over the settlement rows, bulk price edit, goods list).
-// Then 1,000 idle ordering-app connections beside the PDAs, and, with --trips LOG on
+// Then a receipt printer that takes no bytes while phones ask it to print beside the PDAs,
+// 1,000 idle ordering-app connections beside the PDAs, and, with --trips LOG on
 // PostgreSQL (log_statement = all), the statements of one PDA loop in the server's log.
 //
-// Usage: bench_hub_thread [--inline] [--trips LOG] [seconds=10] [goods=50000] [settlements=100000]
+// Usage: bench_hub_thread [--inline] [--pace MS] [--trips LOG] [seconds=10] [goods=50000]
+//                         [settlements=100000]
 //   --inline: the hub on the user-interface thread with the office's connection (the
 //   design before the hub thread), for the figures before.
+//   --pace MS: every device waits MS after each reply before its next request (a person
+//   scanning); without it the devices send back to back and the figures measure a
+//   saturated hub, where a request's wait is mostly the other devices' requests.
 
 #include "admin/demo_data.h"
 #include "core/station.h"
@@ -21,6 +26,8 @@
 #include "link/smart_picking_protocol.h"
 #include "orders/order_fixtures.h"
 #include "picking/picking_desk.h"
+#include "printing/bill_print.h"
+#include "printing/receipt_output.h"
 #include "reports/settlement_report.h"
 
 #include <QCoreApplication>
@@ -29,9 +36,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -79,9 +90,9 @@ QProcess* devsim(const QString& script, quint16 port, int devices, int seconds)
     auto* p = new QProcess;
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora-devsim"),
-             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--load"), QString::number(devices),
-              QStringLiteral("--duration"), QString::number(seconds), QStringLiteral("--script"), script,
-              QStringLiteral("--timeout"), QStringLiteral("30000")});
+             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--load"),
+              QString::number(devices), QStringLiteral("--duration"), QString::number(seconds),
+              QStringLiteral("--script"), script, QStringLiteral("--timeout"), QStringLiteral("30000")});
     return p;
 }
 
@@ -99,15 +110,18 @@ void waitAll(const QList<QProcess*>& ps)
 
 void report(const QString& name, QProcess* p)
 {
-    out << "  " << name << ": " << QString::fromUtf8(p->readAll()).trimmed().replace(u'\n', QStringLiteral("\n    "))
-        << Qt::endl;
+    out << "  " << name << ": "
+        << QString::fromUtf8(p->readAll()).trimmed().replace(u'\n', QStringLiteral("\n    ")) << Qt::endl;
     delete p;
 }
 
-QString writeScript(QTemporaryFile& f, const QString& text)
+QString writeScript(QTemporaryFile& f, const QString& text, int paceMs)
 {
     f.open();
-    f.write(text.toUtf8());
+    QString paced;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+        paced += line + (paceMs > 0 ? QStringLiteral("\n!sleep %1\n").arg(paceMs) : QStringLiteral("\n"));
+    f.write(paced.toUtf8());
     f.flush();
     return f.fileName();
 }
@@ -124,14 +138,23 @@ int main(int argc, char** argv)
         tripsLog = args[i + 1];
         args.remove(i, 2);
     }
+    int paceMs = 0;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--pace")); i >= 0 && i + 1 < args.size()) {
+        paceMs = args[i + 1].toInt();
+        args.remove(i, 2);
+    }
     const int seconds = args.value(0, QStringLiteral("10")).toInt();
     const int goods = args.value(1, QStringLiteral("50000")).toInt();
     const int settlements = args.value(2, QStringLiteral("100000")).toInt();
 
     TestDatabase t;
     Database& db = t.db();
-    out << "driver " << (usingPostgres() ? "QPSQL" : "QSQLITE") << ", hub " << (inlineHub ? "on the UI thread" : "on its own thread")
-        << ", " << goods << " goods, " << settlements << " settlement rows" << Qt::endl;
+    out << "driver " << (usingPostgres() ? "QPSQL" : "QSQLITE") << ", hub "
+        << (inlineHub ? "on the UI thread" : "on its own thread") << ", " << goods << " goods, "
+        << settlements << " settlement rows, "
+        << (paceMs > 0 ? QStringLiteral("%1 ms between a device's requests").arg(paceMs)
+                       : QStringLiteral("requests back to back"))
+        << Qt::endl;
     DemoSize size;
     size.goods = goods;
     size.partners = 400;
@@ -142,21 +165,30 @@ int main(int argc, char** argv)
     }
     addStaff(db, 900, QStringLiteral("부하"), QStringLiteral("4321"), QStringLiteral("010-9999-0000"));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, member_srl, sale_price, datatype)
+    db.ExecCommand(
+        QStringLiteral(
+            R"(INSERT INTO "sale_settlement" (settlement_srl, regdate, regtime, save_regdate, save_regtime,
+                                                              member_srl, sale_price, datatype)
         WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1)
-        SELECT 1000000 + n, :vday, '120000', (SELECT MIN(member_srl) FROM "member" WHERE user_type = 2), n, 1 FROM s)")
-                       .arg(settlements),
-                   {{"vday", QString(today.left(6) + QStringLiteral("15"))}});
-    const QString partner = value(db, QStringLiteral(R"(SELECT MIN(member_srl) FROM "member" WHERE user_type = 2)"));
-    const QString barcode = value(db, QStringLiteral(R"(SELECT ea_barcode FROM "goods" ORDER BY goods_srl DESC LIMIT 1)"));
+        SELECT 1000000 + n, :vday, '120000', :vday, '120000', (SELECT MIN(member_srl) FROM "member" WHERE user_type = 2), n, 1 FROM s)")
+            .arg(settlements),
+        {{"vday", QString(today.left(6) + QStringLiteral("15"))}});
+    const QString partner =
+        value(db, QStringLiteral(R"(SELECT MIN(member_srl) FROM "member" WHERE user_type = 2)"));
+    const QString barcode =
+        value(db, QStringLiteral(R"(SELECT ea_barcode FROM "goods" ORDER BY goods_srl DESC LIMIT 1)"));
     QString order = QStringLiteral("OUTPS0005|900|") + partner + QStringLiteral("|0|부하");
     for (int i = 1; i <= 20; ++i)
         order += QStringLiteral("^%1|상품%2|x|개|x|%2|0|0|x|0|%2").arg(i * (goods / 21)).arg(i);
     QTemporaryFile pdaFile, phoneFile;
-    const QString pdaScript =
-        writeScript(pdaFile, QStringLiteral("OUTPS0001|0^4321\nOUTPS0007|900^") + barcode + QStringLiteral("|barcode\n") + order + u'\n');
-    const QString phoneScript = writeScript(
-        phoneFile, QStringLiteral("SMPL0001^4321\nSMPL0004^x\nSMPL0002^") + partner + QStringLiteral("|0|9999\n"));
+    const QString pdaScript = writeScript(pdaFile,
+                                          QStringLiteral("OUTPS0001|0^4321\nOUTPS0007|900^") + barcode +
+                                              QStringLiteral("|barcode\n") + order + u'\n',
+                                          paceMs);
+    const QString phoneScript = writeScript(phoneFile,
+                                            QStringLiteral("SMPL0001^4321\nSMPL0004^x\nSMPL0002^") + partner +
+                                                QStringLiteral("|0|9999\n"),
+                                            paceMs);
 
     // The hub, as before (UI thread, the office's connection) or as now.
     ScriptedDialogs dialogs;
@@ -185,16 +217,22 @@ int main(int argc, char** argv)
         // One PDA loop, after a first one that prepares what a connection keeps.
         TestClient pda;
         pda.connectTo(port(DeviceKind::Pda));
-        const QStringList loop = pdaScript.isEmpty() ? QStringList() : QString::fromUtf8([&] {
-            QFile f(pdaScript);
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList loop = pdaScript.isEmpty()
+                                     ? QStringList()
+                                     : QString::fromUtf8([&] {
+                                           QFile f(pdaScript);
+                                           f.open(QIODevice::ReadOnly);
+                                           return f.readAll();
+                                       }())
+                                           .split(u'\n', Qt::SkipEmptyParts)
+                                           .filter(QRegularExpression(QStringLiteral("^[^!]")));
         QString pid;
         if (inlineHub)
             pid = value(db, QStringLiteral("SELECT pg_backend_pid()"));
         else
-            threaded.runOnHub([&](DeviceHub&, Database& hubDb) { pid = value(hubDb, QStringLiteral("SELECT pg_backend_pid()")); });
+            threaded.runOnHub([&](DeviceHub&, Database& hubDb) {
+                pid = value(hubDb, QStringLiteral("SELECT pg_backend_pid()"));
+            });
         auto runLoop = [&] {
             for (const QString& request : loop) {
                 const int before = int(pda.replies().size());
@@ -215,8 +253,8 @@ int main(int argc, char** argv)
             if (line.contains(QString(u'[' + pid + u']')) &&
                 (line.contains(QStringLiteral("statement: ")) || line.contains(QStringLiteral("execute "))))
                 ++trips;
-        out << "round trips of one PDA loop (login, barcode search, 20 lines joining an open order): " << trips
-            << Qt::endl;
+        out << "round trips of one PDA loop (login, barcode search, 20 lines joining an open order): "
+            << trips << Qt::endl;
         return 0;
     }
 
@@ -256,15 +294,83 @@ int main(int argc, char** argv)
             what = QStringLiteral("bulk price edit, %1 goods").arg(BulkPriceEdit(db, rates).goods);
             break;
         }
-        default:
-            what = QStringLiteral("goods list, %1 rows").arg(GoodsSearchRows(db, QString(), GoodsSort::Number).size());
+        default: {
+            // The goods window's list, every subcategory in turn: all goods read.
+            size_t n = 0;
+            for (const NamedRow& menu : Menus(db))
+                for (const NamedRow& item : MenuItems(db, menu.srl))
+                    n += GoodsRows(db, menu.srl, item.srl, GoodsSort::Number).size();
+            what = QStringLiteral("goods list, %1 rows").arg(n);
             break;
+        }
         }
         out << "  office: " << what << " in " << op.elapsed() << " ms" << Qt::endl;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     report(QStringLiteral("PDAs"), pdas);
     report(QStringLiteral("phones"), phones);
+
+    {
+        // A receipt printer that stopped taking bytes: a FIFO whose reader never drains it,
+        // filled to the brim. A phone asks for its order's sheet again and again.
+        out << "== a stuck receipt printer beside 20 PDAs (a phone asks it to print, again and again)"
+            << Qt::endl;
+        QTemporaryDir dir;
+        const QByteArray fifo = dir.filePath(QStringLiteral("printer.fifo")).toLocal8Bit();
+        ::mkfifo(fifo.constData(), 0600);
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        const int filler = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        const QByteArray chunk(4096, 'x');
+        while (::write(filler, chunk.constData(), size_t(chunk.size())) > 0) {
+        }
+        StationPrinters printers(PrinterRoutes{{{QStringLiteral("VELMORA1"), QString::fromLocal8Bit(fifo)}}});
+        station.printers = &printers;
+        station.BillOutput = QStringLiteral("OPOS");
+        station.BillPort = QStringLiteral("COM2");
+        QList<qint64> printMs;
+        QObject::connect(&threaded, &DeviceHubThread::printRequested, &threaded,
+                         [&](quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
+                             int direction) {
+                             QElapsedTimer t;
+                             t.start();
+                             const bool printed =
+                                 PrintForDevice(station, regdate, saleNo, recordState, direction);
+                             printMs << (printed ? -1 : t.elapsed());
+                             threaded.printFinished(ticket, printed);
+                         });
+        const QString openOrder =
+            value(db, QStringLiteral(R"(SELECT regdate || '|' || sale_no FROM "sale_master_tmp"
+                                                              WHERE member_srl = :m ORDER BY sale_no LIMIT 1)"),
+                  {{"m", partner}});
+        TestClient phone;
+        phone.connectTo(port(DeviceKind::Smp));
+        phone.send(QStringLiteral("SMPL0001^4321$"));
+        phone.waitForReplies(1, 30000);
+        beat.start();
+        pdas = devsim(pdaScript, port(DeviceKind::Pda), 20, seconds);
+        QStringList answers;
+        while (pdas->state() != QProcess::NotRunning) {
+            const int before = int(phone.replies().size());
+            QElapsedTimer t;
+            t.start();
+            phone.send(QStringLiteral("SMPL0020|") + partner + u'|' + openOrder + QStringLiteral("^0|0$"));
+            phone.waitForReplies(before + 1, 30000);
+            answers << QStringLiteral("%1 in %2 ms")
+                           .arg(phone.replies().value(before), QString::number(t.elapsed()));
+        }
+        waitAll({pdas});
+        beat.stop();
+        out << "  phone's print requests: " << answers.join(QStringLiteral(", ")) << Qt::endl;
+        QStringList failed;
+        for (qint64 ms : printMs)
+            failed << (ms < 0 ? QStringLiteral("printed") : QStringLiteral("failed after %1 ms").arg(ms));
+        out << "  printer: " << failed.join(QStringLiteral(", ")) << Qt::endl;
+        out << "  UI thread: longest stall " << beat.worstMs << " ms" << Qt::endl;
+        report(QStringLiteral("PDAs"), pdas);
+        station.printers = nullptr;
+        ::close(filler);
+        ::close(reader);
+    }
 
     out << "== 1,000 idle ordering-app connections beside 20 PDAs" << Qt::endl;
     const qint64 before = rssKb();
