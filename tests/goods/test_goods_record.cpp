@@ -314,6 +314,49 @@ private Q_SLOTS:
         QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), QStringLiteral("0"));
     }
 
+    // Whoever calls the save (the window checks first, an import or a later caller may
+    // not): a negative number is refused by name and nothing is stored.
+    void negativeNumbersRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("stock of a new item") << "stock"
+                                             << "현 재고";
+        QTest::newRow("purchase price") << "purchase"
+                                        << "입고가";
+        QTest::newRow("outbound count") << "deliveryea"
+                                        << "출고단위 수량";
+        QTest::newRow("rack row") << "rackrow"
+                                  << "RACK 행";
+        QTest::newRow("level price") << "company"
+                                     << "거래처 출고가";
+        QTest::newRow("online price") << "online"
+                                      << "온라인 판매가 출고가";
+    }
+    void negativeNumbersRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, label);
+        Fixture f;
+        GoodsRecord r = aRecord();
+        if (number == u"stock")
+            r.systemStock = -36;
+        else if (number == u"purchase")
+            r.purchasePrice = -800;
+        else if (number == u"deliveryea")
+            r.deliveryEa = -1;
+        else if (number == u"rackrow")
+            r.rackRow = -2;
+        else if (number == u"company")
+            r.companyPrices[1] = -500;
+        else
+            r.onlinePrices[0] = -1;
+        const GoodsSaveResult result = SaveGoods(f.db, r);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.text, label + QStringLiteral("에는 0 이상의 숫자를 입력하세요."));
+        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "goods")"), QStringLiteral("0"));
+    }
+
     void barcodesAreUniqueAcrossTheThreeColumns_data()
     {
         QTest::addColumn<QString>("ea");

@@ -71,6 +71,14 @@ private Q_SLOTS:
         out = SendOrderToPicking(db, kDay, 2, 2);
         QCOMPARE(out.message, QStringLiteral("STS0002|2^2|똠방각하|20240105|2|0|1$"));
         QCOMPARE(picking(db), (QStringList{"1:2:1", "2:2:2"}));
+
+        // A name stored with the wire's separators (before they were refused, or by another
+        // program) goes out with blanks: the message keeps its fields and its one end.
+        insertPartner(db, {.srl = 3, .company = QStringLiteral("A|B^C$D상회")});
+        insertOrder(db, {.saleNo = 3, .member = 3});
+        insertLine(db, {.saleNo = 3, .goods = 1});
+        out = SendOrderToPicking(db, kDay, 3, 3);
+        QCOMPARE(out.message, QStringLiteral("STS0002|3^3|A B C D상회|20240105|3|0|1$"));
     }
 
     void sendRefusals()
