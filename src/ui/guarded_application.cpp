@@ -3,11 +3,10 @@
 #include "core/message_dialogs.h"
 
 #include <QThread>
-#include <exception>
 
 namespace velmora {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : GuardedEvents<QApplication>(argc, argv) {}
 
 GuardedApplication::~GuardedApplication() = default;
 
@@ -24,21 +23,9 @@ const QString& GuardedApplication::FailureText()
     return text;
 }
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+void GuardedApplication::failed(const char* what)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        reportFailure(e.what());
-    } catch (...) {
-        reportFailure("unknown exception");
-    }
-    return false;
-}
-
-void GuardedApplication::reportFailure(const char* what)
-{
-    qCritical("velmora: an event handler failed: %s", what);
+    GuardedEvents<QApplication>::failed(what);
     // Device threads never open a dialog; the window thread shows the message.
     if (QThread::currentThread() != thread())
         QMetaObject::invokeMethod(this, &GuardedApplication::showFailure, Qt::QueuedConnection);

@@ -1,8 +1,9 @@
 #pragma once
-// The application object of the office program. An exception that escapes an event
-// handler would otherwise end the program and, with it, every device port of the hub;
-// here it ends only the handler: the user gets a short message, standard error a line,
-// and the event loop goes on.
+// The application object of the office program: an exception that escapes an event
+// handler ends only the handler, and the user gets a short message beside the line on
+// standard error.
+
+#include "core/guarded_events.h"
 
 #include <QApplication>
 
@@ -10,9 +11,8 @@ namespace velmora {
 
 class MessageDialogs;
 
-class GuardedApplication : public QApplication
+class GuardedApplication : public GuardedEvents<QApplication>
 {
-    Q_OBJECT
 public:
     GuardedApplication(int& argc, char** argv);
     ~GuardedApplication() override;
@@ -20,13 +20,13 @@ public:
     // Where the message goes; without one only the line on standard error is written.
     void setDialogs(MessageDialogs* dialogs) { m_dialogs = dialogs; }
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
     static const QString& FailureCaption();
     static const QString& FailureText();
 
+protected:
+    void failed(const char* what) override;
+
 private:
-    void reportFailure(const char* what);
     void showFailure();
 
     MessageDialogs* m_dialogs = nullptr;

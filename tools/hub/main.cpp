@@ -3,6 +3,7 @@
 // ends it with the devices' goodbyes. Exit status 1 when it cannot serve (settings,
 // database, a device port held by another program).
 
+#include "core/guarded_events.h"
 #include "core/log_line.h"
 #include "core/settings_file.h"
 #include "core/termination_signals.h"
@@ -15,7 +16,8 @@ using namespace velmora;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A failing event handler is logged and the devices go on being served.
+    GuardedEvents<QCoreApplication> app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-hub"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Qt's own warnings carry the time like the hub's lines.
