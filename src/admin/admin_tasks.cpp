@@ -4,6 +4,7 @@
 #include "core/password.h"
 #include "core/schema.h"
 #include "core/staff_password.h"
+#include "core/wire_text.h"
 
 #include <QSet>
 #include <algorithm>
@@ -113,6 +114,15 @@ int createStandardLevels(Database& db)
 bool saveShop(Database& db, const ShopInfo& given)
 {
     ShopInfo shop = given;
+    // The shop's name, telephone and address head the receipt sheets and reach the app.
+    if (const QString problem = WireTextProblem({{QStringLiteral("상호"), shop.name},
+                                                 {QStringLiteral("전화"), shop.tel},
+                                                 {QStringLiteral("대표자"), shop.ceo},
+                                                 {QStringLiteral("팩스"), shop.fax},
+                                                 {QStringLiteral("우편번호"), shop.zipcode},
+                                                 {QStringLiteral("주소"), shop.address}});
+        !problem.isEmpty())
+        throw AdminError(problem);
     if (!shop.bizno.isNull()) {
         if (const QString problem = BusinessNumberProblem(shop.bizno); !problem.isEmpty())
             throw AdminError(problem);

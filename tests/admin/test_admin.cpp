@@ -123,6 +123,16 @@ private Q_SLOTS:
         change.bizno = QStringLiteral("124-81-00999"); // wrong check digit
         QVERIFY_THROWS_EXCEPTION(AdminError, saveShop(db, change));
         change.bizno = QStringLiteral("124-81-00998");
+        // What would cut a device message or not reach the code page: refused, nothing stored.
+        for (auto bad : {&ShopInfo::name, &ShopInfo::tel, &ShopInfo::address}) {
+            ShopInfo wrong = change;
+            wrong.*bad = QStringLiteral("A|B");
+            QVERIFY_THROWS_EXCEPTION(AdminError, saveShop(db, wrong));
+            wrong.*bad = QStringLiteral("벨모라😀");
+            QVERIFY_THROWS_EXCEPTION(AdminError, saveShop(db, wrong));
+        }
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT shop_name FROM "Tshop_setup")"), {}),
+                 QStringLiteral("벨모라"));
         QVERIFY(!saveShop(db, change));
         QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT shop_bizno || '/' || shop_uptae || '/' || shop_jongmok
                                                  FROM "Tshop_setup")"),
