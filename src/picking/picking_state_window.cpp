@@ -48,7 +48,8 @@ Tpickingstatef::Tpickingstatef(PickingDesk& desk, QWidget* parent)
     setWindowTitle(QStringLiteral("PICKING 현황"));
     // No title-bar buttons: the board closes with its own button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(1008, 730);
+    // 720 high rather than 730: with its title bar it stays within a 1366×768 screen.
+    setFixedSize(1008, 720);
     setModal(true);
 
     m_model->setHeaders(PickingStateHeaders());
