@@ -117,8 +117,9 @@ void opensWithin(QWidget& w, const char* what)
                             .arg(w.height())));
 }
 
-// Every number in sight is shown whole (a cell scrolled out of sight widens its column
-// when it is painted).
+// No number in sight is shown cut: one whole in sight shows itself (its column widened
+// when it was painted), one the view's edge runs through shows "#" rather than some of
+// its digits.
 void noNumberCut(Grid& g, const char* what)
 {
     const GridModel& m = g.grid();
@@ -128,9 +129,14 @@ void noNumberCut(Grid& g, const char* what)
             const QRect cell = g.visualRect(m.index(m.viewRow(r), c));
             if (!m.isFooterRow(r) && !sight.intersects(cell))
                 continue;
+            if (cell.right() < sight.left() || cell.left() > sight.right())
+                continue; // a footer cell scrolled sideways out of sight
             const QString shown = g.shownText(c, r);
-            QVERIFY2(!shown.startsWith(u'#'),
-                     qPrintable(QStringLiteral("%1 (%2, %3)").arg(QLatin1String(what)).arg(c).arg(r)));
+            const QString where = QStringLiteral("%1 (%2, %3)").arg(QLatin1String(what)).arg(c).arg(r);
+            if (sight.left() <= cell.left() && cell.right() <= sight.right())
+                QVERIFY2(!shown.startsWith(u'#'), qPrintable(where));
+            else
+                QVERIFY2(!Grid::isNumberText(shown), qPrintable(where + QStringLiteral(": ") + shown));
         }
 }
 
