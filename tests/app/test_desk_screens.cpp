@@ -41,7 +41,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
@@ -282,6 +284,18 @@ private Q_SLOTS:
             QCOMPARE(w.windowTitle(), QStringLiteral("인쇄 미리 보기"));
             place(w, screen, false);
             save(w, QStringLiteral("print_preview"), screen);
+        }
+        {
+            // The print dialog as the preview's print button opens it.
+            QPrinter printer;
+            QPrintDialog w(&printer);
+            place(w, screen, false);
+            save(w, QStringLiteral("print_dialog"), screen);
+            QStringList buttons;
+            for (const QPushButton* b : w.findChildren<QPushButton*>())
+                if (b->isVisible())
+                    buttons << b->text().remove(u'&');
+            QVERIFY2(buttons.contains(QStringLiteral("취소")), qPrintable(buttons.join(u',')));
         }
         if (screen != Small)
             return;
