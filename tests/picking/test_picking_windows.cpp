@@ -163,7 +163,8 @@ private Q_SLOTS:
         board.btncancelpickingClick();
         QCOMPARE(f.dialogs.shown.size(), 2);
         QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("피킹 취소"));
-        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("피킹 취소 하시겠습니까?"));
+        QCOMPARE(f.dialogs.shown.last().text,
+                 QStringLiteral("피킹 취소할 주문: [나] 2024-01-05 (피킹순서 2)\r피킹 취소 하시겠습니까?"));
         QCOMPARE(f.sent, QStringList{"STS0023|2|20240105|2^OK$"});
         QCOMPARE(f.orderRefreshes, 1);
         // Only the row goes; the other positions stay until the next reload.
