@@ -2,12 +2,12 @@
 // 1366×768 screen, the order lines show all their columns at 1600×1000, and no number
 // shows cut. With VELMORA_SCREEN_DIR set, the windows are saved there as PNG pictures.
 
+#include "admin/demo_data.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "board/order_board.h"
 #include "board/order_board_window.h"
 #include "core/database.h"
-#include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "core/station.h"
 #include "goods/category_window.h"
@@ -43,8 +43,8 @@
 #include <QHeaderView>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QPushButton>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -112,11 +112,10 @@ void fitsSmallScreen(QWidget& w, const char* what)
 void opensWithin(QWidget& w, const char* what)
 {
     fitsSmallScreen(w, what);
-    QVERIFY2(w.width() <= Small.width() && w.height() <= (Small - Frame).height(),
-             qPrintable(QStringLiteral("%1 opens at %2x%3")
-                            .arg(QLatin1String(what))
-                            .arg(w.width())
-                            .arg(w.height())));
+    QVERIFY2(
+        w.width() <= Small.width() && w.height() <= (Small - Frame).height(),
+        qPrintable(
+            QStringLiteral("%1 opens at %2x%3").arg(QLatin1String(what)).arg(w.width()).arg(w.height())));
 }
 
 // No number in sight is shown cut: one whole in sight shows itself (its column widened
@@ -162,9 +161,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("korean");
-        QTest::newRow("preview title") << "QPrintPreviewDialog" << "Print Preview" << "인쇄 미리 보기";
-        QTest::newRow("cancel button") << "QPlatformTheme" << "Cancel" << "취소";
-        QTest::newRow("print to PDF") << "QPrintDialog" << "Print to File (PDF)" << "파일로 인쇄(PDF)";
+        QTest::newRow("preview title") << "QPrintPreviewDialog"
+                                       << "Print Preview"
+                                       << "인쇄 미리 보기";
+        QTest::newRow("cancel button") << "QPlatformTheme"
+                                       << "Cancel"
+                                       << "취소";
+        QTest::newRow("print to PDF") << "QPrintDialog"
+                                      << "Print to File (PDF)"
+                                      << "파일로 인쇄(PDF)";
     }
     void standardDialogsSpeakKorean()
     {

@@ -291,12 +291,11 @@ private Q_SLOTS:
                            "처리되고 미수금에 더해집니다.\r완료하시겠습니까?");
         QTest::newRow("send declined") << "send" << 2 << send << 0 << qint64(0);
         QTest::newRow("send accepted") << "send" << 1 << send << 1 << qint64(0);
-        QTest::newRow("ticked send") << "ticked" << 1
-                                     << notice +
-                                            QStringLiteral(
-                                                "위 주문 목록에서 체크한 주문 1건\r[한빛상회] 2024-01-05 1,000원\r"
-                                                "PICKING 전송하시겠습니까?")
-                                     << 1 << qint64(0);
+        QTest::newRow("ticked send")
+            << "ticked" << 1
+            << notice + QStringLiteral("위 주문 목록에서 체크한 주문 1건\r[한빛상회] 2024-01-05 1,000원\r"
+                                       "PICKING 전송하시겠습니까?")
+            << 1 << qint64(0);
         QTest::newRow("PDA completion declined") << "complete" << 2 << complete << 0 << qint64(0);
         QTest::newRow("PDA completion accepted") << "complete" << 1 << complete << 0 << qint64(1);
     }

@@ -177,9 +177,10 @@ private Q_SLOTS:
         f.board->btnorderprint1Click();
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("프린터"));
-        QCOMPARE(f.dialogs.shown.first().text,
-                 QStringLiteral("설치된 기본 프린터가 없어 인쇄할 수 없습니다.\r프린터를 설치하여 기본 프린터로 "
-                                "지정하거나, 설 정에서 \"A4 프린터 미리보기\"를 \"사용\"으로 바꾸세요."));
+        QCOMPARE(
+            f.dialogs.shown.first().text,
+            QStringLiteral("설치된 기본 프린터가 없어 인쇄할 수 없습니다.\r프린터를 설치하여 기본 프린터로 "
+                           "지정하거나, 설 정에서 \"A4 프린터 미리보기\"를 \"사용\"으로 바꾸세요."));
         QVERIFY(!QFile::exists(f.a4));
     }
 
