@@ -330,6 +330,10 @@ private Q_SLOTS:
         for (const auto& [what, make] : windows) {
             const std::unique_ptr<QWidget> w = make();
             opensWithin(*w, what);
+            if (!qEnvironmentVariableIsEmpty("VELMORA_SCREEN_DIR")) {
+                place(*w, screen, false);
+                save(*w, QString::fromLatin1(what).replace(u' ', u'_').replace(u'/', u'_'), screen);
+            }
         }
     }
 };
