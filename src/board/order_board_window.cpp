@@ -778,9 +778,18 @@ void OrderBoard::btnpickingsendClick()
             ticked << r;
     if (m_station.ActiveMaster == u"2") {
         // PDA orders are not picked; say which orders of the upper list go.
-        const QString what =
-            ticked.isEmpty() ? QStringLiteral("보낼 주문: ") + orderCaption(1, selectedRow(1))
-                             : QStringLiteral("%1에서 체크한 주문 %2건").arg(UpperList).arg(ticked.size());
+        QString what;
+        if (ticked.isEmpty()) {
+            what = QStringLiteral("보낼 주문: ") + orderCaption(1, selectedRow(1));
+        } else {
+            what = QStringLiteral("%1에서 체크한 주문 %2건").arg(UpperList).arg(ticked.size());
+            // Each named, as far as a message box holds them.
+            constexpr int named = 5;
+            for (int i = 0; i < std::min<int>(named, ticked.size()); ++i)
+                what += u'\r' + orderCaption(1, ticked.at(i));
+            if (ticked.size() > named)
+                what += QStringLiteral("\r외 %1건").arg(ticked.size() - named);
+        }
         if (m_station.dialogs.ShowMessageDialog(QStringLiteral("PICKING 전송"), 4,
                                                 upperListNotice() + what +
                                                     QStringLiteral("\rPICKING 전송하시겠습니까?")) != 1)

@@ -49,7 +49,7 @@ Tgoodsf::Tgoodsf(Station& station, QWidget* parent)
       m_menuItem(new GridModel(3, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("품목관리"));
-    resize(1280, 760);
+    resize(1280, 720); // within a 1366×768 screen with its title bar
     execGoodsForm = [](Tgoodsformf& w) { return w.exec(); };
     execCategory = [](Tcategoryf& w) { return w.exec(); };
     execPriceEdit = [](Tpriceeditf& w) { return w.exec(); };

@@ -48,7 +48,8 @@ Tpickingstatef::Tpickingstatef(PickingDesk& desk, QWidget* parent)
     setWindowTitle(QStringLiteral("PICKING 현황"));
     // No title-bar buttons: the board closes with its own button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(1008, 730);
+    // 720 high rather than 730: with its title bar it stays within a 1366×768 screen.
+    setFixedSize(1008, 720);
     setModal(true);
 
     m_model->setHeaders(PickingStateHeaders());
@@ -231,8 +232,13 @@ void Tpickingstatef::btncancelpickingClick()
     const qint64 saleNo = TextToInt64(m_model->cell(PickingCol::SaleNo, row));
     if (regdate.isEmpty() || saleNo == 0 || TextToInt64(m_model->cell(PickingCol::Picked, row)) > 0)
         return;
+    // The question names the order, as the order board's do: the board is read from afar.
+    const QString order = QStringLiteral("피킹 취소할 주문: [%1] %2 (피킹순서 %3)\r")
+                              .arg(m_model->cell(PickingCol::Company, row).trimmed(),
+                                   FormatDateText(regdate, QStringLiteral("-")),
+                                   m_model->cell(PickingCol::Position, row).trimmed());
     if (m_desk.station().dialogs.ShowMessageDialog(QStringLiteral("피킹 취소"), 4,
-                                                   QStringLiteral("피킹 취소 하시겠습니까?")) != 1)
+                                                   order + QStringLiteral("피킹 취소 하시겠습니까?")) != 1)
         return;
     const qint64 memberSrl = TextToInt64(m_model->cell(PickingCol::MemberSrl, row));
     try {

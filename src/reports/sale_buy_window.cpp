@@ -17,10 +17,12 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -180,12 +182,15 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
                                                 {QStringLiteral("출고반품"), lbloutreturnprice},
                                                 {QStringLiteral("입고합계"), lblintotalprice},
                                                 {QStringLiteral("입고반품"), lblinreturnprice}};
+    // Outbound on the first row, inbound on the second: in one row they were wider than
+    // the list above them and took width the lines need.
     for (int i = 0; i < labels.size(); ++i) {
         labels[i].second->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         labels[i].second->setMinimumWidth(110);
-        totals->addWidget(new QLabel(labels[i].first, left), 0, i * 2);
-        totals->addWidget(labels[i].second, 0, i * 2 + 1);
+        totals->addWidget(new QLabel(labels[i].first, left), i / 2, (i % 2) * 2);
+        totals->addWidget(labels[i].second, i / 2, (i % 2) * 2 + 1);
     }
+    totals->setColumnStretch(4, 1);
     leftLayout->addLayout(totals);
 
     grddetail1 = new Grid(D::Count, 1, 1, split);
@@ -211,10 +216,14 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     };
     split->addWidget(left);
     split->addWidget(grddetail1);
-    // Both lists at the widths their columns need, the lines' share first.
-    split->setStretchFactor(0, 1);
+    // A wider window gives the lines the rest.
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({610, 670});
+    m_split = split;
+    connect(split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
+    for (Grid* g : {grdmaster1, grddetail1})
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &Tsalebuyf::fitLists,
+                Qt::QueuedConnection);
     layout->addWidget(split, 1);
 
     pnlwait =
@@ -233,6 +242,7 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     connect(btnbillprint1, &QPushButton::clicked, this, &Tsalebuyf::btnbillprint1Click);
     connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
     resize(1280, 720);
+    fitLists();
 }
 
 Tsalebuyf::~Tsalebuyf() = default;
@@ -251,6 +261,23 @@ void Tsalebuyf::FormShow()
     dtpdate1_1->setDate(today);
     dtpdate1_2->setDate(today);
     Page1MasterReload();
+}
+
+void Tsalebuyf::fitLists()
+{
+    if (m_splitMoved)
+        return;
+    const int left = grdmaster1->widthForColumns(), lines = grddetail1->widthForColumns();
+    const QMargins margins = layout()->contentsMargins();
+    const int room = margins.left() + left + m_split->handleWidth() + lines + margins.right();
+    if (width() < room) {
+        QSize wanted(room, height());
+        if (const QScreen* shown = screen())
+            wanted = wanted.boundedTo(shown->availableSize());
+        resize(wanted);
+    }
+    const int splitWidth = width() - margins.left() - margins.right();
+    m_split->setSizes({left, std::max(0, splitWidth - m_split->handleWidth() - left)});
 }
 
 void Tsalebuyf::Page1MasterReload()

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 
 namespace velmora {
 
@@ -49,9 +50,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The records list at the width its columns need (they widen for wide numbers), the
+    // lines the rest; the window grows within the screen when both do not fit.
+    void fitLists();
+
     Station& m_station;
     GridModel* m_master;
     GridModel* m_detail;
+    QSplitter* m_split = nullptr;
+    bool m_splitMoved = false; // the user moved the divider: it stays where they put it
     bool m_shown = false;
 };
 

@@ -98,26 +98,33 @@ Tsetupf::Tsetupf(Station& station, const QString& settingsPath, QWidget* parent)
     pf->addRow(QStringLiteral("스티커 프린터 이름"), txtlabelprinter);
     pf->addRow(QStringLiteral("가로크기(mm)"), txtlabelwidth1);
     pf->addRow(QStringLiteral("세로크기(mm)"), txtlabelheight1);
-    p1->addWidget(printers);
+    // Printers on the left, the rest on the right: stacked, the page was taller than a
+    // 1366×768 screen.
+    auto* columns = new QHBoxLayout;
+    p1->addLayout(columns);
+    columns->addWidget(printers, 1);
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 1);
     auto* server = new QGroupBox(QStringLiteral("서버 아이피 설정"), page1);
     auto* sf = new QFormLayout(server);
     txttmsserverip = new QLineEdit(server);
     txttmsport = new QLineEdit(server);
     sf->addRow(QStringLiteral("TMS 서버 아이피"), txttmsserverip);
     sf->addRow(QStringLiteral("TMS 서버 포트"), txttmsport);
-    p1->addWidget(server);
+    right->addWidget(server);
     auto* rack = new QGroupBox(QStringLiteral("피킹 선반 상하 갯수"), page1);
     auto* rf = new QFormLayout(rack);
     txtrackrow1 = new QLineEdit(rack);
     rf->addRow(QStringLiteral("선반 상.하 칸 갯수 (보유중인 최대개수를 입력)"), txtrackrow1);
-    p1->addWidget(rack);
+    right->addWidget(rack);
     auto* business = new QGroupBox(QStringLiteral("사업자 정보 (거래명세서)"), page1);
     auto* bf = new QFormLayout(business);
     txtuptae = new QLineEdit(business);
     txtjongmok = new QLineEdit(business);
     bf->addRow(QStringLiteral("업 태"), txtuptae);
     bf->addRow(QStringLiteral("종 목"), txtjongmok);
-    p1->addWidget(business);
+    right->addWidget(business);
+    right->addStretch();
     auto* b1 = new QHBoxLayout;
     b1->addStretch();
     btnok = new QPushButton(QStringLiteral("확 인"), page1);
@@ -168,7 +175,7 @@ Tsetupf::Tsetupf(Station& station, const QString& settingsPath, QWidget* parent)
         txtcomdevice->setText(
             port.startsWith(QStringLiteral("COM")) ? routes.keys.value(port.toUpper()).trimmed() : QString());
     });
-    resize(620, 640);
+    resize(960, 560);
 }
 
 Tsetupf::~Tsetupf() = default;

@@ -72,6 +72,15 @@ public:
 // A number in a cell too narrow for it would show as a different number (the string grid
 // clips). A cell whose text is a number therefore widens its column to fit, and where the
 // column may not widen (the user sized it) shows a run of "#" instead of a cut number.
+// A cell that the view's left or right edge runs through (a list scrolled sideways).
+bool partlyOutOfSight(const QStyleOptionViewItem& opt)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+    if (!view)
+        return false;
+    return opt.rect.left() < 0 || opt.rect.right() >= view->viewport()->width();
+}
+
 class CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -89,6 +98,9 @@ public:
         if (shortBy > 0) {
             // The cell is the column less its grid line: widen the column by the shortfall.
             m_grid->requestWiderColumn(index.column(), m_grid->columnWidth(index.column()) + shortBy);
+            opt.text = Grid::overflowMark(opt);
+        } else if (Grid::isNumberText(opt.text) && partlyOutOfSight(opt)) {
+            // The view's edge would cut it just as a narrow column does.
             opt.text = Grid::overflowMark(opt);
         }
         const QWidget* widget = opt.widget;
@@ -148,11 +160,22 @@ QString Grid::shownText(int col, int row) const
         return i.data().toString();
     QStyleOptionViewItem base;
     initViewItemOption(&base);
-    // As painted: the cell is the column less its grid line.
-    base.rect = QRect(0, 0, columnWidth(col) - (showGrid() ? 1 : 0), verticalHeader()->defaultSectionSize());
+    // As painted: the cell is the column less its grid line, where the view has it.
+    base.rect = QRect(columnViewportPosition(col), 0, columnWidth(col) - (showGrid() ? 1 : 0),
+                      verticalHeader()->defaultSectionSize());
     base.widget = this;
     const QStyleOptionViewItem opt = delegate->styleOption(base, i);
-    return numberShortfall(opt) > 0 ? overflowMark(opt) : opt.text;
+    const bool cut = numberShortfall(opt) > 0 || (isNumberText(opt.text) && partlyOutOfSight(opt));
+    return cut ? overflowMark(opt) : opt.text;
+}
+
+int Grid::widthForColumns() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_model->ColCount(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    return width;
 }
 
 void Grid::requestWiderColumn(int col, int width)

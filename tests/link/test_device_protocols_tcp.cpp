@@ -430,6 +430,8 @@ private Q_SLOTS:
         QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), QStringLiteral("1"));
         QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")), QStringLiteral("0"));
         QTRY_VERIFY(h.board.calls.contains(QStringLiteral("Delete1 20240305 1")));
+        // and from the lower list, where a PDA order a phone confirmed would stand
+        QTRY_VERIFY(h.board.calls.contains(QStringLiteral("Delete2 20240305 1")));
     }
 
     // A phone's print waits for the printer's answer without holding the hub: other

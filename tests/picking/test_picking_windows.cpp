@@ -163,7 +163,8 @@ private Q_SLOTS:
         board.btncancelpickingClick();
         QCOMPARE(f.dialogs.shown.size(), 2);
         QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("피킹 취소"));
-        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("피킹 취소 하시겠습니까?"));
+        QCOMPARE(f.dialogs.shown.last().text,
+                 QStringLiteral("피킹 취소할 주문: [나] 2024-01-05 (피킹순서 2)\r피킹 취소 하시겠습니까?"));
         QCOMPARE(f.sent, QStringList{"STS0023|2|20240105|2^OK$"});
         QCOMPARE(f.orderRefreshes, 1);
         // Only the row goes; the other positions stay until the next reload.
@@ -290,11 +291,11 @@ private Q_SLOTS:
                            "처리되고 미수금에 더해집니다.\r완료하시겠습니까?");
         QTest::newRow("send declined") << "send" << 2 << send << 0 << qint64(0);
         QTest::newRow("send accepted") << "send" << 1 << send << 1 << qint64(0);
-        QTest::newRow("ticked send") << "ticked" << 1
-                                     << notice +
-                                            QStringLiteral(
-                                                "위 주문 목록에서 체크한 주문 1건\rPICKING 전송하시겠습니까?")
-                                     << 1 << qint64(0);
+        QTest::newRow("ticked send")
+            << "ticked" << 1
+            << notice + QStringLiteral("위 주문 목록에서 체크한 주문 1건\r[한빛상회] 2024-01-05 1,000원\r"
+                                       "PICKING 전송하시겠습니까?")
+            << 1 << qint64(0);
         QTest::newRow("PDA completion declined") << "complete" << 2 << complete << 0 << qint64(0);
         QTest::newRow("PDA completion accepted") << "complete" << 1 << complete << 0 << qint64(1);
     }
@@ -332,17 +333,43 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("sale_master")), delivered);
     }
 
-    // After a single order goes to picking, the row that takes its place is highlighted
-    // and its lines and partner are shown.
+    // After a single order goes to picking, the row that takes its place (or, for the last
+    // row, the one above) is highlighted and its lines and partner are shown.
+    void singleSendShowsTheNextOrder_data()
+    {
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<int>("sentRow");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("tel");
+        QTest::newRow("first of two") << 2 << 1 << QStringList{"2"} << "우유"
+                                      << "가람마트"
+                                      << "02-1";
+        QTest::newRow("last of two") << 2 << 2 << QStringList{"1"} << "신라면"
+                                     << "한빛상회"
+                                     << "";
+        QTest::newRow("the only one") << 1 << 1 << QStringList{""} << ""
+                                      << ""
+                                      << "";
+    }
     void singleSendShowsTheNextOrder()
     {
+        QFETCH(int, orders);
+        QFETCH(int, sentRow);
+        QFETCH(QStringList, left);
+        QFETCH(QString, line);
+        QFETCH(QString, company);
+        QFETCH(QString, tel);
         Fixture f;
         insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회")});
         insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가람마트"), .tel = QStringLiteral("02-1")});
         insertOrder(f.db, {.saleNo = 1, .member = 1, .regtime = QStringLiteral("090001")});
         insertLine(f.db, {.saleNo = 1, .goods = 1, .name = QStringLiteral("신라면")});
-        insertOrder(f.db, {.saleNo = 2, .member = 2, .regtime = QStringLiteral("090002")});
-        insertLine(f.db, {.saleNo = 2, .goods = 2, .name = QStringLiteral("우유")});
+        if (orders == 2) {
+            insertOrder(f.db, {.saleNo = 2, .member = 2, .regtime = QStringLiteral("090002")});
+            insertLine(f.db, {.saleNo = 2, .goods = 2, .name = QStringLiteral("우유")});
+        }
         OrderBoard board(f.station);
         board.setPicking(&f.desk);
         board.resize(1200, 700);
@@ -350,15 +377,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         board.FormClear(QStringLiteral("1"));
         board.Refresh();
-        board.selectRow(1, 1);
-        board.grdmasterClickCell(MasterCol::Company, 1);
+        board.selectRow(1, sentRow);
+        board.grdmasterClickCell(MasterCol::Company, sentRow);
         board.btnpickingsendClick();
         QCOMPARE(f.sent.size(), 1);
-        QCOMPARE(f.column(board.masterModel(1), MasterCol::SaleNo), QStringList{"2"});
+        QCOMPARE(f.column(board.masterModel(1), MasterCol::SaleNo), left);
         QCOMPARE(board.selectedRow(1), 1);
-        QCOMPARE(board.detailModel().cell(DetailCol::GoodsName, 1), QStringLiteral("우유"));
-        QCOMPARE(board.lblcompany->text(), QStringLiteral("가람마트"));
-        QCOMPARE(board.lbltel->text(), QStringLiteral("02-1"));
+        QCOMPARE(board.detailModel().cell(DetailCol::GoodsName, 1), line);
+        QCOMPARE(board.lblcompany->text(), company);
+        QCOMPARE(board.lbltel->text(), tel);
     }
 
     // A confirmation the board did not make itself (a picking phone, the status board)

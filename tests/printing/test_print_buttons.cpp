@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -153,6 +154,34 @@ private Q_SLOTS:
                  qPrintable(text));
         QVERIFY(f.device->data.isEmpty());
         QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
+    // With no A4 printer, no PDF route and no preview, the A4 sheet and the transaction
+    // statement say what to set up.
+    void noA4PrinterSaysWhatToSetUp_data()
+    {
+        QTest::addColumn<bool>("statement");
+        QTest::newRow("A4 order sheet") << false;
+        QTest::newRow("transaction statement") << true;
+    }
+    void noA4PrinterSaysWhatToSetUp()
+    {
+        QFETCH(bool, statement);
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        Fixture f;
+        StationPrinters none{PrinterRoutes{}};
+        f.station.printers = &none;
+        f.station.A4Preview = QStringLiteral("사용안함");
+        (statement ? f.board->rdostatement1 : f.board->rdoa41)->setChecked(true);
+        f.board->btnorderprint1Click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().caption, QStringLiteral("프린터"));
+        QCOMPARE(
+            f.dialogs.shown.first().text,
+            QStringLiteral("설치된 기본 프린터가 없어 인쇄할 수 없습니다.\r프린터를 설치하여 기본 프린터로 "
+                           "지정하거나, 설 정에서 \"A4 프린터 미리보기\"를 \"사용\"으로 바꾸세요."));
+        QVERIFY(!QFile::exists(f.a4));
     }
 
     void nothingSelectedPrintsNothing()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPdfWriter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -267,6 +268,37 @@ private Q_SLOTS:
         w.btnexcel1Click();
         QCOMPARE(f.dialogs.shown.size(), 3);
         QCOMPARE(f.dialogs.shown[2].type, 3);
+    }
+
+    // A print that went nowhere says what to set up.
+    void printGoingNowhereSaysWhatToSetUp_data()
+    {
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<bool>("stubbed"); // a printer that failed, rather than the real route
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no printer, no preview")
+            << "사용안함" << false
+            << "설치된 기본 프린터가 없어 인쇄할 수 없습니다.\r프린터를 설치하여 기본 프린터로 지정하거나, "
+               "설 정에서 \"A4 프린터 미리보기\"를 \"사용\"으로 바꾸세요.";
+        QTest::newRow("the printer failed") << "사용" << true << "프린터 용지 및 전원상태를 확인하세요.";
+    }
+    void printGoingNowhereSaysWhatToSetUp()
+    {
+        QFETCH(QString, preview);
+        QFETCH(bool, stubbed);
+        QFETCH(QString, text);
+        if (!stubbed && !QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        ReportFixture f;
+        f.station.A4Preview = preview;
+        Tsettlementf w(f.station);
+        if (stubbed)
+            w.printA4 = [](const BandReport&) { return false; };
+        w.FormShow();
+        w.btnprintClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
+        QCOMPARE(f.dialogs.shown[0].text, text);
     }
 
     void printedList()

@@ -202,6 +202,52 @@ private Q_SLOTS:
         QCOMPARE(g.columnWidth(2), g.grid().columnWidth(2));
     }
 
+    // A number the view's edge runs through (a list scrolled sideways) shows "#", not the
+    // digits that happen to be in sight; in sight whole, it shows itself.
+    void numberAtTheViewsEdge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("footer");
+        QTest::addColumn<bool>("scrolledRight");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("cut by the right edge") << "251,950" << false << false << 1 << true;
+        QTest::newRow("footer cut by the right edge") << "186,320" << true << false << 1 << true;
+        QTest::newRow("scrolled into sight") << "251,950" << false << true << 1 << false;
+        QTest::newRow("cut by the left edge") << "2024-01-05" << false << true << 0 << true;
+        QTest::newRow("words are clipped as before") << "한빛상회 본점" << false << false << 1 << false;
+    }
+    void numberAtTheViewsEdge()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, footer);
+        QFETCH(bool, scrolledRight);
+        QFETCH(int, col);
+        QFETCH(bool, marked);
+        Grid g(2, 1, 1);
+        g.grid().setColumnWidth(0, 200);
+        g.grid().setColumnWidth(1, 200);
+        g.grid().setColumnAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        g.grid().setDataRows({{"x", "y"}});
+        const int row = footer ? g.grid().RowCount() - 1 : 1;
+        g.grid().setCell(col, row, text);
+        g.resize(300, 200); // the second column starts in sight and ends beyond it
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        if (scrolledRight)
+            g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+        g.grab();
+        QApplication::processEvents();
+        QCOMPARE(g.columnWidth(col), 200); // nothing to widen: the column holds the number
+        const QString shown = g.shownText(col, row);
+        if (marked) {
+            QVERIFY(!shown.isEmpty());
+            QCOMPARE(shown, QString(shown.size(), u'#'));
+        } else {
+            QCOMPARE(shown, text);
+        }
+    }
+
     void noFooterNoStrip()
     {
         Grid g(2);
