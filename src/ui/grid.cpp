@@ -81,6 +81,14 @@ bool partlyOutOfSight(const QStyleOptionViewItem& opt)
     return opt.rect.left() < 0 || opt.rect.right() >= view->viewport()->width();
 }
 
+// The part of such a cell in sight, where its number is drawn whole if it fits.
+void keepToSight(QStyleOptionViewItem& opt)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
+        opt.rect =
+            opt.rect.intersected(QRect(0, opt.rect.top(), view->viewport()->width(), opt.rect.height()));
+}
+
 class CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -100,8 +108,11 @@ public:
             m_grid->requestWiderColumn(index.column(), m_grid->columnWidth(index.column()) + shortBy);
             opt.text = Grid::overflowMark(opt);
         } else if (Grid::isNumberText(opt.text) && partlyOutOfSight(opt)) {
-            // The view's edge would cut it just as a narrow column does.
-            opt.text = Grid::overflowMark(opt);
+            // The view's edge would cut it just as a narrow column does: the number moves
+            // into the part in sight, or shows as "#" where that part cannot hold it.
+            keepToSight(opt);
+            if (m_grid->numberShortfall(opt) > 0)
+                opt.text = Grid::overflowMark(opt);
         }
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -164,9 +175,15 @@ QString Grid::shownText(int col, int row) const
     base.rect = QRect(columnViewportPosition(col), 0, columnWidth(col) - (showGrid() ? 1 : 0),
                       verticalHeader()->defaultSectionSize());
     base.widget = this;
-    const QStyleOptionViewItem opt = delegate->styleOption(base, i);
-    const bool cut = numberShortfall(opt) > 0 || (isNumberText(opt.text) && partlyOutOfSight(opt));
-    return cut ? overflowMark(opt) : opt.text;
+    QStyleOptionViewItem opt = delegate->styleOption(base, i);
+    if (numberShortfall(opt) > 0)
+        return overflowMark(opt);
+    if (isNumberText(opt.text) && partlyOutOfSight(opt)) {
+        keepToSight(opt);
+        if (numberShortfall(opt) > 0)
+            return overflowMark(opt);
+    }
+    return opt.text;
 }
 
 int Grid::widthForColumns() const

@@ -31,9 +31,10 @@ public:
     // Pixels the view needs to show every visible column without sideways scrolling.
     int widthForColumns() const;
 
-    // What a cell shows: its text, or a run of "#" for a number its column cannot hold or
-    // that the view's edge runs through (scrolled partly out of sight). A number never
-    // shows cut: its column widens to fit unless the user sized it.
+    // What a cell shows: its text, or a run of "#" for a number its column cannot hold. A
+    // number never shows cut: its column widens to fit unless the user sized it, and in a
+    // cell the view's edge runs through (a list scrolled sideways) it is drawn in the part
+    // in sight, or as "#" where that part cannot hold it.
     QString shownText(int col, int row) const;
     static bool isNumberText(const QString& text);
     // Pixels a cell's number lacks to be shown whole; 0 for text or a number that fits.

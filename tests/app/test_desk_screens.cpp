@@ -119,8 +119,8 @@ void opensWithin(QWidget& w, const char* what)
 }
 
 // No number in sight is shown cut: one whole in sight shows itself (its column widened
-// when it was painted), one the view's edge runs through shows "#" rather than some of
-// its digits.
+// when it was painted), one the view's edge runs through shows all its digits in the part
+// in sight or "#", never some of them.
 void noNumberCut(Grid& g, const char* what)
 {
     const GridModel& m = g.grid();
@@ -137,7 +137,8 @@ void noNumberCut(Grid& g, const char* what)
             if (sight.left() <= cell.left() && cell.right() <= sight.right())
                 QVERIFY2(!shown.startsWith(u'#'), qPrintable(where));
             else
-                QVERIFY2(!Grid::isNumberText(shown), qPrintable(where + QStringLiteral(": ") + shown));
+                QVERIFY2(!Grid::isNumberText(shown) || shown == m.cell(c, r),
+                         qPrintable(where + QStringLiteral(": ") + shown));
         }
 }
 

@@ -210,12 +210,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("footer");
         QTest::addColumn<bool>("scrolledRight");
         QTest::addColumn<int>("col");
+        QTest::addColumn<int>("viewWidth");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("cut by the right edge") << "251,950" << false << false << 1 << true;
-        QTest::newRow("footer cut by the right edge") << "186,320" << true << false << 1 << true;
-        QTest::newRow("scrolled into sight") << "251,950" << false << true << 1 << false;
-        QTest::newRow("cut by the left edge") << "2024-01-05" << false << true << 0 << true;
-        QTest::newRow("words are clipped as before") << "한빛상회 본점" << false << false << 1 << false;
+        // Two columns of 200: at 300 the second has about 100 in sight, at 215 about 13.
+        QTest::newRow("cut by the right edge, whole in the part in sight")
+            << "251,950" << false << false << 1 << 300 << false;
+        QTest::newRow("footer, whole in the part in sight")
+            << "186,320" << true << false << 1 << 300 << false;
+        QTest::newRow("too little in sight") << "251,950" << false << false << 1 << 215 << true;
+        QTest::newRow("footer with too little in sight") << "186,320" << true << false << 1 << 215 << true;
+        QTest::newRow("scrolled into sight") << "251,950" << false << true << 1 << 300 << false;
+        QTest::newRow("cut by the left edge") << "2024-01-05" << false << true << 0 << 215 << true;
+        QTest::newRow("words are clipped as before")
+            << "한빛상회 본점" << false << false << 1 << 215 << false;
     }
     void numberAtTheViewsEdge()
     {
@@ -223,6 +230,7 @@ private Q_SLOTS:
         QFETCH(bool, footer);
         QFETCH(bool, scrolledRight);
         QFETCH(int, col);
+        QFETCH(int, viewWidth);
         QFETCH(bool, marked);
         Grid g(2, 1, 1);
         g.grid().setColumnWidth(0, 200);
@@ -231,7 +239,7 @@ private Q_SLOTS:
         g.grid().setDataRows({{"x", "y"}});
         const int row = footer ? g.grid().RowCount() - 1 : 1;
         g.grid().setCell(col, row, text);
-        g.resize(300, 200); // the second column starts in sight and ends beyond it
+        g.resize(viewWidth, 200); // the second column starts in sight and ends beyond it
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         if (scrolledRight)
