@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
+#include "printing/order_print_dialog.h"
 #include "printing/receipt_output.h"
 #include "printing/trade_statement.h"
 
@@ -53,8 +54,7 @@ void PrintTradeStatement(Station& station, const QString& regdate, qint64 saleNo
         const PrinterRoutes routes = station.printers ? station.printers->routes() : PrinterRoutes{};
         if (!ShowOrPrintA4Pages([&st](QPagedPaintDevice& d) { return RenderTradeStatement(*st, d); },
                                 station.A4Preview, routes, parent))
-            station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,
-                                              QStringLiteral("프린터 용지 및 전원상태를 확인하세요."));
+            TellA4NotPrinted(station);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: transaction statement: %s\n", e.what());
         station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,

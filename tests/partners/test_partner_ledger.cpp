@@ -145,6 +145,12 @@ private Q_SLOTS:
         w.btnprintClick();
         QCOMPARE(catcher.rows.back()[2],
                  QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 36,000)"));
+        QVERIFY(f.dialogs.shown.isEmpty());
+        // A print that went nowhere is told, not dropped.
+        w.printA4 = [](const BandReport&) { return false; };
+        w.btnprintClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
 
         // Mended: the check reads as agreeing and nothing is red.
         f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET total_tab = 35000 WHERE member_srl = 7)"));
