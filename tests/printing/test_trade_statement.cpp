@@ -3,6 +3,7 @@
 #include "core/station.h"
 #include "partners/company_sale_window.h"
 #include "partners/partner_lookup.h"
+#include "printing/order_print_dialog.h"
 #include "printing/printing_fixtures.h"
 #include "printing/receipt_output.h"
 #include "printing/statement_print_dialog.h"
@@ -13,6 +14,7 @@
 #include "ui/grid.h"
 
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -308,6 +310,19 @@ private Q_SLOTS:
         QVERIFY2(twice(p, QStringLiteral("거래명세서(반품)")), qPrintable(p));
         QVERIFY(twice(p, row(back)));
         QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
+    void noPrinterSaysWhatToSetUp()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        Fixture f;
+        f.st.printers = nullptr; // no PDF route, no preview ("사용안함"), no printer
+        insertPrintOrder(f.t.db());
+        PrintTradeStatement(f.st, QStringLiteral("20240105"), 12, nullptr);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
+        QCOMPARE(f.dialogs.shown[0].text, NoA4PrinterText());
     }
 
     void openOrderAsItStandsAndMissingOrder()
