@@ -185,7 +185,8 @@ void Tpartnerledgerf::btnsearchClick()
 void Tpartnerledgerf::btnprintClick()
 {
     try {
-        printA4(PartnerLedgerReport(m_ledger));
+        if (!printA4(PartnerLedgerReport(m_ledger)))
+            TellA4NotPrinted(m_station);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: partner ledger print: %s\n", e.what());
         m_station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,

@@ -224,6 +224,14 @@ bool A4PrinterMissing(const QString& a4Preview, const PrinterRoutes& routes)
            QPrinterInfo::defaultPrinter().isNull();
 }
 
+void TellA4NotPrinted(Station& station)
+{
+    if (A4PrinterMissing(station.A4Preview, routesOf(station)))
+        station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1, NoA4PrinterText());
+    else
+        showPrinterNotice(station);
+}
+
 void PrintOrderLabels(Station& station, const OrderPrintTarget& order, const QString& copies)
 {
     if (!LabelPrintingOn(station) || order.saleNo == 0)

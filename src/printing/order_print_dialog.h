@@ -64,6 +64,9 @@ QString NoReceiptPrinterText(const QString& billOutput, const QString& billPort)
 QString NoA4PrinterText();
 // No preview, no PDF route and no default printer: an A4 print would go nowhere.
 bool A4PrinterMissing(const QString& a4Preview, const PrinterRoutes& routes);
+// After an A4 print that went nowhere: what to set up when there is no printer, else the
+// printer notice ("프린터").
+void TellA4NotPrinted(Station& station);
 
 // "주문서인쇄" with "감열지": the receipt sheet of the open order; says what to set up
 // when no receipt printer is configured.

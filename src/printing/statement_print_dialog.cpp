@@ -54,10 +54,7 @@ void PrintTradeStatement(Station& station, const QString& regdate, qint64 saleNo
         const PrinterRoutes routes = station.printers ? station.printers->routes() : PrinterRoutes{};
         if (!ShowOrPrintA4Pages([&st](QPagedPaintDevice& d) { return RenderTradeStatement(*st, d); },
                                 station.A4Preview, routes, parent))
-            station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,
-                                              A4PrinterMissing(station.A4Preview, routes)
-                                                  ? NoA4PrinterText()
-                                                  : QStringLiteral("프린터 용지 및 전원상태를 확인하세요."));
+            TellA4NotPrinted(station);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: transaction statement: %s\n", e.what());
         station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,

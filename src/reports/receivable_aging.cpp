@@ -92,4 +92,44 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
     return out;
 }
 
+BandReport ReceivableAgingReport(const ReceivableAging& a, const QDate& today)
+{
+    const Qt::Alignment centre = Qt::AlignHCenter, right = Qt::AlignRight, left = Qt::AlignLeft;
+    BandReport r;
+    r.columns = 1;
+    r.columnWidth = 190;
+    r.fontPoints = 8.5;
+    r.columnRule = false;
+    r.columnSums = false;
+    r.pageSums = false;
+    r.title = {{QStringLiteral("미수금 현황  (") + today.toString(QStringLiteral("yyyy-MM-dd")) +
+                    QStringLiteral(" 기준)"),
+                {0, 190, centre}}};
+    r.titleBold = true;
+    // The date stands apart from the amounts: a right-aligned 0 would run into it.
+    r.columnHeader = {{QStringLiteral("거래처명"), {0, 44, centre}},
+                      {QStringLiteral("전화번호"), {44, 66, centre}},
+                      {QStringLiteral("미수금액"), {66, 86, centre}},
+                      {QStringLiteral("30일 이하"), {86, 106, centre}},
+                      {QStringLiteral("31~60일"), {106, 126, centre}},
+                      {QStringLiteral("61~90일"), {126, 146, centre}},
+                      {QStringLiteral("90일 초과"), {146, 166, centre}},
+                      {QStringLiteral("최종수금일"), {168, 190, centre}}};
+    r.headerRules = true;
+    r.detail = {{0, 44, left},     {44, 66, centre},  {66, 86, right},   {86, 106, right},
+                {106, 126, right}, {126, 146, right}, {146, 166, right}, {168, 190, centre}};
+    r.pageNumber = {85, 105, centre};
+    const QString dash = QStringLiteral("-");
+    auto amounts = [](const AgeBuckets& b, qint64 balance) {
+        return QStringList{FormatThousands(balance), FormatThousands(b.upTo30), FormatThousands(b.upTo60),
+                           FormatThousands(b.upTo90), FormatThousands(b.over90)};
+    };
+    for (const ReceivableRow& row : a.rows)
+        r.rows.push_back(QStringList{row.company, row.tel} + amounts(row.buckets, row.balance) +
+                         QStringList{FormatDateText(row.lastPayDate, dash)});
+    r.rows.push_back(QStringList{QStringLiteral("합 계 (%1곳)").arg(a.rows.size()), QString()} +
+                     amounts(a.totals, a.balanceTotal) + QStringList{QString()});
+    return r;
+}
+
 } // namespace velmora

@@ -3,6 +3,8 @@
 // deliveries it is made of were recorded. Collections and returns pay the oldest
 // deliveries first, so what is still owed is the newest deliveries' worth of the balance.
 
+#include "printing/band_report.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -46,5 +48,8 @@ struct ReceivableAging
 // Every customer with a receivable above 0, sorted by the oldest bucket, then the next.
 // Throws DbError, or NumberRangeError for a total beyond 64 bits.
 ReceivableAging ReadReceivableAging(Database& db, const QDate& today);
+
+// The A4 list: the partners as the window lists them, then the totals row.
+BandReport ReceivableAgingReport(const ReceivableAging& aging, const QDate& today);
 
 } // namespace velmora

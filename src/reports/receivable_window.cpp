@@ -2,8 +2,11 @@
 
 #include "core/database.h"
 #include "core/grid_model.h"
+#include "core/message_dialogs.h"
 #include "core/station.h"
 #include "core/text.h"
+#include "printing/order_print_dialog.h"
+#include "printing/receipt_output.h"
 #include "reports/sales_chart_window.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
@@ -22,16 +25,21 @@ namespace velmora {
 Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent), m_station(station)
 {
     setWindowTitle(QStringLiteral("미수금 현황"));
+    printA4 = [this](const BandReport& report) {
+        return ShowOrPrintA4(report, m_station.A4Preview,
+                             m_station.printers ? m_station.printers->routes() : PrinterRoutes{}, this);
+    };
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     lbldate = new QLabel(this);
     lbldate->setStyleSheet(QStringLiteral("font-weight: bold"));
     btnsearch = new QPushButton(QStringLiteral("조 회"), this);
+    btnprint = new QPushButton(QStringLiteral("인 쇄"), this);
     btnexcel = new QPushButton(QStringLiteral("엑셀변환"), this);
     btnclose = new QPushButton(QStringLiteral("닫 기"), this);
     top->addWidget(lbldate);
     top->addStretch();
-    for (QPushButton* b : {btnsearch, btnexcel, btnclose}) {
+    for (QPushButton* b : {btnsearch, btnprint, btnexcel, btnclose}) {
         b->setAutoDefault(false);
         top->addWidget(b);
     }
@@ -74,6 +82,7 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     AddExportMenu(grdaging, grdaging, station.dialogs, QStringLiteral("미수금 현황"));
 
     connect(btnsearch, &QPushButton::clicked, this, &Treceivablef::btnsearchClick);
+    connect(btnprint, &QPushButton::clicked, this, &Treceivablef::btnprintClick);
     connect(btnexcel, &QPushButton::clicked, this, [this] {
         ExportGridFile(grdaging, m_station.dialogs, QStringLiteral("미수금 현황 ") + lbldate->text(), true);
     });
@@ -108,13 +117,15 @@ void Treceivablef::btnsearchClick()
         std::fprintf(stderr, "velmora: receivables by age: %s\n", e.what());
         m_aging = ReceivableAging{};
     }
+    m_today = today;
     lbldate->setText(today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 기준"));
     std::vector<QStringList> rows;
     rows.reserve(m_aging.rows.size());
     for (const ReceivableRow& r : m_aging.rows)
         rows.push_back({QString::number(r.memberSrl), r.company, r.tel, QString::number(r.balance),
                         QString::number(r.buckets.upTo30), QString::number(r.buckets.upTo60),
-                        QString::number(r.buckets.upTo90), QString::number(r.buckets.over90), r.lastPayDate});
+                        QString::number(r.buckets.upTo90), QString::number(r.buckets.over90),
+                        FormatDateText(r.lastPayDate, QStringLiteral("-"))});
     m_grid->setDataRows(std::move(rows));
     const AgeBuckets& t = m_aging.totals;
     // The footer holds its texts as shown.
@@ -126,6 +137,22 @@ void Treceivablef::btnsearchClick()
     QChart* old = m_chart->chart();
     m_chart->setChart(MakeAgingChart(t));
     delete old;
+}
+
+void Treceivablef::btnprintClick()
+{
+    try {
+        BandReport report = ReceivableAgingReport(m_aging, m_today);
+        QChart* chart = MakeAgingChart(m_aging.totals);
+        report.figures = {RenderChart(chart, QSize(1000, 600), 2.5)};
+        delete chart;
+        if (!printA4(report))
+            TellA4NotPrinted(m_station);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: receivables by age print: %s\n", e.what());
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("프린터"), 1,
+                                            QStringLiteral("프린터 용지 및 전원상태를 확인하세요."));
+    }
 }
 
 } // namespace velmora

@@ -1,10 +1,12 @@
 #pragma once
 // Treceivablef, "미수금 현황": every customer with a receivable split by age, the oldest
-// money first, with a totals row, the grid export and a bar chart of the four totals.
+// money first, with a totals row, the grid export, a bar chart of the four totals and
+// the A4 list.
 
 #include "reports/receivable_aging.h"
 
 #include <QDialog>
+#include <functional>
 
 class QChartView;
 class QLabel;
@@ -27,14 +29,19 @@ public:
     explicit Treceivablef(Station& station, QWidget* parent = nullptr);
     ~Treceivablef() override;
 
+    // Shows or prints the A4 list; tests replace it.
+    std::function<bool(const BandReport&)> printA4;
+
     void FormShow();
     void btnsearchClick();
+    // "인 쇄": the list and its chart on A4.
+    void btnprintClick();
 
     const ReceivableAging& aging() const { return m_aging; }
     GridModel& agingModel() { return *m_grid; }
     QChartView* chartView() const { return m_chart; }
 
-    QPushButton *btnsearch, *btnexcel, *btnclose;
+    QPushButton *btnsearch, *btnprint, *btnexcel, *btnclose;
     QLabel* lbldate;
     Grid* grdaging;
 
@@ -46,6 +53,7 @@ private:
     GridModel* m_grid;
     QChartView* m_chart;
     ReceivableAging m_aging;
+    QDate m_today;
     bool m_shown = false;
 };
 

@@ -6,6 +6,7 @@
 #include "partners/partner_ledger.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <map>
 
 namespace velmora {
@@ -28,34 +29,57 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
     const QString format = QStringLiteral("yyyyMMdd");
     struct Day
     {
-        qint64 deliveries = 0, collections = 0, effect = 0;
+        qint64 deliveries = 0, collections = 0;
+        std::map<qint64, qint64> effects; // customer → what the day did to its balance
     };
     std::map<QString, Day> byDay;
     {
-        QSqlQuery q =
-            db.select(QStringLiteral(R"(SELECT save_regdate, datatype, SUM(sale_price), SUM(pay_price),
-                                                         SUM(discount_price)
-                                                  FROM "sale_settlement" WHERE save_regdate >= :vfrom
-                                                  GROUP BY save_regdate, datatype)"),
-                      {{"vfrom", from.toString(format)}});
+        QSqlQuery q = db.select(
+            QStringLiteral(R"(SELECT save_regdate, member_srl, datatype, SUM(sale_price), SUM(pay_price),
+                                     SUM(discount_price)
+                              FROM "sale_settlement" WHERE save_regdate >= :vfrom
+                              GROUP BY save_regdate, member_srl, datatype)"),
+            {{"vfrom", from.toString(format)}});
         while (q.next()) {
             Day& d = byDay[q.value(0).toString().trimmed()];
-            const qint64 datatype = q.value(1).toLongLong();
-            const qint64 amount = number(q.value(2)), pay = number(q.value(3)), discount = number(q.value(4));
+            const qint64 datatype = q.value(2).toLongLong();
+            const qint64 amount = number(q.value(3)), pay = number(q.value(4)), discount = number(q.value(5));
             if (datatype == 2)
                 d.collections = addOrThrow(d.collections, pay);
             else if (datatype != 1)
                 d.deliveries = addOrThrow(d.deliveries, amount);
-            d.effect = addOrThrow(d.effect, SettlementEffect(datatype, amount, pay, discount));
+            qint64& effect = d.effects[q.value(1).toLongLong()];
+            effect = addOrThrow(effect, SettlementEffect(datatype, amount, pay, discount));
         }
     }
-    qint64 receivable = number(db.QueryValue(
-        QStringLiteral(R"(SELECT COALESCE(SUM(total_tab), 0) FROM "member" WHERE user_type <> 1)"), {},
-        QStringLiteral("0")));
-    // Walk back from now: the total at the end of a day is today's less what came after it.
+    // Each customer's balance walked back from the stored one. A customer in credit owes
+    // nothing, so the line sums the balances above 0, as 미수금 현황 does.
+    std::map<qint64, qint64> balances;
+    qint64 receivable = 0;
+    {
+        QSqlQuery m =
+            db.select(QStringLiteral(R"(SELECT member_srl, total_tab FROM "member" WHERE user_type <> 1)"));
+        while (m.next()) {
+            const qint64 b = number(m.value(1));
+            balances[m.value(0).toLongLong()] = b;
+            if (b > 0)
+                receivable = addOrThrow(receivable, b);
+        }
+    }
+    const auto undo = [&balances, &receivable](const Day& day) {
+        for (const auto& [member, effect] : day.effects) {
+            const auto it = balances.find(member);
+            if (it == balances.end())
+                continue; // a supplier's purchase from us: not a customer's receivable
+            const qint64 before = addOrThrow(it->second, -effect);
+            receivable =
+                addOrThrow(receivable, std::max<qint64>(before, 0) - std::max<qint64>(it->second, 0));
+            it->second = before;
+        }
+    };
     const QString last = to.toString(format);
     for (auto it = byDay.rbegin(); it != byDay.rend() && it->first > last; ++it)
-        receivable = addOrThrow(receivable, -it->second.effect);
+        undo(it->second);
     std::vector<DaySales> reversed;
     for (QDate d = to; d >= from; d = d.addDays(-1)) {
         const auto it = byDay.find(d.toString(format));
@@ -63,7 +87,7 @@ SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& 
         if (it != byDay.end()) {
             s.deliveries = it->second.deliveries;
             s.collections = it->second.collections;
-            receivable = addOrThrow(receivable, -it->second.effect);
+            undo(it->second);
         }
         reversed.push_back(s);
     }

@@ -16,7 +16,7 @@ struct DaySales
     QDate day;
     qint64 deliveries = 0;  // sale_price of the day's deliveries (datatype 0)
     qint64 collections = 0; // pay_price of the day's collections
-    qint64 receivable = 0;  // all customers' receivables at the end of the day
+    qint64 receivable = 0;  // the customers' balances above 0 at the end of the day
 };
 
 struct PartnerSales
@@ -32,8 +32,9 @@ struct SalesChartData
     std::vector<PartnerSales> topPartners;
 };
 
-// Days by the date each movement was recorded (save_regdate). The receivable line is the
-// stored total now less what was recorded after each day, so it ends at today's figure.
+// Days by the date each movement was recorded (save_regdate). The receivable line walks
+// each customer's stored balance back over what was recorded after each day and sums the
+// balances above 0, so it ends at today's total of 미수금 현황.
 // Throws DbError, or NumberRangeError for a sum beyond 64 bits.
 SalesChartData ReadSalesChartData(Database& db, const QDate& from, const QDate& to, int topCount = 10);
 

@@ -325,18 +325,12 @@ void Tsettlementf::btnprintClick()
     f.datatype = cbxdatatype->currentIndex() > 0 ? ChosenValue(cbxdatatype) : QString();
     f.group = cbxgroup->currentIndex() > 0 ? ChosenValue(cbxgroup) : QString();
     try {
-        BandReport report = SettlementReport(
-            ReadSettlementPrint(m_station.db, f),
-            shortDate(dtpdate1->date()) + u'~' + shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
+        BandReport report = SettlementReport(ReadSettlementPrint(m_station.db, f),
+                                             shortDate(dtpdate1->date()) + u'~' +
+                                                 shortDate(dtpdate2->date()) + QStringLiteral(" 일보 현황"));
         report.figures = pnlcharts->printImages();
-        if (!printA4(report)) {
-            // Nothing went out: say what to set up rather than nothing at all.
-            const bool noPrinter = A4PrinterMissing(
-                m_station.A4Preview, m_station.printers ? m_station.printers->routes() : PrinterRoutes{});
-            m_station.dialogs.ShowMessageDialog(
-                QStringLiteral("프린터"), 1,
-                noPrinter ? NoA4PrinterText() : QStringLiteral("프린터 용지 및 전원상태를 확인하세요."));
-        }
+        if (!printA4(report))
+            TellA4NotPrinted(m_station); // nothing went out: say what to set up
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: daily report: %s\n", e.what());
     }

@@ -569,7 +569,9 @@ private Q_SLOTS:
                      .code,
                  0);
         QCOMPARE(run({QStringLiteral("shop"), QStringLiteral("--name"), QStringLiteral("벨모라"),
-                      QStringLiteral("--tel"), QStringLiteral("031-777-0100")})
+                      QStringLiteral("--tel"), QStringLiteral("031-777-0100"), QStringLiteral("--bizno"),
+                      QStringLiteral("124-81-00998"), QStringLiteral("--uptae"), QStringLiteral("도소매"),
+                      QStringLiteral("--jongmok"), QStringLiteral("식품")})
                      .code,
                  0);
         r = run({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("30"),
@@ -583,7 +585,10 @@ private Q_SLOTS:
         for (const QStringList& bad :
              {QStringList{QStringLiteral("frobnicate")}, QStringList{},
               QStringList{QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("x")},
-              QStringList{QStringLiteral("staff"), QStringLiteral("remove")}}) {
+              QStringList{QStringLiteral("staff"), QStringLiteral("remove")},
+              QStringList{QStringLiteral("shop"), QStringLiteral("--name"), QStringLiteral("x"),
+                          QStringLiteral("--tel"), QStringLiteral("1"), QStringLiteral("--bizno"),
+                          QStringLiteral("1248100999")}}) {
             r = run(bad);
             QCOMPARE(r.code, 1);
             QVERIFY(!r.err.isEmpty());
@@ -594,8 +599,13 @@ private Q_SLOTS:
             c.path = dbPath;
             Database db(c);
             QVERIFY(db.open());
-            QCOMPARE(stored(db, QStringLiteral(R"(SELECT shop_name FROM "Tshop_setup")"), {}),
-                     QStringLiteral("벨모라"));
+            // a refused number changed nothing
+            QCOMPARE(
+                stored(db,
+                       QStringLiteral(R"(SELECT shop_name || '/' || shop_bizno || '/' || shop_uptae || '/' ||
+                                                     shop_jongmok FROM "Tshop_setup")"),
+                       {}),
+                QStringLiteral("벨모라/1248100998/도소매/식품"));
             QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "goods")")), 30);
         }
 

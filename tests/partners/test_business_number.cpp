@@ -1,5 +1,6 @@
-#include "core/business_number.h"
 #include "admin/csv_import.h"
+#include "core/business_number.h"
+#include "core/schema.h"
 #include "partners/member_form_window.h"
 #include "partners/partner_fixture.h"
 
@@ -65,6 +66,27 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member")")),
                  QStringLiteral("1234567891"));
+    }
+
+    // Numbers stored with their dashes before the check came are kept as their digits.
+    void migrationKeepsTheDigits()
+    {
+        PartnerFixture f;
+        // Back to before that migration; the later ones run again, so what they add goes too.
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 13)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_uptae)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_jongmok)"));
+        f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "price_edit_undo")"));
+        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_tel, user_income)
+                                           VALUES (1, '0211', '220-81-62517'), (2, '0212', '1248100998'),
+                                                  (3, '0213', ''))"));
+        QCOMPARE(migrateSchema(f.db), latestSchemaVersion());
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE member_srl = 1)")),
+                 QStringLiteral("2208162517"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE member_srl = 2)")),
+                 QStringLiteral("1248100998"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_income FROM "member" WHERE member_srl = 3)")),
+                 QString());
     }
 
     void importChecksTheColumn()

@@ -8,6 +8,10 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
@@ -145,12 +149,51 @@ private Q_SLOTS:
         w.btnprintClick();
         QCOMPARE(catcher.rows.back()[2],
                  QStringLiteral("※ 원장 잔액과 저장된 미수금이 다릅니다 (미수금 36,000)"));
+        QVERIFY(f.dialogs.shown.isEmpty());
+        // A print that went nowhere is told, not dropped.
+        w.printA4 = [](const BandReport&) { return false; };
+        w.btnprintClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
 
         // Mended: the check reads as agreeing and nothing is red.
         f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET total_tab = 35000 WHERE member_srl = 7)"));
         w.btnsearchClick();
         QCOMPARE(w.lblcheck->text(), QStringLiteral("미수금 35,000 일치"));
         QVERIFY(!g.data(g.index(g.viewRow(8), LedgerCol::Balance), Qt::ForegroundRole).isValid());
+    }
+
+    // "엑셀변환" writes the ledger's rows to a workbook in the export folder.
+    void exportWritesTheRows()
+    {
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        PartnerFixture f;
+        insertLedger(f.db, 35000);
+        Tpartnerledgerf w(f.station, 7);
+        w.FormShow();
+        f.dialogs.defaultAnswer = 2; // the folder stays closed
+        w.btnexcel->click();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        const QString path =
+            QRegularExpression(QStringLiteral("파일: ([^\r]+)")).match(f.dialogs.shown[0].text).captured(1);
+        QVERIFY2(path.endsWith(QStringLiteral("한빛상회 거래처원장(2024-01-01~2024-03-15).xlsx")),
+                 qPrintable(f.dialogs.shown[0].text));
+        QVERIFY(path.startsWith(home.path()));
+        auto part = [&path](const char* name) {
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(name)});
+            unzip.waitForFinished(10000);
+            return QString::fromUtf8(unzip.readAllStandardOutput());
+        };
+        const QString strings = part("xl/sharedStrings.xml");
+        for (const char* text : {"전기이월", "신라면 외 2건", "반품", "수금", "김직원"})
+            QVERIFY2(strings.contains(QString::fromUtf8(text)), text);
+        // The running balances as numbers: 5,000 in, 35,000 at the end.
+        const QString sheet = part("xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains(QStringLiteral("<v>5000</v>")));
+        QVERIFY2(sheet.contains(QStringLiteral("<v>35000</v>")), qPrintable(sheet.left(2000)));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "partners/company_sale_window.h"
 #include "partners/member_form_window.h"
 #include "partners/member_window.h"
+#include "partners/partner_ledger_window.h"
 #include "partners/partner_store.h"
 #include "partners/payment_form_window.h"
 
@@ -526,6 +527,10 @@ private Q_SLOTS:
                     h->partnerKind() + u'/' + QString::number(h->partnerSrl()) + u'/' + h->txtkeyword->text();
             if (auto* s = qobject_cast<Tsaleformf*>(&d))
                 kind = QString::number(s->partnerSrl());
+            if (auto* g = qobject_cast<Tpartnerledgerf*>(&d)) {
+                g->FormShow();
+                kind = g->ledger().company;
+            }
         };
         // a supplier: no order entry; its history reads the supplier side
         l.setCurrentRow(2);
@@ -539,11 +544,15 @@ private Q_SLOTS:
         l.btnorderClick();
         QCOMPARE(kind, QStringLiteral("2"));
         QCOMPARE(f.station.ActiveMaster, QStringLiteral("1"));
-        for (auto* b : {l.btnlevel, l.btngroup, l.btndiscount})
+        // the ledger of the row's partner; receivables by age of all
+        l.btnledgerClick();
+        QCOMPARE(kind, QStringLiteral("가게"));
+        for (auto* b : {l.btnlevel, l.btngroup, l.btndiscount, l.btnreceivable})
             b->click();
         QCOMPARE(f.opened,
                  (QStringList{"velmora::Tcompanysalef", "velmora::Tpaymentformf", "velmora::Tsaleformf",
-                              "velmora::Tlevelformf", "velmora::Tmembergroupf", "velmora::Tdiscountf"}));
+                              "velmora::Tpartnerledgerf", "velmora::Tlevelformf", "velmora::Tmembergroupf",
+                              "velmora::Tdiscountf", "velmora::Treceivablef"}));
     }
 };
 

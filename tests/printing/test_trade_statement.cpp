@@ -1,14 +1,22 @@
 #include "core/database.h"
+#include "core/grid_model.h"
 #include "core/station.h"
+#include "partners/company_sale_window.h"
+#include "partners/partner_lookup.h"
+#include "printing/order_print_dialog.h"
 #include "printing/printing_fixtures.h"
 #include "printing/receipt_output.h"
 #include "printing/statement_print_dialog.h"
 #include "printing/trade_statement.h"
+#include "reports/sale_buy_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
+#include "ui/grid.h"
 
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +127,14 @@ struct Fixture
 };
 
 // Both copies of a page carry the text.
+int rowOf(const GridModel& m, int col, const QString& value)
+{
+    for (int r = 1; r <= m.dataRowCount(); ++r)
+        if (m.cell(col, r) == value)
+            return r;
+    return -1;
+}
+
 bool twice(const QString& page, const QString& text)
 {
     return page.count(text) == 2;
@@ -248,6 +264,65 @@ private Q_SLOTS:
         QVERIFY2(twice(pages[1], row({"10,500", "1,050", "11,550", "1,000", "12,550"})),
                  qPrintable(pages[1]));
         QVERIFY(!pages[0].contains(QStringLiteral("11,550")));
+    }
+
+    // The statement of a delivery and of a return, from the inbound/outbound status ("A4용지")
+    // and from the partner's order history ("거래명세서").
+    void reachedFromStatusAndHistory()
+    {
+        Fixture f;
+        f.t.db().pinClock(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
+        // 3 × 1,234 = 3,702 out on a receivable of 50,000; 1 × 1,234 back.
+        insertDelivered(f.t.db(), QStringLiteral("20240105"), 21, 0,
+                        {{1, QStringLiteral("신라면"), QStringLiteral("120g"), 3, 1234}}, 50000, 3702);
+        insertDelivered(f.t.db(), QStringLiteral("20240105"), 22, 1,
+                        {{1, QStringLiteral("신라면"), QStringLiteral("120g"), 1, 1234}}, 53702, 1234);
+        const QStringList delivery{"3,365", "337", "3,702", "50,000", "53,702"};
+        const QStringList back{"-1,121", "-113", "-1,234", "53,702", "52,468"};
+
+        Tsalebuyf status(f.st);
+        status.FormShow();
+        status.rdoa4->setChecked(true);
+        const GridModel& sm = status.masterModel();
+        for (const auto& [no, isReturn, totals] :
+             {std::tuple{"21", false, delivery}, std::tuple{"22", true, back}}) {
+            const int r = rowOf(sm, 1, QString::fromLatin1(no)); // column 1: the order number
+            QVERIFY(r > 0);
+            status.grdmaster1->setCurrentCell(3, r);
+            QFile::remove(f.pdf);
+            status.btnbillprint1Click();
+            const QString p = pdfText(f.pdf);
+            QVERIFY2(twice(p, QStringLiteral("거래명세서")), qPrintable(p));
+            QCOMPARE(twice(p, QStringLiteral("거래명세서(반품)")), isReturn);
+            QVERIFY2(twice(p, row(totals)), qPrintable(p));
+        }
+
+        Tcompanysalef history(f.st);
+        history.setPartner(7, QStringLiteral("한빛상회"), QStringLiteral("2"));
+        history.FormShow();
+        const GridModel& hm = history.masterModel();
+        const int r = rowOf(hm, HistoryCol::SaleNo, QStringLiteral("22"));
+        QVERIFY(r > 0);
+        history.grdmaster->setCurrentCell(HistoryCol::Content, r);
+        QFile::remove(f.pdf);
+        history.btnstatementClick();
+        const QString p = pdfText(f.pdf);
+        QVERIFY2(twice(p, QStringLiteral("거래명세서(반품)")), qPrintable(p));
+        QVERIFY(twice(p, row(back)));
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
+    void noPrinterSaysWhatToSetUp()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        Fixture f;
+        f.st.printers = nullptr; // no PDF route, no preview ("사용안함"), no printer
+        insertPrintOrder(f.t.db());
+        PrintTradeStatement(f.st, QStringLiteral("20240105"), 12, nullptr);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
+        QCOMPARE(f.dialogs.shown[0].text, NoA4PrinterText());
     }
 
     void openOrderAsItStandsAndMissingOrder()

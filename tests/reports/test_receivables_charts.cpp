@@ -77,6 +77,7 @@ void insertAging(Database& db)
     insertRow(db, 1, "20240301", 0, 10000);
     insertRow(db, 1, "20240415", 0, 20000);
     insertRow(db, 1, "20240501", 2, 0, 12000, 2000);
+    db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET last_pay_date = '20240501' WHERE member_srl = 1)"));
     insertRow(db, 1, "20240520", 0, 5000);
     insertRow(db, 1, "20240620", 0, 8000);
     insertRow(db, 2, "20240201", 0, 7000);
@@ -146,6 +147,7 @@ private Q_SLOTS:
         GridModel& g = w.agingModel();
         QCOMPARE(g.dataRowCount(), 3);
         QCOMPARE(g.cell(AgingCol::Company, 1), QStringLiteral("다라마트"));
+        QCOMPARE(g.cell(AgingCol::LastPay, 3), QStringLiteral("2024-05-01"));
         const int footer = g.RowCount() - 1;
         QCOMPARE(g.rowCells(footer),
                  (QStringList{"", "합 계 (3곳)", "", "38,000", "8,000", "5,000", "16,000", "9,000", ""}));
@@ -156,6 +158,26 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             values << series->barSets()[i]->at(i);
         QCOMPARE(values, (QList<qreal>{8000, 5000, 16000, 9000}));
+
+        // The A4 list: the partners as listed, the totals row, the chart after them.
+        BandReport printed;
+        w.printA4 = [&](const BandReport& r) {
+            printed = r;
+            return true;
+        };
+        w.btnprintClick();
+        QCOMPARE(printed.rows.size(), size_t(4));
+        QCOMPARE(printed.rows[0], (QStringList{"다라마트", "02-2", "6,000", "0", "0", "0", "6,000", ""}));
+        QCOMPARE(printed.rows[2],
+                 (QStringList{"가나상회", "02-1", "29,000", "8,000", "5,000", "16,000", "0", "2024-05-01"}));
+        QCOMPARE(printed.rows[3],
+                 (QStringList{"합 계 (3곳)", "", "38,000", "8,000", "5,000", "16,000", "9,000", ""}));
+        QCOMPARE(printed.figures.size(), 1);
+        QVERIFY(f.dialogs.shown.isEmpty());
+        w.printA4 = [](const BandReport&) { return false; };
+        w.btnprintClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
     }
 
     void dailyChartFigures()
@@ -171,11 +193,16 @@ private Q_SLOTS:
         insertRow(f.db, 8, "20240303", 1, 1000);
         insertRow(f.db, 7, "20240303", 0, 2000);
         insertRow(f.db, 8, "20240305", 0, 6000);
-        // Receivables now 70,000; less 6,000 booked on 03-05 → 64,000 at the end of 03-04 and
-        // 03-03; less 03-03's +1,000 → 63,000 on 03-02; less its −5,500 → 68,500 on 03-01.
+        // 10 is in credit: 3,000 overpaid on 03-03 by a collection of 5,000 on a balance of 2,000.
+        insertPartner(f.db, 10, QStringLiteral("세라상사"), -3000);
+        insertRow(f.db, 10, "20240303", 2, 0, 5000);
+        // Receivables now 70,000 (10 owes nothing); less 6,000 booked on 03-05 → 64,000 at the
+        // end of 03-04 and 03-03; less 03-03's +1,000 → 63,000 on 03-02, and 10's 2,000 owed
+        // before its collection → 65,000; less 03-02's −5,500 → 70,500 on 03-01.
         const SalesChartData d = ReadSalesChartData(f.db, QDate(2024, 3, 1), QDate(2024, 3, 4));
         QCOMPARE(d.days.size(), size_t(4));
-        const qint64 expected[4][3] = {{14000, 0, 68500}, {0, 5000, 63000}, {2000, 0, 64000}, {0, 0, 64000}};
+        const qint64 expected[4][3] = {
+            {14000, 0, 70500}, {0, 5000, 65000}, {2000, 5000, 64000}, {0, 0, 64000}};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(d.days[size_t(i)].day, QDate(2024, 3, 1 + i));
             QCOMPARE(d.days[size_t(i)].deliveries, expected[i][0]);

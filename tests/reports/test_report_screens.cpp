@@ -132,6 +132,22 @@ private Q_SLOTS:
             ledger.show();
             QVERIFY(ledger.ledgerModel().dataRowCount() > 1);
             save(ledger, QStringLiteral("ledger") + suffix);
+
+            // Their A4 prints, as PDF beside the pictures.
+            const QString dir = qEnvironmentVariable("VELMORA_SCREEN_DIR");
+            if (!dir.isEmpty() && size.width() == 1600) {
+                auto toPdf = [&dir](const QString& name) {
+                    return [path = QDir(dir).filePath(name)](const BandReport& r) {
+                        QPdfWriter pdf(path);
+                        return r.render(pdf);
+                    };
+                };
+                ledger.printA4 = toPdf(QStringLiteral("ledger-print.pdf"));
+                ledger.btnprintClick();
+                receivables.printA4 = toPdf(QStringLiteral("receivables-print.pdf"));
+                receivables.btnprintClick();
+                QVERIFY(dialogs.shown.isEmpty());
+            }
         }
         const QString dir = qEnvironmentVariable("VELMORA_SCREEN_DIR");
         if (!dir.isEmpty()) {
