@@ -10,9 +10,9 @@
 //                         [settlements=100000]
 //   --inline: the hub on the user-interface thread with the office's connection (the
 //   design before the hub thread), for the figures before.
-//   --pace MS: every device waits MS after each reply before its next request (a person
-//   scanning); without it the devices send back to back and the figures measure a
-//   saturated hub, where a request's wait is mostly the other devices' requests.
+//   --pace MS: every device waits MS/2 to 3MS/2 after each reply before its next request
+//   (a person scanning; random, so the devices do not move in step); without it the devices send back to back
+//   and the figures measure a saturated hub, where a request's wait is mostly the other devices' requests.
 
 #include "admin/demo_data.h"
 #include "core/station.h"
@@ -120,7 +120,8 @@ QString writeScript(QTemporaryFile& f, const QString& text, int paceMs)
     f.open();
     QString paced;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
-        paced += line + (paceMs > 0 ? QStringLiteral("\n!sleep %1\n").arg(paceMs) : QStringLiteral("\n"));
+        paced += line + (paceMs > 0 ? QStringLiteral("\n!sleep %1-%2\n").arg(paceMs / 2).arg(paceMs * 3 / 2)
+                                    : QStringLiteral("\n"));
     f.write(paced.toUtf8());
     f.flush();
     return f.fileName();

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(script.open());
         script.write(QStringLiteral("# 로그인부터\n"
                                     "OUTPS0001^5|010-1111-2222|홍길동$\r\n"
-                                    "!sleep 20\n"
+                                    "!sleep 10-30\n"
                                     "\n"
                                     "OUTPS0099|5^사과|'a|b'\n"
                                     "OUTPS0000|5^x^y\n"
@@ -159,6 +159,11 @@ private Q_SLOTS:
         const QString out = run({"--role", "pda", "--load", "501", "--send", "OUTPS0000|5^x"}, &code);
         QCOMPARE(code, 2);
         QVERIFY(out.contains(QStringLiteral("--load")));
+        for (const char* sleep : {"!sleep 30-10", "!sleep 10-", "!sleep x", "!sleep 1-2-3"}) {
+            const QString refused = run({"--role", "pda", "--send", sleep}, &code);
+            QCOMPARE(code, 2);
+            QVERIFY2(refused.contains(QStringLiteral("알 수 없는 명령")), qPrintable(refused));
+        }
     }
 };
 

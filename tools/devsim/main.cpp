@@ -55,9 +55,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora-devsim"));
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral(
-        "창고 장치(PDA, 주문 앱, 피킹 스마트폰, 피킹 시스템)를 흉내 냅니다.\n"
-        "스크립트: 한 줄에 요청 하나(끝에 \"$\"가 없으면 붙임), \"#\" 주석, \"!sleep 밀리초\"."));
+    cli.setApplicationDescription(
+        QStringLiteral("창고 장치(PDA, 주문 앱, 피킹 스마트폰, 피킹 시스템)를 흉내 냅니다.\n"
+                       "스크립트: 한 줄에 요청 하나(끝에 \"$\"가 없으면 붙임), \"#\" 주석, \"!sleep 밀리초\" "
+                       "또는 \"!sleep 최소-최대\"."));
     cli.addHelpOption();
     const QCommandLineOption host({QStringLiteral("host")}, QStringLiteral("서버 주소 (기본 127.0.0.1)"),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
         QStringLiteral("부하 모드: 요청마다 한 줄을 이 파일에 기록 (보낸 시각 ms, 장치, 스크립트 위치, "
                        "지연 us, OK|NO|TIMEOUT|ERROR|STOPPED)"),
         QStringLiteral("FILE"));
-    cli.addOptions({host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen, record});
+    cli.addOptions(
+        {host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen, record});
     cli.process(app);
 
     quint16 portNumber = rolePort(cli.value(role));

@@ -1,6 +1,7 @@
 #include "sim_device.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -17,18 +18,24 @@ bool parseScript(const QString& text, QList<Step>* steps, QString* error)
             continue;
         if (line.startsWith(u'!')) {
             const QStringList words = line.mid(1).split(u' ', Qt::SkipEmptyParts);
-            bool ok = false;
-            const int ms = words.size() == 2 && words[0] == u"sleep" ? words[1].toInt(&ok) : 0;
-            if (!ok || ms < 0 || ms > 600000) {
-                *error = QStringLiteral("%1행: 알 수 없는 명령 \"%2\" (!sleep 밀리초)").arg(n + 1).arg(line);
+            // "!sleep N", or "!sleep MIN-MAX": a wait drawn anew each time, as a person's is.
+            const QStringList range =
+                words.size() == 2 && words[0] == u"sleep" ? words[1].split(u'-') : QStringList();
+            bool ok = !range.isEmpty() && range.size() <= 2, okMax = true;
+            const int ms = ok ? range[0].toInt(&ok) : 0;
+            const int msMax = range.size() == 2 ? range[1].toInt(&okMax) : ms;
+            if (!ok || !okMax || ms < 0 || msMax < ms || msMax > 600000) {
+                *error = QStringLiteral("%1행: 알 수 없는 명령 \"%2\" (!sleep 밀리초 또는 !sleep 최소-최대)")
+                             .arg(n + 1)
+                             .arg(line);
                 return false;
             }
-            steps->append({Step::Sleep, {}, ms});
+            steps->append({Step::Sleep, {}, ms, msMax});
             continue;
         }
         if (!line.endsWith(u'$'))
             line += u'$';
-        steps->append({Step::Send, line, 0});
+        steps->append({Step::Send, line, 0, 0});
     }
     return true;
 }
@@ -136,7 +143,9 @@ void SimDevice::next()
     const Step& step = m_steps[m_at++];
     if (step.kind == Step::Sleep) {
         m_state = Sleeping;
-        m_timer.start(step.ms);
+        m_timer.start(step.msMax > step.ms
+                          ? step.ms + int(QRandomGenerator::global()->bounded(step.msMax - step.ms + 1))
+                          : step.ms);
         return;
     }
     say(QStringLiteral("> ") + step.text);

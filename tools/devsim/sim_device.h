@@ -19,12 +19,14 @@ namespace velmora::devsim {
 struct Step
 {
     enum Kind { Send, Sleep } kind = Send;
-    QString text; // Send: with its final "$"
-    int ms = 0;   // Sleep
+    QString text;  // Send: with its final "$"
+    int ms = 0;    // Sleep
+    int msMax = 0; // Sleep: a wait drawn between ms and msMax when above ms
 };
 
 // Reads a script: one request per line ("$" added when missing); empty lines and lines
-// starting with "#" are skipped; "!sleep N" waits N ms. False with a reason on error.
+// starting with "#" are skipped; "!sleep N" waits N ms, "!sleep MIN-MAX" a random wait
+// between the two. False with a reason on error.
 bool parseScript(const QString& text, QList<Step>* steps, QString* error);
 
 // Latencies in a bounded histogram: 10 us steps below 1 ms, 100 us to 100 ms, 10 ms to 10 s.
