@@ -108,13 +108,7 @@ PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& fro
 BandReport PartnerLedgerReport(const PartnerLedger& l)
 {
     const Qt::Alignment centre = Qt::AlignHCenter, right = Qt::AlignRight, left = Qt::AlignLeft;
-    BandReport r;
-    r.columns = 1;
-    r.columnWidth = 190;
-    r.fontPoints = 8.5;
-    r.columnRule = false;
-    r.columnSums = false;
-    r.pageSums = false;
+    BandReport r = BandReport::PlainList();
     const QString format = QStringLiteral("yyyy-MM-dd");
     r.title = {{QStringLiteral("거래처원장  ") + l.company + QStringLiteral("  (") + l.from.toString(format) +
                     QStringLiteral(" ~ ") + l.to.toString(format) + u')',

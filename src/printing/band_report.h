@@ -33,6 +33,20 @@ struct ReportText
 class BandReport
 {
 public:
+    // A list across the A4 page in one column, without column rules or sums: the partner
+    // ledger and the receivables by age.
+    static BandReport PlainList()
+    {
+        BandReport r;
+        r.columns = 1;
+        r.columnWidth = 190;
+        r.fontPoints = 8.5;
+        r.columnRule = false;
+        r.columnSums = false;
+        r.pageSums = false;
+        return r;
+    }
+
     QSizeF page{210, 297};
     QMarginsF margins{10, 20, 10, 10}; // left, top, right, bottom
     int columns = 2;

@@ -95,13 +95,7 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
 BandReport ReceivableAgingReport(const ReceivableAging& a, const QDate& today)
 {
     const Qt::Alignment centre = Qt::AlignHCenter, right = Qt::AlignRight, left = Qt::AlignLeft;
-    BandReport r;
-    r.columns = 1;
-    r.columnWidth = 190;
-    r.fontPoints = 8.5;
-    r.columnRule = false;
-    r.columnSums = false;
-    r.pageSums = false;
+    BandReport r = BandReport::PlainList();
     r.title = {{QStringLiteral("미수금 현황  (") + today.toString(QStringLiteral("yyyy-MM-dd")) +
                     QStringLiteral(" 기준)"),
                 {0, 190, centre}}};
