@@ -344,7 +344,11 @@ void Tmainf::FormShow()
     st.LabelWidth = defaults.labelWidth;
     st.LabelHeight = defaults.labelHeight;
 
-    PrinterSetupLoad(st);
+    if (const QString port = PrinterSetupLoad(st); !port.isEmpty())
+        statusBar()->showMessage(
+            QStringLiteral(
+                "영수증 프린터 포트(%1)를 열 수 없어 영수증 출력을 껐습니다. 설 정에서 확인하세요.")
+                .arg(port));
 
     cbxweekend->clear();
     for (const auto& [code, name] : WeekdayFilterRows())

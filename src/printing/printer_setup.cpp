@@ -25,7 +25,8 @@ void closeSerialPort(Station& st)
         st.printers->billprint1().close();
 }
 
-void loadStationPrinters(Station& st)
+// The receipt port that could not be opened, or empty.
+QString loadStationPrinters(Station& st)
 {
     try {
         QSqlQuery q = st.db.select(QStringLiteral(R"(SELECT setup_key1, setup_key2, setup_key3, setup_key4
@@ -36,7 +37,7 @@ void loadStationPrinters(Station& st)
             st.BillPort = QStringLiteral("없음");
             st.BillExtraLines = QStringLiteral("0");
             closeSerialPort(st);
-            return;
+            return {};
         }
         const QString port = q.value(0).toString().trimmed();
         const QString speed = q.value(1).toString().trimmed();
@@ -49,11 +50,13 @@ void loadStationPrinters(Station& st)
             st.BillPort = port;
             st.BillOutput = output;
             st.BillSpeed = speed;
-            ApplyBillPort(st);
+            if (!ApplyBillPort(st))
+                return port;
         }
     } catch (const std::exception&) {
         receiptPrintingOff(st);
     }
+    return {};
 }
 
 void loadA4Preview(Station& st)
@@ -113,11 +116,12 @@ bool ApplyBillPort(Station& station)
     return false;
 }
 
-void PrinterSetupLoad(Station& station)
+QString PrinterSetupLoad(Station& station)
 {
-    loadStationPrinters(station);
+    const QString failedPort = loadStationPrinters(station);
     loadA4Preview(station);
     loadLabelPrinter(station);
+    return failedPort;
 }
 
 } // namespace velmora

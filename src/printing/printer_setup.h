@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace velmora {
 
 struct Station;
@@ -9,8 +11,9 @@ struct Station;
 // switches receipt printing off, of the A4 row gives "사용안함", of the label row keeps
 // what the station held.
 // With a receipt printer on the station, the serial port is opened for direct printing on a
-// "COM" port and closed otherwise; a port that cannot be opened switches receipt printing off.
-void PrinterSetupLoad(Station& station);
+// "COM" port and closed otherwise; a port that cannot be opened switches receipt printing off
+// and is returned (empty when there was none), for the window to say so.
+QString PrinterSetupLoad(Station& station);
 
 // The port handling of the load, for the settings window after it saved: opens or closes
 // the serial port by the station's BillPort, BillSpeed and BillOutput. False when the port

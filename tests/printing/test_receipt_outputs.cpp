@@ -260,7 +260,7 @@ private Q_SLOTS:
         st.WorkstationId = kPc;
         st.printers = &rp;
         billprintRow(t.db(), {"COM4", "br115200", "DIRECT", "3"});
-        PrinterSetupLoad(st);
+        QCOMPARE(PrinterSetupLoad(st), QStringLiteral("COM4")); // for the window to say so
         QCOMPARE(st.BillPort + u'|' + st.BillOutput + u'|' + st.BillExtraLines, QStringLiteral("없음||0"));
         QVERIFY(!rp.billprint1().isOpen());
     }
