@@ -1,5 +1,6 @@
 #include "core/grid_model.h"
 #include "core/password.h"
+#include "core/schema.h"
 #include "orders/sale_form_window.h"
 #include "partner_fixture.h"
 #include "partners/company_sale_window.h"
@@ -346,17 +347,24 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), stored);
     }
 
-    void uniqueIndexBacksTheChecks()
+    // Login IDs are unique in the schema. Telephones may repeat in stored rows (old data, the
+    // other programs that write partners): a database upgraded under the unique telephone
+    // index loses it, and a repeat another program writes is stored.
+    void loginIdsUniqueTelephonesMayRepeat()
     {
         Fixture f;
+        f.db.ExecCommand(QStringLiteral(
+            R"(CREATE UNIQUE INDEX ux_member_user_tel ON "member" (user_tel) WHERE user_tel <> '')"));
+        f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 22)"));
+        QCOMPARE(migrateSchema(f.db), latestSchemaVersion());
         f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_tel, user_type)
                                            VALUES (1, 'abcd', '0101', 2), (2, '', '', 2), (3, '', '', 2))"));
         QVERIFY_THROWS_EXCEPTION(
             DbError, f.db.ExecCommand(
                          QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id) VALUES (4, 'abcd'))")));
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 f.db.ExecCommand(QStringLiteral(
-                                     R"(INSERT INTO "member" (member_srl, user_tel) VALUES (5, '0101'))")));
+        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_tel) VALUES (5, '0101'))"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "member" WHERE user_tel = '0101')")),
+                 QStringLiteral("2"));
     }
 
     // Two workstations register the same telephone at once: the second waits for the
