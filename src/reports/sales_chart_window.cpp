@@ -150,7 +150,7 @@ QChart* MakeAgingChart(const AgeBuckets& totals)
         for (int j = 0; j < 4; ++j)
             *set << (i == j ? double(values[i]) : 0.0);
         series->append(set);
-        categories << names[i] + QStringLiteral("  ") + FormatThousands(values[i]);
+        categories << names[i] + QStringLiteral("<br>") + FormatThousands(values[i]);
         top = std::max(top, values[i]);
     }
     series->setBarWidth(0.6);
