@@ -603,15 +603,11 @@ void Tmainf::notified(const QString& channel, const QString& payload)
         refreshPickingBoardSoon();
         return;
     }
-    // "regdate|sale_no|backend": what this station changed itself it has shown already.
-    const QStringList parts = payload.split(u'|');
-    bool ok = false;
-    const qint64 saleNo = parts.value(1).toLongLong(&ok);
-    if (parts.size() != 3 || parts[0].isEmpty() || !ok)
+    // What this station changed itself it has shown already.
+    const std::optional<OrderChange> change = ParseOrderChange(payload);
+    if (!change || change->backend == m_notifications->ownBackend())
         return;
-    if (parts[2].toLongLong() == m_notifications->ownBackend())
-        return;
-    m_boardRelay.MasterRowChanged(parts[0], saleNo);
+    m_boardRelay.MasterRowChanged(change->regdate, change->saleNo);
     refreshPickingBoardSoon();
 }
 

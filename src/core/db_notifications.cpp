@@ -142,4 +142,16 @@ void DbNotifications::reloadPickingBoards(Database& db)
     }
 }
 
+std::optional<OrderChange> ParseOrderChange(const QString& payload)
+{
+    const QStringList parts = payload.split(u'|');
+    if (parts.size() != 3 || parts[0].isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    OrderChange c{parts[0], parts[1].toLongLong(&ok), parts[2].toLongLong()};
+    if (!ok)
+        return std::nullopt;
+    return c;
+}
+
 } // namespace velmora

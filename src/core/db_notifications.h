@@ -16,6 +16,7 @@
 #include <QSqlDriver>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -31,6 +32,16 @@ inline constexpr char kOrderChannel[] = "velmora_order";
 inline constexpr char kPickingChannel[] = "velmora_picking";
 // On the order channel: the picking system reported progress; status boards reload.
 inline constexpr char kPickingReload[] = "picking";
+
+// An order channel payload: the open order and the server process of the connection that
+// changed it; nothing for a picking reload or a payload of another shape.
+struct OrderChange
+{
+    QString regdate;
+    qint64 saleNo = 0;
+    qint64 backend = 0;
+};
+std::optional<OrderChange> ParseOrderChange(const QString& payload);
 
 class DbNotifications : public QObject
 {

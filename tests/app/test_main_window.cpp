@@ -158,15 +158,7 @@ void addDeviceRows(Database& db, const QString& receipt)
     addPartner(
         db,
         {.srl = 8, .company = QStringLiteral("다라상회"), .tel = QStringLiteral("0318888888"), .level = 75});
-    addGoods(db, {.srl = 1,
-                  .name = QStringLiteral("새우깡"),
-                  .menu = 1,
-                  .menuItem = 2,
-                  .ea = QStringLiteral("8801"),
-                  .ballIn = 6,
-                  .boxIn = 24,
-                  .prices = levelPrices(1000)});
-    addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+    addDeviceGoods(db);
     db.ExecCommand(
         QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
         delivery_no) VALUES ('20240305', 1, 7, 2, 1))"));

@@ -26,14 +26,14 @@ private Q_SLOTS:
         QVERIFY(!q.next());
 
         QString status = QStringLiteral("x");
-        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"), {{"vsrl", 9}},
-                               QStringLiteral("0"), &status),
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"),
+                               {{"vsrl", 9}}, QStringLiteral("0"), &status),
                  QStringLiteral("0"));
         QCOMPARE(status, QStringLiteral("0"));
         db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, :vname))"),
                        {{"vsrl", 9}, {"vname", QStringLiteral("  농심 ")}});
-        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"), {{"vsrl", 9}},
-                               QStringLiteral("0"), &status),
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = :vsrl)"),
+                               {{"vsrl", 9}}, QStringLiteral("0"), &status),
                  QStringLiteral("농심"));
         QCOMPARE(status, QString());
         QVERIFY_THROWS_EXCEPTION(DbError, db.QueryValue(QStringLiteral("SELECT x FROM \"nowhere\""), {}));
@@ -45,10 +45,13 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         const QString evil = QStringLiteral("x'); DROP TABLE \"maker\"; --");
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (2, :vname))"), {{"vname", evil}});
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (2, :vname))"),
+                       {{"vname", evil}});
         QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT name FROM "maker" WHERE maker_srl = 2)"), {}), evil);
         // one name bound at every occurrence
-        QCOMPARE(db.QueryValue(QStringLiteral("SELECT CAST(:va AS BIGINT) + CAST(:va AS BIGINT)"), {{"va", 21}}), QStringLiteral("42"));
+        QCOMPARE(
+            db.QueryValue(QStringLiteral("SELECT CAST(:va AS BIGINT) + CAST(:va AS BIGINT)"), {{"va", 21}}),
+            QStringLiteral("42"));
     }
 
     void likeEscapes()
@@ -59,8 +62,9 @@ private Q_SLOTS:
             db.ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, :vname))"),
                            {{"vsrl", srl}, {"vname", QString::fromUtf8(name)}});
         auto count = [&](const QString& text) {
-            return db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker" WHERE name LIKE :vkey ESCAPE '\')"),
-                                 {{"vkey", Database::likePattern(text)}});
+            return db.QueryValue(
+                QStringLiteral(R"(SELECT COUNT(*) FROM "maker" WHERE name LIKE :vkey ESCAPE '\')"),
+                {{"vkey", Database::likePattern(text)}});
         };
         QCOMPARE(count(QStringLiteral("100%")), QStringLiteral("1"));
         QCOMPARE(count(QStringLiteral("a_")), QStringLiteral("1"));
@@ -120,7 +124,8 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl")), 1);
-        db.ExecCommand(QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name) VALUES (7, 'g'))"));
+        db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member_group" (member_group_srl, group_name) VALUES (7, 'g'))"));
         QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl")), 8);
         QCOMPARE(db.NextSerial(QStringLiteral("member_group"), QStringLiteral("member_group_srl"),
                                QStringLiteral("group_type = :vt"), {{"vt", 5}}),
@@ -138,8 +143,9 @@ private Q_SLOTS:
             for (int i = 0; i < perWorker; ++i) {
                 Transaction tx(*db);
                 const qint64 srl = db->NextSerial(QStringLiteral("maker"), QStringLiteral("maker_srl"));
-                db->ExecCommand(QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, 'r'))"),
-                                {{"vsrl", srl}});
+                db->ExecCommand(
+                    QStringLiteral(R"(INSERT INTO "maker" (maker_srl, name) VALUES (:vsrl, 'r'))"),
+                    {{"vsrl", srl}});
                 tx.commit();
             }
         };
@@ -222,16 +228,29 @@ private Q_SLOTS:
             // the server drops us, as after a restart
             const QString pid = db.QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
             auto killer = t.secondConnection();
-            killer->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"), {{"vpid", pid}});
+            killer->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
+                               {{"vpid", pid}});
             QVERIFY(!db.handle().exec(QStringLiteral("SELECT 1")).isActive());
             QTest::qWait(300); // a link that answered a moment ago is not asked again
             db.EnsureConnected();
-            QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}), QStringLiteral("0"));
+            QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "maker")"), {}),
+                     QStringLiteral("0"));
         }
     }
 
     // The live boards' feed: an order change names the order once its transaction commits,
     // on the channel of its schema; a connection the server dropped listens again.
+    void orderChangePayloads()
+    {
+        const auto c = ParseOrderChange(QStringLiteral("20240305|17|4242"));
+        QVERIFY(c);
+        QCOMPARE(c->regdate, QStringLiteral("20240305"));
+        QCOMPARE(c->saleNo, 17);
+        QCOMPARE(c->backend, 4242);
+        for (const char* other : {"picking", "20240305|17", "20240305|x|4242", "|17|4242", "a|1|2|3"})
+            QVERIFY2(!ParseOrderChange(QString::fromLatin1(other)), other);
+    }
+
     void notificationsNameTheOrderOnCommit()
     {
         TestDatabase t;

@@ -35,15 +35,7 @@ struct Hub
                         .tel = kTel,
                         .password = hashPassword(QStringLiteral("pw")),
                         .level = 75});
-        addGoods(db, {.srl = 1,
-                      .name = QStringLiteral("새우깡"),
-                      .menu = 1,
-                      .menuItem = 2,
-                      .ea = QStringLiteral("8801"),
-                      .ballIn = 6,
-                      .boxIn = 24,
-                      .prices = levelPrices(1000)});
-        addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+        addDeviceGoods(db);
         addDiscount(db, 1, 2, 7, QStringLiteral("10"));
         hub.setProtocol(DeviceHub::Kind::Pda, std::make_unique<PdaProtocol>());
         hub.setProtocol(DeviceHub::Kind::Smpo, std::make_unique<SmartOrderProtocol>());
@@ -105,7 +97,10 @@ struct ThreadedHub
             return true; // SQLite shows no waiter; the write lock is taken at BEGIN
         auto probe = t.secondConnection();
         return QTest::qWaitFor(
-            [&] { return probe->QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted"), {}) != u"0"; },
+            [&] {
+                return probe->QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted"),
+                                         {}) != u"0";
+            },
             5000);
     }
 
@@ -116,7 +111,8 @@ struct ThreadedHub
 
 const QString kLogin = QStringLiteral("OUTPS0001|0^1234$");
 const QString kOrder1 = QStringLiteral("OUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1$");
-const QString kOrder2 = QStringLiteral("OUTPS0005|5|7|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|2^1|새우깡|120g|개|x|5|6|24|8801|0|1$");
+const QString kOrder2 = QStringLiteral(
+    "OUTPS0005|5|7|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|2^1|새우깡|120g|개|x|5|6|24|8801|0|1$");
 
 QStringList exchangeWith(TestClient& c, const QString& text, int expected = 1)
 {
@@ -336,7 +332,8 @@ private Q_SLOTS:
         auto app = h.client(DeviceHub::Kind::Smpo);
         QCOMPARE(exchangeWith(*pda, kLogin), QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
         QCOMPARE(exchangeWith(*pda, kOrder1), QStringList{QStringLiteral("OUTS0005|7^OK$")});
-        const QString lines = QStringLiteral(R"(SELECT COUNT(*) || '/' || SUM(order_quantity) FROM "sale_detail_tmp")");
+        const QString lines =
+            QStringLiteral(R"(SELECT COUNT(*) || '/' || SUM(order_quantity) FROM "sale_detail_tmp")");
         {
             Transaction tx(office);
             // The office holds the partner's open order (SQLite: the write lock).
@@ -367,7 +364,8 @@ private Q_SLOTS:
         QCOMPARE(exchangeWith(*pda, kOrder1), QStringList{QStringLiteral("OUTS0005|7^OK$")});
         QTRY_COMPARE(h.board.calls.size(), 1); // the board heard of it, queued
         const QString regdate = value(office, QStringLiteral(R"(SELECT regdate FROM "sale_master_tmp")"));
-        const qint64 saleNo = value(office, QStringLiteral(R"(SELECT sale_no FROM "sale_master_tmp")")).toLongLong();
+        const qint64 saleNo =
+            value(office, QStringLiteral(R"(SELECT sale_no FROM "sale_master_tmp")")).toLongLong();
 
         ScriptedDialogs dialogs;
         Station station(office, dialogs);
@@ -392,12 +390,17 @@ private Q_SLOTS:
         }
         QVERIFY(pda->waitForReplies(3));
         QCOMPARE(pda->replies().last(), QStringLiteral("OUTS0005|7^OK$"));
-        QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 1)")),
-                 QStringLiteral("17"));
-        QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 2)")),
-                 QStringLiteral("3"));
+        QCOMPARE(
+            value(office,
+                  QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 1)")),
+            QStringLiteral("17"));
+        QCOMPARE(
+            value(office,
+                  QStringLiteral(R"(SELECT SUM(order_quantity) FROM "sale_detail_tmp" WHERE goods_srl = 2)")),
+            QStringLiteral("3"));
         QCOMPARE(value(office, QStringLiteral(R"(SELECT SUM(sale_price) FROM "sale_master_tmp")")),
-                 value(office, QStringLiteral(R"(SELECT SUM(order_price * order_quantity) FROM "sale_detail_tmp")")));
+                 value(office,
+                       QStringLiteral(R"(SELECT SUM(order_price * order_quantity) FROM "sale_detail_tmp")")));
     }
 
     // A phone confirms an order the office is sending to picking: the confirmation waits
@@ -406,9 +409,11 @@ private Q_SLOTS:
     {
         ThreadedHub h;
         Database& office = h.t.db();
-        office.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
+        office.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, delivery_state,
             sale_price) VALUES ('20240305', 1, 7, 1, 30000))"));
-        office.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+        office.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
             order_quantity, order_price, delivery_quantity, delivery_price, delivery_state)
             VALUES ('20240305', 1, 1, '새우깡', 30, 1000, 30, 1000, 1))"));
         auto phone = h.client(DeviceHub::Kind::Smp);
@@ -418,7 +423,8 @@ private Q_SLOTS:
         QTRY_COMPARE(h.hub.grdsmartconnect().cell(3, 0), QStringLiteral("홍길동"));
         {
             Transaction tx(office);
-            QCOMPARE(SendOrderToPicking(office, QStringLiteral("20240305"), 1, 7).result, PickingSendResult::Sent);
+            QCOMPARE(SendOrderToPicking(office, QStringLiteral("20240305"), 1, 7).result,
+                     PickingSendResult::Sent);
             phone->send(QStringLiteral("SMPL0010|7|20240305|1|5|홍길동^x$"));
             QVERIFY(h.hubWaitsForLock());
             tx.commit();
@@ -428,7 +434,8 @@ private Q_SLOTS:
         QVERIFY(picking->waitForReplies(1));
         QCOMPARE(picking->replies(), QStringList{QStringLiteral("STS0010^OK$")});
         QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), QStringLiteral("1"));
-        QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")), QStringLiteral("0"));
+        QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")),
+                 QStringLiteral("0"));
         QTRY_VERIFY(h.board.calls.contains(QStringLiteral("Delete1 20240305 1")));
         // and from the lower list, where a PDA order a phone confirmed would stand
         QTRY_VERIFY(h.board.calls.contains(QStringLiteral("Delete2 20240305 1")));
@@ -440,15 +447,17 @@ private Q_SLOTS:
     {
         ThreadedHub h;
         QList<quint64> tickets;
-        QObject::connect(&h.hub, &DeviceHubThread::printRequested,
-                         [&](quint64 ticket, const QString&, const QString&, int, int) { tickets << ticket; });
+        QObject::connect(
+            &h.hub, &DeviceHubThread::printRequested,
+            [&](quint64 ticket, const QString&, const QString&, int, int) { tickets << ticket; });
         auto phone = h.client(DeviceHub::Kind::Smp);
         auto pda = h.client(DeviceHub::Kind::Pda);
         QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^1234$")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         phone->send(QStringLiteral("SMPL0020|7|20240305|1|5^0|0$SMPL0000^x$"));
         QTRY_COMPARE(tickets.size(), 1);
-        QCOMPARE(exchangeWith(*pda, QStringLiteral("OUTPS0000|5^x$")), QStringList{QStringLiteral("OUTS0000^OK$")});
+        QCOMPARE(exchangeWith(*pda, QStringLiteral("OUTPS0000|5^x$")),
+                 QStringList{QStringLiteral("OUTS0000^OK$")});
         QVERIFY(phone->staysAt(1));
         h.hub.printFinished(tickets[0], false);
         QVERIFY(phone->waitForReplies(3));

@@ -122,6 +122,21 @@ inline void addGoods(Database& db, const GoodsRow& g)
         setPrices(db, g.srl, *g.prices);
 }
 
+// The two goods items the device sessions order: 새우깡 (piece barcode 8801, 6 to a bundle,
+// 24 to a box, subcategory 1/2, level prices from 1,000) and 감자깡 (from 2,000).
+inline void addDeviceGoods(Database& db)
+{
+    addGoods(db, {.srl = 1,
+                  .name = QStringLiteral("새우깡"),
+                  .menu = 1,
+                  .menuItem = 2,
+                  .ea = QStringLiteral("8801"),
+                  .ballIn = 6,
+                  .boxIn = 24,
+                  .prices = levelPrices(1000)});
+    addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
+}
+
 inline void addDiscount(Database& db, qint64 menu, qint64 menuItem, qint64 member, const QString& discount)
 {
     db.ExecCommand(
