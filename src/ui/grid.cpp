@@ -72,21 +72,19 @@ public:
 // A number in a cell too narrow for it would show as a different number (the string grid
 // clips). A cell whose text is a number therefore widens its column to fit, and where the
 // column may not widen (the user sized it) shows a run of "#" instead of a cut number.
-// A cell that the view's left or right edge runs through (a list scrolled sideways).
-bool partlyOutOfSight(const QStyleOptionViewItem& opt)
+//
+// A cell that the view's left or right edge runs through (a list scrolled sideways) has its
+// number drawn in the part in sight: true when that part cannot hold it either.
+bool numberCutByEdge(const Grid& grid, QStyleOptionViewItem& opt)
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
-    if (!view)
+    if (!view || !Grid::isNumberText(opt.text))
         return false;
-    return opt.rect.left() < 0 || opt.rect.right() >= view->viewport()->width();
-}
-
-// The part of such a cell in sight, where its number is drawn whole if it fits.
-void keepToSight(QStyleOptionViewItem& opt)
-{
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
-        opt.rect =
-            opt.rect.intersected(QRect(0, opt.rect.top(), view->viewport()->width(), opt.rect.height()));
+    const QRect sight(0, opt.rect.top(), view->viewport()->width(), opt.rect.height());
+    if (sight.contains(opt.rect))
+        return false;
+    opt.rect = opt.rect.intersected(sight);
+    return grid.numberShortfall(opt) > 0;
 }
 
 class CellDelegate : public QStyledItemDelegate
@@ -107,12 +105,8 @@ public:
             // The cell is the column less its grid line: widen the column by the shortfall.
             m_grid->requestWiderColumn(index.column(), m_grid->columnWidth(index.column()) + shortBy);
             opt.text = Grid::overflowMark(opt);
-        } else if (Grid::isNumberText(opt.text) && partlyOutOfSight(opt)) {
-            // The view's edge would cut it just as a narrow column does: the number moves
-            // into the part in sight, or shows as "#" where that part cannot hold it.
-            keepToSight(opt);
-            if (m_grid->numberShortfall(opt) > 0)
-                opt.text = Grid::overflowMark(opt);
+        } else if (numberCutByEdge(*m_grid, opt)) {
+            opt.text = Grid::overflowMark(opt);
         }
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -176,14 +170,7 @@ QString Grid::shownText(int col, int row) const
                       verticalHeader()->defaultSectionSize());
     base.widget = this;
     QStyleOptionViewItem opt = delegate->styleOption(base, i);
-    if (numberShortfall(opt) > 0)
-        return overflowMark(opt);
-    if (isNumberText(opt.text) && partlyOutOfSight(opt)) {
-        keepToSight(opt);
-        if (numberShortfall(opt) > 0)
-            return overflowMark(opt);
-    }
-    return opt.text;
+    return numberShortfall(opt) > 0 || numberCutByEdge(*this, opt) ? overflowMark(opt) : opt.text;
 }
 
 int Grid::widthForColumns() const
