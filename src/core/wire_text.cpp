@@ -11,13 +11,43 @@ bool isSeparator(QChar c)
     return c == u'|' || c == u'^' || c == u'$';
 }
 
+// A line break ends a device's item, and a printer or a grid shows none of these as text.
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+QString controlName(QChar c)
+{
+    const QString code = QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
+    switch (c.unicode()) {
+    case u'\r':
+    case u'\n':
+        return QStringLiteral("줄바꿈(%1)").arg(code);
+    case u'\t':
+        return QStringLiteral("탭(%1)").arg(code);
+    default:
+        return code;
+    }
+}
+
 } // namespace
+
+QString ControlCharacterReason(const QString& text)
+{
+    for (const QChar c : text)
+        if (isControl(c))
+            return QStringLiteral("제어 문자 %1은(는) 쓸 수 없습니다").arg(controlName(c));
+    return {};
+}
 
 QString WireTextReason(const QString& text)
 {
     for (const QChar c : text)
         if (isSeparator(c))
             return QStringLiteral("장치 통신의 구분 문자 \"%1\"는 쓸 수 없습니다").arg(c);
+    if (QString reason = ControlCharacterReason(text); !reason.isEmpty())
+        return reason;
     QStringEncoder encoder(kWireCodePage, QStringEncoder::Flag::Stateless);
     // Character by character (a surrogate pair is one), so the message names the culprit.
     for (qsizetype i = 0; i < text.size();) {
@@ -52,7 +82,7 @@ QString WireField(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
-        if (isSeparator(c))
+        if (isSeparator(c) || isControl(c))
             c = u' ';
     return out;
 }

@@ -23,12 +23,12 @@ bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
     order.storedName = query.value(6).toString();
     query.finish();
     QSqlQuery lines =
-        db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price FROM "sale_detail_tmp"
-        WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+        db.select(QStringLiteral(R"(SELECT goods_srl, order_quantity, order_price, delivery_quantity
+        FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
                   {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
     while (lines.next())
-        order.lines.insert(lines.value(0).toLongLong(),
-                           {lines.value(1).toLongLong(), lines.value(2).toLongLong()});
+        order.lines.insert(lines.value(0).toLongLong(), {lines.value(1).toLongLong(), lines.value(2).toLongLong(),
+                                                         lines.value(3).toLongLong()});
     order.lineCount = order.lines.size();
     return true;
 }
@@ -53,7 +53,7 @@ DeviceLine addLineValue(DeviceOrder& order, qint64 goodsSrl, qint64 quantity, qi
     const qint64 held = checkedAdd(old.quantity, quantity);
     order.lineTotal = checkedAdd(order.lineTotal, checkedMul(price, held));
     order.oldTotal = checkedAdd(order.oldTotal, checkedMul(old.quantity, old.price));
-    order.lines.insert(goodsSrl, {held, price});
+    order.lines.insert(goodsSrl, {held, price, old.delivered});
     return old;
 }
 

@@ -12,6 +12,7 @@ struct DeviceLine
 {
     qint64 quantity = 0;
     qint64 price = 0;
+    qint64 delivered = 0; // delivery_quantity as stored before this request
 };
 
 struct DeviceOrder

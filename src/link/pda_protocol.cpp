@@ -206,6 +206,8 @@ void goodsUpdate(const Request& r, int part, RequestContext& ctx)
 {
     Database& db = ctx.db();
     auto f = [&](int i) { return r.field(part, i).trimmed(); };
+    // Keys are 64-bit (an imported catalogue may number its goods so); counts and prices
+    // below are read in the 32 bits of every device number.
     const qint64 goods = TextToInt64(f(0));
     if (goods == 0) {
         ctx.reply(QStringLiteral("OUTS0010^NO|0$"));
@@ -237,16 +239,16 @@ void goodsUpdate(const Request& r, int part, RequestContext& ctx)
         rack_row = :vrow WHERE goods_srl = :vgoodssrl)"),
                        {{"vsize", orEmpty(2)},
                         {"vunit", orEmpty(3)},
-                        {"vpurchase", TextToInt64(f(4))},
-                        {"vstandard", TextToInt64(f(5))},
-                        {"vstock", TextToInt64(f(6))},
+                        {"vpurchase", TextToInt(f(4))},
+                        {"vstandard", TextToInt(f(5))},
+                        {"vstock", TextToInt(f(6))},
                         {"vea", f(7)},
                         {"vball", orEmpty(8)},
-                        {"vballin", TextToInt64(f(9))},
+                        {"vballin", TextToInt(f(9))},
                         {"vbox", orEmpty(10)},
-                        {"vboxin", TextToInt64(f(11))},
-                        {"vcol", QString::number(TextToInt64(f(12)))},
-                        {"vrow", QString::number(TextToInt64(f(13)))},
+                        {"vboxin", TextToInt(f(11))},
+                        {"vcol", QString::number(TextToInt(f(12)))},
+                        {"vrow", QString::number(TextToInt(f(13)))},
                         {"vgoodssrl", goods}});
     tx.commit();
     // An unknown goods number is no update, as for number 0.
@@ -265,6 +267,8 @@ void takeOrder(const Request& r, RequestContext& ctx)
         throw NumberRangeError("order without a partner number");
     const qint64 staffSrl = TextToInt64(r.field(0, 1));
     const QString staffName = textValue(r.field(0, 4).trimmed());
+    if (!WireTextReason(staffName).isEmpty())
+        throw std::runtime_error("staff name a device cannot take");
     const qint64 saleType = TextToInt(r.field(0, 3)) == 1 ? 1 : 0;
 
     // Lines are read and checked before anything is written.
@@ -281,8 +285,12 @@ void takeOrder(const Request& r, RequestContext& ctx)
         const std::optional<qint64> goods = integerOf(f(0));
         if (!goods)
             throw NumberRangeError("order line without a goods number");
+        // The texts are stored and go out to devices again: none may cut a message there.
+        for (int i : {1, 2, 3, 8})
+            if (!WireTextReason(f(i)).isEmpty())
+                throw std::runtime_error("order line text a device cannot take");
         lines.append({*goods, f(1), f(2), f(3), f(8), TextToInt(f(5)), TextToInt(f(6)), TextToInt(f(7)),
-                      TextToInt64(f(9)), TextToInt(f(10))});
+                      TextToInt(f(9)), TextToInt(f(10))});
         goodsKeys << *goods;
     }
 
@@ -345,6 +353,14 @@ void takeOrder(const Request& r, RequestContext& ctx)
             row.quantity = quantity;
         }
     }
+    // A line may lower what the open order holds (staff correcting an entry), never below
+    // nothing: the partner's receivable would fall by goods that were never delivered.
+    for (const Line& row : std::as_const(rows)) {
+        const DeviceLine held = order.lines.value(row.goods);
+        if (held.quantity < 0 || checkedAdd(held.delivered, row.quantity) < 0 ||
+            checkedMul(held.quantity, held.price) < 0)
+            throw NumberRangeError("order line below zero");
+    }
     // All rows in a few statements; joining an order, each adds to a row already there.
     constexpr qsizetype kRowsPerStatement = 100;
     for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
@@ -392,6 +408,8 @@ void takeOrder(const Request& r, RequestContext& ctx)
     }
 
     const qint64 delta = checkedAdd(checkedAdd(order.lineTotal, -lineDiscount), -order.oldTotal);
+    if (order.isNew && delta < 0)
+        throw NumberRangeError("order total below zero");
     const Params master{{"vregdate", order.regdate},
                         {"vregtime", order.regtime},
                         {"vsaleno", order.saleNo},
@@ -419,6 +437,12 @@ void takeOrder(const Request& r, RequestContext& ctx)
             factory_type = :vfactory, order_mansrl = :vofficemansrl, order_manname = :vmanname
             WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
             master);
+        // Lowered lines must not take the order below nothing with the discounts it holds.
+        if (TextToInt64(db.QueryValue(QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp"
+            WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+                                      {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}},
+                                      QStringLiteral("0"))) < 0)
+            throw NumberRangeError("order total below zero");
     }
     tx.commit();
 

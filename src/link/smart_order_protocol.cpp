@@ -42,6 +42,12 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
                   {{"vtel", tel}});
     if (!q.next()) {
         q.finish();
+        // The new partner's texts go out to the PDAs and the picking system later on.
+        for (int i = 0; i <= 8; ++i)
+            if (i != 1 && !WireTextReason(f(i)).isEmpty()) {
+                ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+                return;
+            }
         const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
         const ServerStamp now = db.ServerDateTime();
         db.ExecCommand(
@@ -208,7 +214,11 @@ void takeAppOrder(const Request& r, RequestContext& ctx)
         const qint64 goods = r.field(p, 0).trimmed().toLongLong(&ok);
         if (!ok)
             throw NumberRangeError("order line without a goods number");
-        lines.append({goods, TextToInt(r.field(p, 1)), TextToInt(r.field(p, 2)), TextToInt(r.field(p, 3))});
+        const Line line{goods, TextToInt(r.field(p, 1)), TextToInt(r.field(p, 2)), TextToInt(r.field(p, 3))};
+        // The partner orders for itself: a negative count would lower its own order.
+        if (line.cases < 0 || line.packs < 0 || line.pieces < 0)
+            throw NumberRangeError("negative count in an app order");
+        lines.append(line);
         goodsKeys << goods;
     }
 

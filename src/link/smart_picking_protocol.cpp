@@ -137,8 +137,8 @@ void orderLines(const Request& r, int part, RequestContext& ctx)
 {
     Database& db = ctx.db();
     const QString partnerText = WireField(r.field(part, 0).trimmed());
-    const qint64 first = TextToInt64(r.field(part, 1));
-    const qint64 last = TextToInt64(r.field(part, 2));
+    const qint64 first = TextToInt(r.field(part, 1));
+    const qint64 last = TextToInt(r.field(part, 2));
     const std::optional<qint64> partner = phoneInteger(partnerText);
     QString regdate;
     qint64 saleNo = 0;
@@ -214,14 +214,15 @@ bool pickLine(const Request& r, int part, RequestContext& ctx)
     const std::optional<qint64> goods = phoneInteger(goodsText);
     if (!partner || !saleNo || !goods || order.regdate.isEmpty())
         return false;
-    // ordered cases, packs, pieces; picked cases, packs, pieces
+    // ordered cases, packs, pieces; picked cases, packs, pieces. A count or price beyond
+    // 32 bits fails the request (NumberRangeError) before anything is read or written.
     std::array<qint64, 7> n{};
     for (int i = 1; i <= 6; ++i) {
-        n[size_t(i)] = TextToInt64(r.field(part, i));
+        n[size_t(i)] = TextToInt(r.field(part, i));
         if (n[size_t(i)] < 0)
             return false;
     }
-    const qint64 price = TextToInt64(r.field(part, 9));
+    const qint64 price = TextToInt(r.field(part, 9));
     if (price < 0)
         return false;
 

@@ -195,6 +195,41 @@ private Q_SLOTS:
         setStaffPassword(db, 7, QStringLiteral("new-7")); // its own password is no clash
     }
 
+    void staffTextsRefusedAsInTheWindow()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        createStandardLevels(db);
+        const QString pw = QStringLiteral("pw-1");
+        const std::pair<StaffInfo, QString> refused[] = {
+            {{QStringLiteral("홍|길동^$😀"), pw, {}, {}, {}, {}},
+             QStringLiteral("직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다")},
+            {{QStringLiteral("홍길동😀"), pw, {}, {}, {}, {}},
+             QStringLiteral("직원명: 코드 페이지 949로 나타낼 수 없는 글자 \"😀\"가 있습니다")},
+            {{QStringLiteral("홍\n길동"), pw, {}, {}, {}, {}},
+             QStringLiteral("직원명: 제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다")},
+            {{QStringLiteral("홍길동"), pw, {}, QStringLiteral("010^1111"), {}, {}},
+             QStringLiteral("휴대폰: 장치 통신의 구분 문자 \"^\"는 쓸 수 없습니다")},
+            {{QStringLiteral("홍길동"), pw, QStringLiteral("02\t123"), {}, {}, {}},
+             QStringLiteral("전화: 제어 문자 탭(U+0009)은(는) 쓸 수 없습니다")},
+            {{QStringLiteral("홍길동"), pw, {}, {}, QStringLiteral("과장\x7f"), {}},
+             QStringLiteral("직위: 제어 문자 U+007F은(는) 쓸 수 없습니다")},
+        };
+        for (const auto& [staff, message] : refused) {
+            try {
+                addStaff(db, staff);
+                QFAIL(qPrintable(QStringLiteral("stored: ") + staff.name));
+            } catch (const AdminError& e) {
+                QCOMPARE(e.text(), message);
+            }
+        }
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")")), 0);
+        // Blanks around are trimmed as before, and a separator in the position reaches no device.
+        addStaff(db, {QStringLiteral(" 홍길동\n"), pw, {}, {}, QStringLiteral("A|B"), {}});
+        QCOMPARE(stored(db, QStringLiteral(R"(SELECT man_name || '/' || man_position FROM "officeman")"), {}),
+                 QStringLiteral("홍길동/A|B"));
+    }
+
     void upgradeHashesOnlyClearText()
     {
         TestDatabase t;

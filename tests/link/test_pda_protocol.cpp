@@ -288,6 +288,11 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("OUTS0010^NO|0$")});
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0010|5^71|x|a|b|1|1|1|x|x|0|x|0|0|0$")),
                  QStringList{QStringLiteral("OUTS0010^NO|0$")});
+        // a count or price beyond 32 bits changes nothing
+        for (const char* fields : {"1|1|99999999999|x|x|0|x|0|0|0", "1|2147483648|1|x|x|0|x|0|0|0",
+                                   "1|1|1|x|x|0|x|99999999999|0|0", "1|1|1|x|x|0|x|0|0|4294967296"})
+            QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0010|5^70|x|a|b|") + QString::fromLatin1(fields) + u'$'),
+                     QStringList{QStringLiteral("OUTS0010^NO|E$")});
         // a request that lost fields on the way does not blank the record
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0010|5^70|x|a|b|1|1$")),
                  QStringList{QStringLiteral("OUTS0010^NO|E$")});
@@ -475,6 +480,20 @@ private Q_SLOTS:
                                                     QStringLiteral("^1|a|x|x|x$");
         QTest::newRow("header without the staff name")
             << QStringLiteral("OUTPS0005|5|7|0") + line(2, QStringLiteral("b"), 1, 0, 1) + u'$';
+        // Nothing below zero: a new line, a return's line, a line lowered within the request
+        // below its own discount.
+        QTest::newRow("negative new line")
+            << QStringLiteral("OUTPS0005|2|7|0|김영수^2|x|x|x|x|-50|0|0|x|0|1$");
+        QTest::newRow("negative line of a return")
+            << QStringLiteral("OUTPS0005|5|7|1|홍길동") + line(2, QStringLiteral("b"), -1, 0, 1) + u'$';
+        QTest::newRow("lowered below the same line's discount")
+            << QStringLiteral("OUTPS0005|5|7|0|홍길동") + line(2, QStringLiteral("b"), 5, 10025, 1) +
+                   line(2, QStringLiteral("b"), -3, 0, 2) + u'$';
+        // texts stored with the line go out to devices again
+        QTest::newRow("control character in a goods name")
+            << QStringLiteral("OUTPS0005|5|7|0|홍길동^2|새우\t깡|x|x|x|1|0|0|x|0|1$");
+        QTest::newRow("line number beyond 32 bits")
+            << QStringLiteral("OUTPS0005|5|7|0|홍길동^2|b|x|x|x|1|0|0|x|0|99999999999$");
         QTest::newRow("quantity out of range") << QStringLiteral("OUTPS0005|5|7|0|홍길동") +
                                                       line(2, QStringLiteral("b"), 1, 0, 1) +
                                                       QStringLiteral("^3|c|x|x|x|99999999999|0|0|x|0|2$");
@@ -497,6 +516,44 @@ private Q_SLOTS:
         QCOMPARE(count(db, QStringLiteral("sale_master_tmp")), QStringLiteral("0"));
         QCOMPARE(count(db, QStringLiteral("sale_detail_tmp")), QStringLiteral("1"));
         QCOMPARE(count(db, QStringLiteral("sale_statement_tmp")), QStringLiteral("0"));
+    }
+
+    void linesLoweredNeverBelowZero()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        db.pinClock(kMorning);
+        orderFixture(db);
+        PdaProtocol pda;
+        FakeContext ctx(db);
+        const QString head = QStringLiteral("OUTPS0005|5|7|0|홍길동");
+        const QString ok = QStringLiteral("OUTS0005|7^OK$"), no = QStringLiteral("OUTS0005|7^NO$");
+        auto state = [&db] {
+            return value(db, QStringLiteral(R"(SELECT m.sale_price || ':' || d.goods_srl || '=' || d.order_quantity
+                || '/' || d.delivery_quantity FROM "sale_master_tmp" m JOIN "sale_detail_tmp" d
+                ON d.regdate = m.regdate AND d.sale_no = m.sale_no ORDER BY d.goods_srl)")) +
+                   u' ' +
+                   value(db, QStringLiteral(R"(SELECT COALESCE(MAX(order_quantity), 0) FROM "sale_detail_tmp"
+                WHERE goods_srl = 3)"));
+        };
+        QCOMPARE(run(pda, ctx, head + line(2, QStringLiteral("b"), 5, 0, 1) + u'$'), QStringList{ok});
+        // staff correct an entry: 5 pieces become 2 (2 x 2,005)
+        QCOMPARE(run(pda, ctx, head + line(2, QStringLiteral("b"), -3, 0, 1) + u'$'), QStringList{ok});
+        QCOMPARE(state(), QStringLiteral("4010:2=2/2 0"));
+        // below zero: the line, a new line, and the order with a discount it already holds
+        QCOMPARE(run(pda, ctx, head + line(2, QStringLiteral("b"), -3, 0, 1) + u'$'), QStringList{no});
+        QCOMPARE(run(pda, ctx, head + line(3, QStringLiteral("c"), -1, 0, 2) + u'$'), QStringList{no});
+        QCOMPARE(state(), QStringLiteral("4010:2=2/2 0"));
+        QCOMPARE(run(pda, ctx, head + line(3, QStringLiteral("c"), 1, 3005, 2) + u'$'), QStringList{ok});
+        QCOMPARE(run(pda, ctx,
+                     head + line(2, QStringLiteral("b"), -2, 0, 1) + line(3, QStringLiteral("c"), -1, 0, 2) +
+                         u'$'),
+                 QStringList{no});
+        QCOMPARE(state(), QStringLiteral("4010:2=2/2 1"));
+        // down to nothing is still an order line
+        QCOMPARE(run(pda, ctx, head + line(2, QStringLiteral("b"), -2, 0, 1) + u'$'), QStringList{ok});
+        QCOMPARE(state(), QStringLiteral("0:2=0/0 1"));
+        QCOMPARE(ctx.boardCalls.calls.size(), 4);
     }
 
     void outboundCheck()

@@ -81,6 +81,12 @@ private Q_SLOTS:
         ctx.station().ShopTel = kShopTel;
         const QString login = QStringLiteral("SMPOL0001^") + kTel +
                               QStringLiteral("|pw1|새상회|경기|수원시|영통동|x|33|101동$");
+        // a name or address the devices could not be sent back is no sign-up
+        for (const QString& bad : {QStringLiteral("|pw1|새\t상회|경기|수원시|영통동|x|33|101동$"),
+                                   QStringLiteral("|pw1|새상회|경기|수원시|영통동|x|33|101\x7f동$")})
+            QCOMPARE(run(app, ctx, QStringLiteral("SMPOL0001^") + kTel + bad),
+                     QStringList{QStringLiteral("SMPOS0001^NO$")});
+        QCOMPARE(count(db, QStringLiteral("member")), QStringLiteral("1"));
 
         QCOMPARE(run(app, ctx, login), QStringList{QStringLiteral("SMPOS0001^NEW|") + kShopTel + u'$'});
         QCOMPARE(
@@ -340,6 +346,10 @@ private Q_SLOTS:
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^4|0|0|1$");
         QTest::newRow("quantity out of range")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|99999999999$");
+        // The partner's own lines never lower its order.
+        QTest::newRow("negative pieces") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|-7$");
+        QTest::newRow("negative packs") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|-1|9$");
+        QTest::newRow("negative cases") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|-1|0|30$");
         QTest::newRow("second line of three fields")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|1$");
     }
