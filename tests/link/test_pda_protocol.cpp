@@ -528,7 +528,7 @@ private Q_SLOTS:
         FakeContext ctx(db);
         const QString head = QStringLiteral("OUTPS0005|5|7|0|홍길동");
         const QString ok = QStringLiteral("OUTS0005|7^OK$"), no = QStringLiteral("OUTS0005|7^NO$");
-        auto state = [&db] {
+        auto state = [&db]() -> QString {
             return value(db, QStringLiteral(R"(SELECT m.sale_price || ':' || d.goods_srl || '=' || d.order_quantity
                 || '/' || d.delivery_quantity FROM "sale_master_tmp" m JOIN "sale_detail_tmp" d
                 ON d.regdate = m.regdate AND d.sale_no = m.sale_no ORDER BY d.goods_srl)")) +
