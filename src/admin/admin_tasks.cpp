@@ -182,12 +182,12 @@ StaffAdded addStaff(Database& db, const StaffInfo& staff)
     if (name.isEmpty())
         throw AdminError(QStringLiteral("직원 이름이 비어 있습니다."));
     // As the staff window: the name and mobile number go to the PDAs and phones at login.
-    if (const QString problem =
-            WireTextProblem({{QStringLiteral("직원명"), name}, {QStringLiteral("휴대폰"), staff.hp.trimmed()}});
+    if (const QString problem = WireTextProblem(
+            {{QStringLiteral("직원명"), name}, {QStringLiteral("휴대폰"), staff.hp.trimmed()}});
         !problem.isEmpty())
         throw AdminError(problem);
-    for (const auto& [label, text] : {std::pair{QStringLiteral("전화"), staff.tel},
-                                      std::pair{QStringLiteral("직위"), staff.position}})
+    for (const auto& [label, text] :
+         {std::pair{QStringLiteral("전화"), staff.tel}, std::pair{QStringLiteral("직위"), staff.position}})
         if (const QString reason = ControlCharacterReason(text.trimmed()); !reason.isEmpty())
             throw AdminError(label + QStringLiteral(": ") + reason);
     requirePassword(staff.password);

@@ -27,8 +27,9 @@ bool joinOpenOrder(Database& db, DeviceOrder& order, QSqlQuery& query)
         FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
                   {{"vregdate", order.regdate}, {"vsaleno", order.saleNo}});
     while (lines.next())
-        order.lines.insert(lines.value(0).toLongLong(), {lines.value(1).toLongLong(), lines.value(2).toLongLong(),
-                                                         lines.value(3).toLongLong()});
+        order.lines.insert(
+            lines.value(0).toLongLong(),
+            {lines.value(1).toLongLong(), lines.value(2).toLongLong(), lines.value(3).toLongLong()});
     order.lineCount = order.lines.size();
     return true;
 }

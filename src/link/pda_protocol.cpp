@@ -365,17 +365,14 @@ void takeOrder(const Request& r, RequestContext& ctx)
     constexpr qsizetype kRowsPerStatement = 100;
     for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
         QStringList values;
-        Params params{{"vregdate", order.regdate},
-                      {"vregtime", order.regtime},
-                      {"vsaleno", order.saleNo},
-                      {"vsaletype", order.saleType},
-                      {"vofficemansrl", staffSrl},
-                      {"vmanname", staffName}};
+        Params params{{"vregdate", order.regdate},   {"vregtime", order.regtime}, {"vsaleno", order.saleNo},
+                      {"vsaletype", order.saleType}, {"vofficemansrl", staffSrl}, {"vmanname", staffName}};
         for (qsizetype i = from; i < std::min(rows.size(), from + kRowsPerStatement); ++i) {
             const Line& line = rows[i];
             const QString p = QStringLiteral(":vl%1_").arg(i - from);
-            values << QStringLiteral("(:vregdate, :vregtime, :vsaleno, %1g, %1b, %1n, %1s, %1u, %1bi, %1bx, %1q, %1q, "
-                                     "%1p, %1p, 0, %1d, :vsaletype, :vofficemansrl, :vmanname)")
+            values << QStringLiteral(
+                          "(:vregdate, :vregtime, :vsaleno, %1g, %1b, %1n, %1s, %1u, %1bi, %1bx, %1q, %1q, "
+                          "%1p, %1p, 0, %1d, :vsaletype, :vofficemansrl, :vmanname)")
                           .arg(p);
             const QString k = p.mid(1);
             params.insert(k + u'g', line.goods);
@@ -395,7 +392,8 @@ void takeOrder(const Request& r, RequestContext& ctx)
             delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name) VALUES )") +
                 values.join(u',') +
                 // A new order has no lines yet: a row already there fails the order.
-                (order.isNew ? QString() : QStringLiteral(R"( ON CONFLICT (regdate, sale_no, goods_srl) DO UPDATE SET
+                (order.isNew ? QString()
+                             : QStringLiteral(R"( ON CONFLICT (regdate, sale_no, goods_srl) DO UPDATE SET
             ea_barcode = excluded.ea_barcode, goods_name = excluded.goods_name,
             standard_size = excluded.standard_size, unit = excluded.unit, ball_in_ea = excluded.ball_in_ea,
             box_in_ea = excluded.box_in_ea,

@@ -377,9 +377,9 @@ void SmartPickingProtocol::handle(const Request& request, RequestContext& contex
             // The printer may be slow or stuck: only this phone waits for it.
             const QString no = QStringLiteral("SMPS0020^NO$");
             auto reply = context.deferReply(no);
-            m_actions.printOrderSheetLater(o.regdate, o.saleNo, recordState, direction, [reply, no](bool printed) {
-                reply(printed ? QStringLiteral("SMPS0020^OK$") : no);
-            });
+            m_actions.printOrderSheetLater(
+                o.regdate, o.saleNo, recordState, direction,
+                [reply, no](bool printed) { reply(printed ? QStringLiteral("SMPS0020^OK$") : no); });
         } else if (code == u"SMPL0030") {
             context.reply(QStringLiteral("SMPS0030^OK$"));
         }

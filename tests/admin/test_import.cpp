@@ -209,11 +209,12 @@ private Q_SLOTS:
             << 0 << QStringList{"2|없는 소분류", "3|대분류 2의 소분류가 아닙니다", "4|없는 대분류"};
         // A quoted cell across two lines: the next record starts on line 4. The line break
         // itself cannot be stored: it would cut the PDA's goods-search reply.
-        QTest::newRow("line numbers") << goods << head + "1,1,\"여러\n줄\",111,,1\n1,1,나,112,,x\n"
-                                      << 0
-                                      << QStringList{"2|goods_name: 제어 문자 줄바꿈(U+000A)", "4|purchase_price"};
+        QTest::newRow("line numbers")
+            << goods << head + "1,1,\"여러\n줄\",111,,1\n1,1,나,112,,x\n"
+            << 0 << QStringList{"2|goods_name: 제어 문자 줄바꿈(U+000A)", "4|purchase_price"};
         QTest::newRow("control characters")
-            << goods << head + "1,1,\"라\r면\",111,,1\n1,1,라면\t컵,112,,1\n1,1,라면,\"113\x01\",,1\n1,1,라면,114,,1\n"
+            << goods
+            << head + "1,1,\"라\r면\",111,,1\n1,1,라면\t컵,112,,1\n1,1,라면,\"113\x01\",,1\n1,1,라면,114,,1\n"
             << 0
             << QStringList{"2|goods_name: 제어 문자 줄바꿈(U+000D)", "3|goods_name: 제어 문자 탭(U+0009)",
                            "4|ea_barcode: 제어 문자 U+0001"};

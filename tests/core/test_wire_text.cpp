@@ -26,9 +26,10 @@ private Q_SLOTS:
             << QStringLiteral("AB$") << QStringLiteral("장치 통신의 구분 문자 \"$\"는 쓸 수 없습니다");
         QTest::newRow("line feed") << QStringLiteral("새우\n깡")
                                    << QStringLiteral("제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다");
-        QTest::newRow("carriage return") << QStringLiteral("새우깡\r")
-                                         << QStringLiteral("제어 문자 줄바꿈(U+000D)은(는) 쓸 수 없습니다");
-        QTest::newRow("tab") << QStringLiteral("A\tB") << QStringLiteral("제어 문자 탭(U+0009)은(는) 쓸 수 없습니다");
+        QTest::newRow("carriage return")
+            << QStringLiteral("새우깡\r") << QStringLiteral("제어 문자 줄바꿈(U+000D)은(는) 쓸 수 없습니다");
+        QTest::newRow("tab") << QStringLiteral("A\tB")
+                             << QStringLiteral("제어 문자 탭(U+0009)은(는) 쓸 수 없습니다");
         QTest::newRow("other below a blank")
             << QStringLiteral("A\x1f") << QStringLiteral("제어 문자 U+001F은(는) 쓸 수 없습니다");
         QTest::newRow("delete") << QStringLiteral("A\x7f")
@@ -49,8 +50,8 @@ private Q_SLOTS:
         // Texts that reach no device are refused their control characters only.
         QCOMPARE(ControlCharacterReason(text),
                  reason.startsWith(QStringLiteral("제어 문자")) ? reason
-                 : text.contains(u'\n')                       ? QStringLiteral("제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다")
-                                                               : QString());
+                 : text.contains(u'\n') ? QStringLiteral("제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다")
+                                        : QString());
         QCOMPARE(WireTextProblem(QStringLiteral("상호"), text),
                  reason.isEmpty() ? QString() : QStringLiteral("상호: ") + reason);
     }

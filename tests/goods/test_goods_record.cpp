@@ -289,11 +289,10 @@ private Q_SLOTS:
                                              << "880$1"
                                              << "boxbarcode"
                                              << "박스바코드: 장치 통신의 구분 문자 \"$\"는 쓸 수 없습니다";
-        QTest::newRow("name with a line feed")
-            << "name"
-            << "새우\n깡"
-            << "name"
-            << "제품명: 제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다";
+        QTest::newRow("name with a line feed") << "name"
+                                               << "새우\n깡"
+                                               << "name"
+                                               << "제품명: 제어 문자 줄바꿈(U+000A)은(는) 쓸 수 없습니다";
         QTest::newRow("name with ő") << "name"
                                      << "Győr 과자"
                                      << "name"

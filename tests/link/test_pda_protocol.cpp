@@ -5,6 +5,8 @@
 #include "support/test_db.h"
 
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -291,8 +293,9 @@ private Q_SLOTS:
         // a count or price beyond 32 bits changes nothing
         for (const char* fields : {"1|1|99999999999|x|x|0|x|0|0|0", "1|2147483648|1|x|x|0|x|0|0|0",
                                    "1|1|1|x|x|0|x|99999999999|0|0", "1|1|1|x|x|0|x|0|0|4294967296"})
-            QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0010|5^70|x|a|b|") + QString::fromLatin1(fields) + u'$'),
-                     QStringList{QStringLiteral("OUTS0010^NO|E$")});
+            QCOMPARE(
+                run(pda, ctx, QStringLiteral("OUTPS0010|5^70|x|a|b|") + QString::fromLatin1(fields) + u'$'),
+                QStringList{QStringLiteral("OUTS0010^NO|E$")});
         // a request that lost fields on the way does not blank the record
         QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0010|5^70|x|a|b|1|1$")),
                  QStringList{QStringLiteral("OUTS0010^NO|E$")});
@@ -529,7 +532,8 @@ private Q_SLOTS:
         const QString head = QStringLiteral("OUTPS0005|5|7|0|홍길동");
         const QString ok = QStringLiteral("OUTS0005|7^OK$"), no = QStringLiteral("OUTS0005|7^NO$");
         auto state = [&db]() -> QString {
-            return value(db, QStringLiteral(R"(SELECT m.sale_price || ':' || d.goods_srl || '=' || d.order_quantity
+            return value(db, QStringLiteral(
+                                 R"(SELECT m.sale_price || ':' || d.goods_srl || '=' || d.order_quantity
                 || '/' || d.delivery_quantity FROM "sale_master_tmp" m JOIN "sale_detail_tmp" d
                 ON d.regdate = m.regdate AND d.sale_no = m.sale_no ORDER BY d.goods_srl)")) +
                    u' ' +
@@ -554,6 +558,53 @@ private Q_SLOTS:
         QCOMPARE(run(pda, ctx, head + line(2, QStringLiteral("b"), -2, 0, 1) + u'$'), QStringList{ok});
         QCOMPARE(state(), QStringLiteral("0:2=0/0 1"));
         QCOMPARE(ctx.boardCalls.calls.size(), 4);
+    }
+
+    // Two PDAs take pieces off the same line at once: the line ends at nothing, never below,
+    // and the order's price follows the pieces that were taken.
+    void twoPdasLowerTheSameLine()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        orderFixture(db);
+        PdaProtocol pda;
+        FakeContext ctx(db);
+        constexpr int kPieces = 10;
+        QCOMPARE(run(pda, ctx,
+                     QStringLiteral("OUTPS0005|5|7|0|홍길동") + line(2, QStringLiteral("b"), kPieces, 0, 1) +
+                         u'$'),
+                 QStringList{QStringLiteral("OUTS0005|7^OK$")});
+        std::atomic<int> ok{0};
+        std::atomic<bool> failure{false};
+        auto worker = [&] {
+            try {
+                auto conn = t.secondConnection();
+                PdaProtocol own;
+                FakeContext c(*conn);
+                for (int i = 0; i < kPieces; ++i)
+                    if (run(own, c,
+                            QStringLiteral("OUTPS0005|5|7|0|홍길동") +
+                                line(2, QStringLiteral("b"), -1, 0, 1) + u'$') ==
+                        QStringList{QStringLiteral("OUTS0005|7^OK$")})
+                        ++ok;
+            } catch (const std::exception& e) {
+                qWarning("worker failed: %s", e.what());
+                failure = true;
+            }
+        };
+        std::thread a(worker), b(worker);
+        a.join();
+        b.join();
+        QVERIFY(!failure);
+        // SQLite may turn a request away while the other writes; PostgreSQL queues it.
+        if (usingPostgres())
+            QCOMPARE(ok.load(), kPieces);
+        const int left = kPieces - ok.load();
+        QVERIFY(left >= 0);
+        QCOMPARE(value(db, QStringLiteral(
+                               R"(SELECT d.order_quantity || '|' || d.delivery_quantity || '|' || m.sale_price
+            FROM "sale_master_tmp" m JOIN "sale_detail_tmp" d ON d.regdate = m.regdate AND d.sale_no = m.sale_no)")),
+                 QStringLiteral("%1|%1|%2").arg(left).arg(left * 2005));
     }
 
     void outboundCheck()

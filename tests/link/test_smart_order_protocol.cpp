@@ -347,9 +347,11 @@ private Q_SLOTS:
         QTest::newRow("quantity out of range")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|99999999999$");
         // The partner's own lines never lower its order.
-        QTest::newRow("negative pieces") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|-7$");
+        QTest::newRow("negative pieces")
+            << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|0|-7$");
         QTest::newRow("negative packs") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|-1|9$");
-        QTest::newRow("negative cases") << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|-1|0|30$");
+        QTest::newRow("negative cases")
+            << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|-1|0|30$");
         QTest::newRow("second line of three fields")
             << QStringLiteral("SMPOL0003|") + kTel + QStringLiteral("^1|0|0|1^2|0|1$");
     }

@@ -279,10 +279,12 @@ private Q_SLOTS:
         QTest::newRow("negative price") << kHeader + QStringLiteral("^1|1|1|0|1|1|0|24|6|-5$");
         QTest::newRow("packs of a line without packs") << kHeader + QStringLiteral("^2|0|0|5|0|1|0|24|6|0$");
         // Every count and price is a 32-bit number; a larger one is no count at all.
-        QTest::newRow("picked pieces beyond 32 bits") << kHeader + QStringLiteral("^1|1|0|0|0|0|99999999999|24|6|0$");
+        QTest::newRow("picked pieces beyond 32 bits")
+            << kHeader + QStringLiteral("^1|1|0|0|0|0|99999999999|24|6|0$");
         QTest::newRow("picked cases just beyond 32 bits")
             << kHeader + QStringLiteral("^1|1|0|0|2147483648|0|0|24|6|0$");
-        QTest::newRow("ordered packs beyond 32 bits") << kHeader + QStringLiteral("^1|1|99999999999|0|1|0|0|24|6|0$");
+        QTest::newRow("ordered packs beyond 32 bits")
+            << kHeader + QStringLiteral("^1|1|99999999999|0|1|0|0|24|6|0$");
         QTest::newRow("price beyond 32 bits") << kHeader + QStringLiteral("^1|1|0|0|1|0|0|24|6|99999999999$");
         QTest::newRow("goods number no number") << kHeader + QStringLiteral("^1a|1|1|0|1|1|0|24|6|0$");
         // missing fields are no zeros: "1|0|0" would mark the line picked with nothing
