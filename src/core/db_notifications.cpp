@@ -209,6 +209,8 @@ void DbNotifications::startConnect()
         drop(errorOf(l.conn.get()));
         return;
     }
+    // The server's own words on a dropped link are not printed; drop() says it once.
+    PQsetNoticeProcessor(l.conn.get(), [](void*, const char*) {}, nullptr);
     l.phase = Link::Phase::Connecting;
     l.want = PGRES_POLLING_WRITING; // as libpq asks before its first poll
     m_deadline->start(m_deadlineMs);
@@ -430,10 +432,20 @@ void DbNotifications::reloadPickingBoards(Database& db)
 {
     if (db.dialect() != Dialect::PostgreSQL)
         return;
+    const QString channel = QString::fromLatin1(kOrderChannel), payload = QString::fromLatin1(kPickingReload);
     try {
-        // After a restart of the server the connection is made anew first.
+        // After a restart of the server the connection is made anew first; a link that
+        // answered a moment ago is not asked, so a failure made outside a transaction is
+        // tried once more on a connection made anew.
         db.EnsureConnected();
-        notify(db, QString::fromLatin1(kOrderChannel), QString::fromLatin1(kPickingReload));
+        try {
+            notify(db, channel, payload);
+        } catch (const DbError&) {
+            if (db.inTransaction())
+                throw;
+            db.EnsureConnected();
+            notify(db, channel, payload);
+        }
     } catch (const DbError& e) {
         LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
     }

@@ -860,7 +860,7 @@ private Q_SLOTS:
         QVERIFY(backends.size() >= 3); // its main thread's, the device hub's, the listener
         TerminateBackends(*admin, backends);
         picking->send(QStringLiteral("STL0010^x$"));
-        QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 10000);
+        QVERIFY2(QTest::qWaitFor([&] { return reloads == 2; }, 10000), qPrintable(hub.log()));
         QCOMPARE(hub.terminate(), 0);
     }
 
@@ -967,9 +967,11 @@ private Q_SLOTS:
             hub = std::make_unique<HubProcess>(f.t.config());
             QVERIFY2(hub->start(), qPrintable(hub->log()));
         }
+        f.addStaff(7, QStringLiteral("7777"));
         auto m = f.make();
         m->FormShow();
         QVERIFY(m->startupCompleted());
+        QCOMPARE(LoginStaff(m->station(), QStringLiteral("7777")), LoginOutcome::LoggedIn);
         const quint16 port = program ? hub->port(DeviceKind::Smp) : m->hub().port(DeviceKind::Smp);
         GridModel& phones = m->phoneList();
         auto shown = [&] {
@@ -994,8 +996,7 @@ private Q_SLOTS:
             QCOMPARE(hub->terminate(), 0);
             QTRY_COMPARE(shown(), QStringList{});
         } else {
-            m->close();
-            QVERIFY(m->finished());
+            m->FormClose(); // the hub stops with the station
         }
         QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "phone_connection")")), 0);
     }
