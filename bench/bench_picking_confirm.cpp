@@ -23,7 +23,7 @@ constexpr int kLines = 200, kLotsPerGoods = 20, kLotSize = 5, kPiecesPerLine = 1
 class QuietNotice : public PickingNotice
 {
 public:
-    void sendToPicking(const QString&) override {}
+    void pickingTextsStored() override {}
     void refreshPickingBoard() override {}
 };
 

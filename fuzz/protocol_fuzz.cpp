@@ -15,6 +15,7 @@
 #include "picking/picking_actions.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_notice.h"
+#include "picking/picking_outbox.h"
 #include "printing/bill_sheet.h"
 
 #include <QStringDecoder>
@@ -94,7 +95,12 @@ public:
         }
         return true;
     }
-    void sendToPicking(const QString& text) override { checkMessage(text); }
+    // As the hub takes them: every stored text is one whole message.
+    void pickingTextsStored() override
+    {
+        for (const QString& text : TakePickingTexts(m_db))
+            checkMessage(text);
+    }
     void refreshPickingBoard() override {}
 
 private:

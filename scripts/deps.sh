@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12 (skips what is there).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-      libqt6sql6-psql qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsodium-dev libcsv-dev libxlsxwriter-dev libsqlite3-dev
+      libqt6sql6-psql qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsodium-dev libcsv-dev libxlsxwriter-dev libsqlite3-dev libpq-dev
       libzint-dev qt6-translations-l10n fonts-nanum xvfb xauth postgresql sqlite3 clang libclang-rt-14-dev poppler-utils mold)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -17,6 +17,7 @@
 #include "core/workstation.h"
 #include "goods/goods_window.h"
 #include "link/pda_protocol.h"
+#include "link/phone_list.h"
 #include "link/picking_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "link/smart_picking_protocol.h"
@@ -82,19 +83,22 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
     m_hub = std::make_unique<DeviceHubThread>();
     m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
-    m_picking->setSender([this](const QString& text) { sendToPicking(text); });
+    // Stored texts for the picking system: this station's hub sends them at once; a
+    // station without one leaves them to the hub that hears of them on the database.
+    m_picking->setTextsStored([this] {
+        if (m_hub->isRunning())
+            m_hub->sendStoredPickingTexts();
+    });
     m_picking->setOrdersRefresh([this] { btnrefreshClick(); });
     // What devices change reaches the board and the picking desk here, queued, in order.
     connect(m_hub.get(), &DeviceHubThread::boardChanged, this,
             [this](int change, const QString& regdate, qint64 saleNo) {
                 DeviceHubThread::applyBoardChange(m_boardRelay, change, regdate, saleNo);
             });
-    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this, [this] {
-        m_picking->refreshPickingBoard();
-        // The other stations' status boards too (the picking system reported progress).
-        if (!m_finished)
-            DbNotifications::reloadPickingBoards(m_station->db);
-    });
+    // (The hub tells the other stations' status boards itself.)
+    connect(m_hub.get(), &DeviceHubThread::pickingBoardChanged, this,
+            [this] { m_picking->refreshPickingBoard(); });
+    connect(m_hub.get(), &DeviceHubThread::phonesStored, this, &Tmainf::loadPhonesSoon);
     connect(m_hub.get(), &DeviceHubThread::linePicked, this,
             [this](const QString& member, const QString& regdate, const QString& saleNo) {
                 m_picking->linePicked(member, regdate, saleNo);
@@ -192,9 +196,14 @@ void Tmainf::buildWindow()
     auto* phones = new QGroupBox(QStringLiteral("스마트폰 접속"), pnlbottom);
     auto* phonesLayout = new QVBoxLayout(phones);
     phonesLayout->setContentsMargins(4, 4, 4, 4);
-    grdsmartconnect = new Grid(&m_hub->grdsmartconnect(), phones);
+    // The hub's phones as the database holds them: the same on every station.
+    m_phones = new GridModel(4, 0, 0, this);
+    const QList<int> widths = DeviceHub::connectionListWidths();
+    for (int c = 0; c < widths.size(); ++c)
+        m_phones->setColumnWidth(c, widths[c]);
+    grdsmartconnect = new Grid(m_phones, phones);
     grdsmartconnect->setFixedSize(380, 96);
-    if (m_hub->grdsmartconnect().FixedRows() == 0) // a list without a header row
+    if (m_phones->FixedRows() == 0) // a list without a header row
         grdsmartconnect->horizontalHeader()->hide();
     phones->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     phonesLayout->addWidget(grdsmartconnect);
@@ -355,7 +364,7 @@ void Tmainf::FormShow()
         cbxweekend->addItem(name, code);
     cbxweekend->setCurrentIndex(WeekdayFilterRow(QDate::currentDate()));
 
-    ClearGrid(m_hub->grdsmartconnect());
+    ClearGrid(*m_phones);
     Q_EMIT boardFiltersRequested();
 
     if (LoadShopIdentity(st) == ShopIdentity::Missing) {
@@ -419,6 +428,7 @@ void Tmainf::FormShow()
 
     listenToDatabase(); // before the first fill, so no change falls between the two
     m_splash.reset();
+    loadPhones();
     btnrefreshClick();
     st.ActiveMaster = QStringLiteral("1");
     m_startupCompleted = true;
@@ -584,6 +594,9 @@ void Tmainf::listenToDatabase()
     connect(m_notifications.get(), &DbNotifications::reconnected, this, [this] {
         btnrefreshClick();
         refreshPickingBoardSoon();
+        loadPhonesSoon();
+        if (m_hub->isRunning())
+            m_hub->sendStoredPickingTexts();
     });
     m_notifications->listen(QString::fromLatin1(kOrderChannel));
     if (m_hub->isRunning() && m_hub->isListening(DeviceKind::Picking))
@@ -595,12 +608,15 @@ void Tmainf::notified(const QString& channel, const QString& payload)
     if (m_finished)
         return;
     if (channel == QLatin1String(kPickingChannel)) {
-        if (IsPickingMessage(payload))
-            m_hub->sendToPicking(payload);
+        m_hub->sendStoredPickingTexts(); // a station stored texts for the picking system
         return;
     }
     if (payload == QLatin1String(kPickingReload)) {
         refreshPickingBoardSoon();
+        return;
+    }
+    if (payload == QLatin1String(kPhonesReload)) {
+        loadPhonesSoon();
         return;
     }
     // What this station changed itself it has shown already.
@@ -624,19 +640,26 @@ void Tmainf::refreshPickingBoardSoon()
     });
 }
 
-void Tmainf::sendToPicking(const QString& text)
+void Tmainf::loadPhonesSoon()
 {
-    if (m_hub->isRunning()) {
-        m_hub->sendToPicking(text);
+    // One read for a burst (a fleet of phones logging in).
+    if (m_phonesPending)
         return;
-    }
-    Database& db = m_station->db;
-    if (db.dialect() != Dialect::PostgreSQL)
-        return; // no hub hears it: lost, as with no picking system connected
+    m_phonesPending = true;
+    QTimer::singleShot(100, this, [this] {
+        m_phonesPending = false;
+        loadPhones();
+    });
+}
+
+void Tmainf::loadPhones()
+{
+    if (m_finished || !m_station->db.isOpen())
+        return;
     try {
-        DbNotifications::notify(db, QString::fromLatin1(kPickingChannel), text);
+        m_phones->setDataRows(ReadPhoneList(m_station->db));
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: picking text not passed to the hub: ") + e.text());
+        LogLine(QStringLiteral("velmora: the phones' list was not read: ") + e.text());
     }
 }
 

@@ -24,6 +24,7 @@ namespace velmora {
 
 class Database;
 class DbNotifications;
+class GridModel;
 class Grid;
 class PickingActions;
 class TmsLink;
@@ -66,6 +67,8 @@ public:
     Updater& updater() { return *m_updater; }
     TmsLink& tmsLink() { return *m_tmsLink; }
     const LocalSettings& settings() const { return m_settings; }
+    // The hub's logged-in phones as this station shows them ("스마트폰 접속").
+    GridModel& phoneList() { return *m_phones; }
 
     // The splash window shown since the program started; start-up destroys it.
     void setSplash(std::unique_ptr<Tsplashf> splash);
@@ -170,9 +173,9 @@ private:
     void listenToDatabase();
     void notified(const QString& channel, const QString& payload);
     void refreshPickingBoardSoon();
-    // Where picking texts go: this station's hub, else (a client of a shared database) the
-    // hub that listens on the database.
-    void sendToPicking(const QString& text);
+    // The hub's logged-in phones, as the database holds them.
+    void loadPhones();
+    void loadPhonesSoon();
     // "현황판": on the server station, and on every station of a shared database.
     bool pickingBoardHere() const;
 
@@ -202,6 +205,8 @@ private:
     bool m_closeConfirmed = false;
     bool m_finished = false;
     bool m_pickingRefreshPending = false;
+    bool m_phonesPending = false;
+    GridModel* m_phones = nullptr; // child: the phones shown in grdsmartconnect
 };
 
 } // namespace velmora

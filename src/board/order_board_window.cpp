@@ -807,7 +807,7 @@ void OrderBoard::btnpickingsendClick()
                 const PickingSendOutcome out =
                     SendOrderToPicking(db, regdate, saleNo, TextToInt64(m.cell(MasterCol::MemberSrl, r)));
                 if (out.result == PickingSendResult::Sent)
-                    m_picking->sendToPicking(out.message);
+                    m_picking->pickingTextsStored();
             } catch (const DbError&) {
                 // this order rolled back; the next one is still tried
             }
@@ -847,7 +847,7 @@ void OrderBoard::btnpickingsendClick()
     case PickingSendResult::Sent:
         break;
     }
-    m_picking->sendToPicking(out.message);
+    m_picking->pickingTextsStored();
     ClearGrid(*m_detail);
     DetailSumGrid();
     const int listed =

@@ -5,15 +5,16 @@
 // centres (or two tests) in one database never hear each other. On SQLite there is nothing
 // to listen to: listen() says false and nothing arrives.
 //
-// Listening has a connection of its own. On the connection a program works with, a result
-// it has not read to its end (a look-up that took one row) holds back the notifications
-// behind it until the next statement; a connection that only listens hears them at once.
-// It is checked every few seconds; when it had to be made anew (a restarted server, a lost
-// network) the channels are listened to again and reconnected() tells the owner that
-// notifications may have been missed meanwhile.
+// Listening has a connection of its own, driven without ever waiting on the server: the
+// owner's thread serves people or devices, and a link that went silent (a stalled server
+// process, a cut cable) must not hold it. The connection is made, asked and read through
+// libpq's asynchronous calls as its socket becomes ready; every few seconds a check asks
+// the server for an answer within a deadline, and a link that gives none in time is
+// dropped and made anew. When it had to be made anew the channels are listened to again
+// and reconnected() tells the owner that notifications may have been missed meanwhile.
+// Closing never waits for the server.
 
 #include <QObject>
-#include <QSqlDriver>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -27,11 +28,13 @@ class Database;
 // Channels of the program. Orders: payload "regdate|sale_no|backend" of an open order that
 // was stored, changed, sent to picking, confirmed or cancelled, and the server process of
 // the connection that changed it (db/021 sends it from a trigger, in the writing
-// transaction). Picking: payload an "STS" text for the picking system.
+// transaction). Picking: texts for the picking system were stored (the hub sends them).
 inline constexpr char kOrderChannel[] = "velmora_order";
 inline constexpr char kPickingChannel[] = "velmora_picking";
 // On the order channel: the picking system reported progress; status boards reload.
 inline constexpr char kPickingReload[] = "picking";
+// On the order channel: the hub's list of logged-in phones changed.
+inline constexpr char kPhonesReload[] = "phones";
 
 // An order channel payload: the open order and the server process of the connection that
 // changed it; nothing for a picking reload or a payload of another shape.
@@ -52,21 +55,26 @@ public:
     explicit DbNotifications(Database& db, QObject* parent = nullptr);
     ~DbNotifications() override;
 
-    // Starts listening on the channel (and keeps listening across reconnects). False on
-    // SQLite, or when the LISTEN failed now (it is tried again with the next check).
+    // Starts listening on the channel (and keeps listening across reconnects). Waits at
+    // most a few seconds for the server, so no change falls between this and what the
+    // owner reads next. False on SQLite, or when the server could not be reached in time
+    // (the next checks try again and say reconnected()).
     bool listen(const QString& base);
-    // How often the listening connection is checked (tests shorten it).
+    // How often the listening connection is checked, and how long an answer may take
+    // (tests shorten them).
     void setCheckInterval(int ms);
+    void setCheckDeadline(int ms);
     // The server process of the owner's connection: a change it made was shown already.
     qint64 ownBackend();
-    // The connection that listens (null before listen(); tests drop it).
-    Database* listeningConnection() const { return m_listener.get(); }
+    // The server process that listens; 0 while not connected.
+    qint64 listenerBackend() const;
 
     // Sends a payload on the channel of the connection's schema; joins an open transaction,
     // so listeners hear of it once that commits. Nothing on SQLite. Throws DbError.
     static void notify(Database& db, const QString& base, const QString& payload);
-    // Every station's picking status board reloads (the picking system reported progress).
-    // A failure is only logged: the boards catch up at their next refresh.
+    // Every station's picking status board reloads (the picking system reported progress),
+    // told on `db` once it is connected again if the server went away meanwhile. A failure
+    // is only logged: the boards catch up at their next refresh.
     static void reloadPickingBoards(Database& db);
 
 Q_SIGNALS:
@@ -75,20 +83,32 @@ Q_SIGNALS:
     void reconnected();
 
 private:
-    void check();
-    bool subscribeAll();
-    void received(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
+    struct Link;
+    void tick();
+    void advance();
+    void startConnect();
+    void connected();
+    void drop(const QString& why);
+    void sendNext();
+    void send(const QByteArray& sql, int what);
+    void finished(int what, bool ok, const QString& value);
+    void deliver();
+    void watchSocket();
+    bool settled() const;
 
     Database& m_db;
-    std::unique_ptr<Database> m_listener;
-    QTimer* m_timer; // child
+    std::unique_ptr<Link> m_link;
+    QTimer* m_timer;    // child: the checks
+    QTimer* m_deadline; // child: the answer (or the connection) awaited
     QStringList m_bases;
-    QString m_schema;          // of the listening connection
-    quint64 m_listeningOn = 0; // the listener's open count when its channels were listened to
-    QSqlDriver* m_driver = nullptr;
+    QStringList m_listening; // bases listened to on the present connection
+    QString m_schema;        // of the listening connection
+    int m_deadlineMs;
     qint64 m_ownBackend = 0;
     quint64 m_ownBackendOf = 0; // the owner's open count m_ownBackend belongs to
-    bool m_down = false;        // the last check could not reach the server (logged once)
+    bool m_waiting = false;     // listen() is waiting: what settles now is announced by its answer
+    bool m_announce = false;    // a connection made since the last listening: say reconnected()
+    bool m_down = false;        // the server could not be reached (logged once)
 };
 
 } // namespace velmora

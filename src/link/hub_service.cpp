@@ -8,7 +8,6 @@
 #include "core/startup.h"
 #include "core/station.h"
 #include "core/workstation.h"
-#include "link/picking_protocol.h"
 #include "printing/bill_print.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
@@ -48,11 +47,6 @@ HubService::HubService(QString settingsPath, QObject* parent)
     : QObject(parent), m_settingsPath(std::move(settingsPath))
 {
     connect(&m_hub, &DeviceHubThread::printRequested, this, &HubService::print);
-    // The picking system reported progress ("STL0003", "STL0010"): the stations' status boards reload.
-    connect(&m_hub, &DeviceHubThread::pickingBoardChanged, this, [this] {
-        if (m_db && !m_stopped)
-            DbNotifications::reloadPickingBoards(*m_db);
-    });
 }
 
 HubService::~HubService()
@@ -133,9 +127,13 @@ bool HubService::start()
     watchConnections();
 
     if (m_db->dialect() == Dialect::PostgreSQL) {
+        // A station stored texts for the picking system; after a reconnect some may wait
+        // that no notification announced.
         m_notifications = std::make_unique<DbNotifications>(*m_db);
         connect(m_notifications.get(), &DbNotifications::notified, this,
-                [this](const QString&, const QString& payload) { passToPicking(payload); });
+                [this] { m_hub.sendStoredPickingTexts(); });
+        connect(m_notifications.get(), &DbNotifications::reconnected, this,
+                [this] { m_hub.sendStoredPickingTexts(); });
         m_notifications->listen(QString::fromLatin1(kPickingChannel));
     } else {
         LogLine(kProgram + QStringLiteral("on SQLite the office windows see device orders only on Refresh; a "
@@ -183,14 +181,6 @@ void HubService::print(quint64 ticket, const QString& regdate, const QString& sa
                            .arg(regdate.trimmed(), saleNo.trimmed(),
                                 printed ? QStringLiteral("printed") : QStringLiteral("not printed")));
     m_hub.printFinished(ticket, printed);
-}
-
-void HubService::passToPicking(const QString& text)
-{
-    if (IsPickingMessage(text))
-        m_hub.sendToPicking(text);
-    else
-        LogLine(kProgram + QStringLiteral("a picking notification that is no picking message was dropped"));
 }
 
 void HubService::shutdown()

@@ -2,7 +2,7 @@
 // velmora-hub: the device hub of the office program's server mode without any window, for
 // a server PC. What the server station's windows do for the hub is done here by the same
 // routines: the phones' receipt printing (PrintForDevice with this server's printer
-// settings), and the picking system hears what the client stations send to picking (through
+// settings), and the picking system hears what the client stations stored for it (woken by
 // the database's notifications). Every connection, login, failed request and print is one
 // line on standard error.
 
@@ -41,7 +41,6 @@ private:
     bool fail(const QString& reason);
     void watchConnections();
     void print(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState, int direction);
-    void passToPicking(const QString& text);
 
     // A request never waits for a person: what would be shown is logged.
     class LoggedDialogs : public MessageDialogs

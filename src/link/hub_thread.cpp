@@ -1,18 +1,22 @@
 #include "link/hub_thread.h"
 
+#include "core/db_notifications.h"
 #include "core/grid_model.h"
 #include "core/log_line.h"
 #include "core/message_dialogs.h"
 #include "core/station.h"
 #include "link/pda_protocol.h"
+#include "link/phone_list.h"
 #include "link/picking_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "link/smart_picking_protocol.h"
 #include "picking/picking_actions.h"
 #include "picking/picking_confirm.h"
 #include "picking/picking_notice.h"
+#include "picking/picking_outbox.h"
 
 #include <QHash>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -21,6 +25,12 @@
 namespace velmora {
 
 namespace {
+
+// How often the hub looks for stored picking texts that no notification announced (one
+// stored while its listener was reconnecting), and how soon it tries again after a
+// failure (the database server restarting).
+constexpr int kPickingPollMs = 3000;
+constexpr int kRetryMs = 2000;
 
 // Each open device connection costs descriptors; the usual soft limit (1024) is far below
 // a thousand ordering apps per port.
@@ -123,12 +133,19 @@ struct DeviceHubThread::Worker
             if (auto done = m_prints.take(ticket))
                 done(printed);
         }
-        void sendToPicking(const QString& text) override
+        void pickingTextsStored() override
         {
-            if (hub)
-                hub->server(DeviceKind::Picking).sendToAll(text);
+            if (textsStored)
+                textsStored();
         }
-        void refreshPickingBoard() override { Q_EMIT m_owner.pickingBoardChanged(); }
+        void refreshPickingBoard() override
+        {
+            Q_EMIT m_owner.pickingBoardChanged();
+            // Every station's status board, told on the hub's own connection (made anew
+            // when the server restarted) rather than through a window's.
+            DbNotifications::reloadPickingBoards(m_db);
+        }
+        std::function<void()> textsStored;
 
     private:
         DeviceHubThread& m_owner;
@@ -139,8 +156,8 @@ struct DeviceHubThread::Worker
     };
 
     Worker(DeviceHubThread& owner, const Config& config)
-        : db(std::make_unique<Database>(hubConfig(config))), station(*db, dialogs), board(owner),
-          picking(owner, *db, board)
+        : owner(owner), db(std::make_unique<Database>(hubConfig(config))), station(*db, dialogs),
+          board(owner), picking(owner, *db, board)
     {
         QString error;
         if (!db->open(&error))
@@ -151,6 +168,21 @@ struct DeviceHubThread::Worker
         station.CodePageReady = config.codePageReady;
         hub = std::make_unique<DeviceHub>(station, board);
         picking.hub = hub.get();
+        picking.textsStored = [this] { sendStoredTexts(); };
+        pickingPoll = new QTimer(hub.get());
+        QObject::connect(pickingPoll, &QTimer::timeout, hub.get(), [this] { sendStoredTexts(true); });
+        pickingPoll->start(kPickingPollMs);
+        pickingRetry = new QTimer(hub.get());
+        pickingRetry->setSingleShot(true);
+        QObject::connect(pickingRetry, &QTimer::timeout, hub.get(), [this] { sendStoredTexts(); });
+        phoneRetry = new QTimer(hub.get());
+        phoneRetry->setSingleShot(true);
+        QObject::connect(phoneRetry, &QTimer::timeout, hub.get(), [this] { storePhones(); });
+        try {
+            phones.clear(*db); // no phone is logged in at a hub that starts
+        } catch (const DbError& e) {
+            LogLine(QStringLiteral("velmora: device hub: the phone list was not emptied: ") + e.text());
+        }
         hub->setProtocol(DeviceKind::Pda, std::make_unique<PdaProtocol>());
         hub->setProtocol(DeviceKind::Picking, std::make_unique<PickingProtocol>(picking));
         hub->setProtocol(DeviceKind::Smp, std::make_unique<SmartPickingProtocol>(picking));
@@ -165,12 +197,85 @@ struct DeviceHubThread::Worker
                     Q_EMIT owner.requestFailed(code, reason);
                 });
             if (GridModel* list = server.connectionList())
-                QObject::connect(&server, &DeviceServer::connectionListChanged, hub.get(), [&owner, kind, list] {
-                    QList<QStringList> rows;
-                    for (int r = list->firstDataRow(); r <= list->lastDataRow(); ++r)
-                        rows << list->rowCells(r);
-                    Q_EMIT owner.connectionRows(int(kind), rows);
-                });
+                QObject::connect(&server, &DeviceServer::connectionListChanged, hub.get(),
+                                 [this, &owner, kind, list] {
+                                     QList<QStringList> rows;
+                                     for (int r = list->firstDataRow(); r <= list->lastDataRow(); ++r)
+                                         rows << list->rowCells(r);
+                                     Q_EMIT owner.connectionRows(int(kind), rows);
+                                     if (kind == DeviceKind::Smp)
+                                         storePhonesSoon();
+                                 });
+        }
+        // A picking system that connects gets what waited for it.
+        QObject::connect(&hub->server(DeviceKind::Picking), &DeviceServer::connectionOpened, hub.get(),
+                         [this](const QString&) { sendStoredTexts(); });
+    }
+
+    // Sends the stored picking texts, in order, to every picking connection. Never inside
+    // a transaction (a request's change not yet committed is not taken); while no picking
+    // system is connected the texts wait.
+    void sendStoredTexts(bool onlyLook = false)
+    {
+        DeviceServer& picking = hub->server(DeviceKind::Picking);
+        if (!picking.isListening() || picking.connectionCount() == 0)
+            return;
+        if (db->inTransaction()) {
+            pickingRetry->start(0);
+            return;
+        }
+        try {
+            if (onlyLook && !PickingTextsWaiting(*db))
+                return;
+            for (const QString& text : TakePickingTexts(*db))
+                picking.sendToAll(text);
+            if (pickingFailing)
+                LogLine(QStringLiteral("velmora: device hub: stored picking texts are sent again"));
+            pickingFailing = false;
+        } catch (const DbError& e) {
+            if (!pickingFailing)
+                LogLine(QStringLiteral("velmora: device hub: stored picking texts wait: ") + e.text());
+            pickingFailing = true;
+            pickingRetry->start(kRetryMs);
+        }
+    }
+
+    void storePhonesSoon()
+    {
+        if (phonesPending)
+            return;
+        phonesPending = true;
+        QTimer::singleShot(0, hub.get(), [this] { storePhones(); });
+    }
+    // The phones' list into the table every station reads; after the request that changed it.
+    void storePhones()
+    {
+        phonesPending = false;
+        if (db->inTransaction()) {
+            storePhonesSoon();
+            return;
+        }
+        const GridModel& list = hub->grdsmartconnect();
+        std::vector<QStringList> rows;
+        for (int r = list.firstDataRow(); r <= list.lastDataRow(); ++r)
+            rows.push_back(list.rowCells(r));
+        try {
+            phones.store(*db, rows);
+            Q_EMIT owner.phonesStored();
+        } catch (const DbError& e) {
+            LogLine(QStringLiteral("velmora: device hub: the phone list was not stored: ") + e.text());
+            phoneRetry->start(kRetryMs);
+        }
+    }
+
+    // Empties the phone list's table before the hub goes.
+    void clearPhones()
+    {
+        try {
+            phones.clear(*db);
+            Q_EMIT owner.phonesStored();
+        } catch (const DbError& e) {
+            LogLine(QStringLiteral("velmora: device hub: the phone list was not emptied: ") + e.text());
         }
     }
 
@@ -183,12 +288,19 @@ struct DeviceHubThread::Worker
     }
 
     // Destroyed in reverse: the servers go before the connection they use.
+    DeviceHubThread& owner;
     std::unique_ptr<Database> db;
     LoggedDialogs dialogs;
     Station station;
     Board board;
     Picking picking;
     std::unique_ptr<DeviceHub> hub;
+    PhoneListMirror phones;
+    QTimer* pickingPoll = nullptr; // children of the hub
+    QTimer* pickingRetry = nullptr;
+    QTimer* phoneRetry = nullptr;
+    bool pickingFailing = false;
+    bool phonesPending = false;
 };
 
 void DeviceHubThread::applyBoardChange(OrderBoardListener& board, int change, const QString& regdate,
@@ -287,8 +399,10 @@ void DeviceHubThread::sendGoodbyes(int msecs)
 void DeviceHubThread::stop()
 {
     onHub([this] {
-        if (m_worker)
+        if (m_worker) {
             m_worker->hub->close();
+            m_worker->clearPhones();
+        }
         m_worker.reset();
     });
     m_thread.quit();
@@ -297,15 +411,15 @@ void DeviceHubThread::stop()
     m_listening.fill(false);
 }
 
-void DeviceHubThread::sendToPicking(const QString& text)
+void DeviceHubThread::sendStoredPickingTexts()
 {
     if (!m_thread.isRunning() || !m_anchor)
         return;
     QMetaObject::invokeMethod(
         m_anchor.get(),
-        [this, text] {
+        [this] {
             if (m_worker)
-                m_worker->picking.sendToPicking(text);
+                m_worker->sendStoredTexts();
         },
         Qt::QueuedConnection);
 }

@@ -5,7 +5,8 @@
 // workstations apart. What a device changes that a window shows (order board rows, the
 // picking status board, the phones' connection list, a print) reaches the user-interface
 // thread through queued signals; the windows call the hub only to start, stop and
-// configure it and to tell the picking system.
+// configure it and to say that texts for the picking system were stored. It keeps the
+// phones' list in the database for every station, emptied when it starts and stops.
 
 #include "board/order_board_listener.h"
 #include "core/database.h"
@@ -69,8 +70,10 @@ public:
     GridModel& grdpdaconnect() { return *m_pdaList; }
     GridModel& grdsmartconnect() { return *m_smartList; }
 
-    // Sends a text to every connection of the picking server (from any thread).
-    void sendToPicking(const QString& text);
+    // Texts for the picking system were stored (from any thread): the hub sends what waits
+    // to every connection of the picking server. It also looks by itself every few
+    // seconds, when a picking system connects and once a failed attempt can be repeated.
+    void sendStoredPickingTexts();
     // The answer to printRequested.
     void printFinished(quint64 ticket, bool printed);
 
@@ -87,6 +90,8 @@ Q_SIGNALS:
     // A phone asked for an order sheet on the receipt printer; answer with printFinished().
     void printRequested(quint64 ticket, const QString& regdate, const QString& saleNo, int recordState,
                         int direction);
+    // The phones' list was stored in the database (stations read it there).
+    void phonesStored();
     // A device request failed and was rolled back (code only: requests may carry passwords).
     void requestFailed(const QString& code, const QString& reason);
     // Internal: a connection list changed on the hub.

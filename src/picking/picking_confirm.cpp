@@ -3,6 +3,7 @@
 #include "board/order_board_listener.h"
 #include "core/text.h"
 #include "picking/picking_notice.h"
+#include "picking/picking_outbox.h"
 #include "picking/picking_sql.h"
 
 #include <QSqlQuery>
@@ -266,6 +267,9 @@ LockedResult confirmLocked(Database& db, Confirmation c)
     db.ExecCommand(
         QStringLiteral(R"(DELETE FROM "sale_detail_tmp" WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
         key);
+    // The picking system hears of a confirmed sale in the same transaction.
+    if (c.road == Road::Picking && !isReturn)
+        StorePickingText(db, kConfirmedText);
     tx.commit();
     return {Locked::Confirmed, isReturn};
 }
@@ -354,7 +358,9 @@ PickingOutcome PickingOK(Database& db, PickingNotice& notice, const QString& reg
         return PickingOutcome::NotConfirmed;
     }
     if (tell) {
-        notice.sendToPicking(kConfirmedText);
+        if (r.state != Locked::Confirmed)
+            StorePickingText(db, kConfirmedText); // stored with the confirmation otherwise
+        notice.pickingTextsStored();
         notice.refreshPickingBoard();
     }
     return outcome;

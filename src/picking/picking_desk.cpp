@@ -38,10 +38,10 @@ PickingOutcome PickingDesk::PickingOK(const QString& regdate, const QString& sal
     return outcome;
 }
 
-void PickingDesk::sendToPicking(const QString& text)
+void PickingDesk::pickingTextsStored()
 {
-    if (m_send)
-        m_send(text);
+    if (m_textsStored)
+        m_textsStored();
 }
 
 void PickingDesk::refreshPickingBoard()

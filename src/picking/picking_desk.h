@@ -1,6 +1,6 @@
 #pragma once
 // The main window's picking desk: what the rest of the program asks of picking. It tells
-// the picking system (send-to-all on the picking server), keeps the open status board
+// the hub that texts for the picking system were stored, keeps the open status board
 // current, confirms orders for the picking phones (PickingActions) and reloads the order
 // board when a picking change needs it.
 
@@ -23,8 +23,9 @@ public:
     Station& station() { return m_station; }
     OrderBoardListener& orders() { return m_orders; }
 
-    // How texts reach the picking system; without one they are dropped.
-    void setSender(std::function<void(const QString&)> send) { m_send = std::move(send); }
+    // Who hears that texts for the picking system were stored: this station's hub (a
+    // station without one leaves them to the hub that listens on the database).
+    void setTextsStored(std::function<void()> stored) { m_textsStored = std::move(stored); }
     // The order board's "Refresh".
     void setOrdersRefresh(std::function<void()> refresh) { m_refreshOrders = std::move(refresh); }
     void refreshOrders();
@@ -39,7 +40,7 @@ public:
                              const QString& staffSrl);
 
     // PickingNotice
-    void sendToPicking(const QString& text) override;
+    void pickingTextsStored() override;
     void refreshPickingBoard() override;
 
     // PickingActions
@@ -52,7 +53,7 @@ public:
 private:
     Station& m_station;
     OrderBoardListener& m_orders;
-    std::function<void(const QString&)> m_send;
+    std::function<void()> m_textsStored;
     std::function<void()> m_refreshOrders;
     PickingBoardView* m_board = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Where picking news goes: the picking system's connections and the picking status board.
-// The main window's picking desk implements it; tests record the calls.
+// Where picking news goes: the picking system (through the texts stored for it) and the
+// picking status board. The main window's picking desk and the device hub implement it;
+// tests record the calls.
 
 #include <QString>
 
@@ -10,8 +11,9 @@ class PickingNotice
 {
 public:
     virtual ~PickingNotice() = default;
-    // Sends an "STS" text to every connection of the picking server.
-    virtual void sendToPicking(const QString& text) = 0;
+    // Texts for the picking system were stored (StorePickingText) and committed: the hub
+    // sends them to every connection of the picking server.
+    virtual void pickingTextsStored() = 0;
     // Reloads the picking status board when it is open (PickingState).
     virtual void refreshPickingBoard() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "core/wire_text.h"
+#include "picking/picking_outbox.h"
 #include "picking/picking_sql.h"
 
 #include <QSqlQuery>
@@ -77,11 +78,12 @@ PickingSendOutcome SendOrderToPicking(Database& db, const QString& regdate, qint
         key, QStringLiteral("0"));
     const QString company = db.QueryValue(
         QStringLiteral(R"(SELECT user_company FROM "member" WHERE member_srl = :vmembersrl)"), check);
-    tx.commit();
-    out.result = PickingSendResult::Sent;
     out.message = QStringLiteral("STS0002|") + QString::number(out.number) + u'^' +
                   QString::number(memberSrl) + u'|' + WireField(company) + u'|' + regdate + u'|' +
                   QString::number(saleNo) + QStringLiteral("|0|") + lines + u'$';
+    StorePickingText(db, out.message);
+    tx.commit();
+    out.result = PickingSendResult::Sent;
     return out;
 }
 
@@ -140,9 +142,11 @@ SequenceOutcome ChangePickingSequence(Database& db, const QString& regdate, qint
                            p) != 1)
             throw DbError(QStringLiteral("an order left picking during the sequence change"));
     }
+    out.tellPicking = out.from <= 8 || out.to <= 8;
+    if (out.tellPicking)
+        StorePickingText(db, QStringLiteral("STS0003^OK$"));
     tx.commit();
     out.result = SequenceResult::Changed;
-    out.tellPicking = out.from <= 8 || out.to <= 8;
     return out;
 }
 
@@ -155,10 +159,11 @@ PickingCancelResult CancelPicking(Database& db, const QString& regdate, qint64 s
     // The order row first: a phone reporting a picked line waits for it, and the count
     // below is read after whatever it committed.
     QString status;
-    db.QueryValue(QStringLiteral(R"(SELECT sale_no FROM "sale_master_tmp"
-                                    WHERE regdate = :vregdate AND sale_no = :vsaleno AND delivery_state = 2)") +
-                      forUpdate(db),
-                  key, {}, &status);
+    const qint64 memberSrl =
+        TextToInt64(db.QueryValue(QStringLiteral(R"(SELECT member_srl FROM "sale_master_tmp"
+                                        WHERE regdate = :vregdate AND sale_no = :vsaleno AND delivery_state = 2)") +
+                                      forUpdate(db),
+                                  key, {}, &status));
     if (status == u"0") {
         tx.commit();
         return PickingCancelResult::Refused;
@@ -173,6 +178,7 @@ PickingCancelResult CancelPicking(Database& db, const QString& regdate, qint64 s
         tx.commit();
         return PickingCancelResult::Refused;
     }
+    StorePickingText(db, PickingCancelText(memberSrl, regdate, saleNo));
     tx.commit();
     return PickingCancelResult::Cancelled;
 }

@@ -4,8 +4,9 @@
 //
 // Each change runs in one transaction under the picking sequence lock and re-checks the
 // order there, so two stations acting at once never give two orders one number, one
-// partner two orders in picking, or one order two sends. The "STS" texts are returned for
-// the caller to send once the change is committed.
+// partner two orders in picking, or one order two sends. Each stores its "STS" text for the
+// picking system in the same transaction (picking_outbox.h); the caller tells its
+// PickingNotice once the change is committed.
 
 #include "core/database.h"
 
@@ -28,7 +29,7 @@ struct PickingSendOutcome
 {
     PickingSendResult result = PickingSendResult::Gone;
     qint64 number = 0; // the picking number given
-    QString message;   // "STS0002|..." to send after the commit
+    QString message;   // "STS0002|..." stored for the picking system
 };
 
 // Sends one waiting order of the partner into picking: state 2, the next picking number,
@@ -56,8 +57,9 @@ SequenceOutcome ChangePickingSequence(Database& db, const QString& regdate, qint
 
 enum class PickingCancelResult { Cancelled, Refused };
 
-// Returns an order in picking with no picked line to the waiting state. Refused (nothing
-// changed) when it is no longer in picking or a line was picked meanwhile.
+// Returns an order in picking with no picked line to the waiting state and stores its
+// "STS0023" text. Refused (nothing changed) when it is no longer in picking or a line was
+// picked meanwhile.
 PickingCancelResult CancelPicking(Database& db, const QString& regdate, qint64 saleNo);
 QString PickingCancelText(qint64 memberSrl, const QString& regdate, qint64 saleNo);
 

@@ -220,7 +220,7 @@ void Tpickingstatef::btnchangenoClick()
     guarded([&] {
         const SequenceOutcome out = ChangePickingSequence(m_desk.station().db, regdate, saleNo, to);
         if (out.result == SequenceResult::Changed && out.tellPicking)
-            m_desk.sendToPicking(QStringLiteral("STS0003^OK$"));
+            m_desk.pickingTextsStored();
     });
     PickingState();
 }
@@ -240,7 +240,6 @@ void Tpickingstatef::btncancelpickingClick()
     if (m_desk.station().dialogs.ShowMessageDialog(QStringLiteral("피킹 취소"), 4,
                                                    order + QStringLiteral("피킹 취소 하시겠습니까?")) != 1)
         return;
-    const qint64 memberSrl = TextToInt64(m_model->cell(PickingCol::MemberSrl, row));
     try {
         if (CancelPicking(m_desk.station().db, regdate, saleNo) != PickingCancelResult::Cancelled) {
             PickingState(); // picked or confirmed meanwhile: show what it is now
@@ -250,7 +249,7 @@ void Tpickingstatef::btncancelpickingClick()
         return; // rolled back; nothing sent
     }
     RemoveGridRow(*m_model, row);
-    m_desk.sendToPicking(PickingCancelText(memberSrl, regdate, saleNo));
+    m_desk.pickingTextsStored();
     m_desk.refreshOrders();
 }
 

@@ -6,6 +6,7 @@
 #include "board/order_board.h"
 #include "board/order_board_window.h"
 #include "core/database.h"
+#include "core/db_notifications.h"
 #include "core/grid_model.h"
 #include "core/password.h"
 #include "core/staff_login.h"
@@ -15,6 +16,8 @@
 #include "orders/order_fixtures.h"
 #include "picking/picking_desk.h"
 #include "picking/picking_notice.h"
+#include "picking/picking_outbox.h"
+#include "picking/picking_send.h"
 #include "printing/bill_print.h"
 #include "printing/bill_sheet.h"
 #include "printing/receipt_output.h"
@@ -27,11 +30,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -40,10 +45,14 @@
 #include <map>
 
 using namespace velmora;
+using velmora::test::Backend;
+using velmora::test::BackendsOf;
 using velmora::test::CapturingPosPrinter;
 using velmora::test::ConnectedClient;
 using velmora::test::HubProcess;
 using velmora::test::ScriptedDialogs;
+using velmora::test::StoppedProcess;
+using velmora::test::TerminateBackends;
 using velmora::test::TestClient;
 using velmora::test::TestDatabase;
 using velmora::test::usingPostgres;
@@ -824,6 +833,172 @@ private Q_SLOTS:
         picking->send(QStringLiteral("STL0010^x$"));
         QTRY_VERIFY(statusBoard.reloads > beforeReport);
         QCOMPARE(hub.terminate(), 0);
+    }
+
+    // The database server restarts under velmora-hub between two reports of the picking
+    // system: the stations' status boards are told of both.
+    void hubTellsStatusBoardsAfterADatabaseRestart()
+    {
+        if (!usingPostgres())
+            QSKIP("the stations hear the hub through PostgreSQL");
+        MainFixture f;
+        f.addShop();
+        HubProcess hub(f.t.config());
+        QVERIFY2(hub.start(), qPrintable(hub.log()));
+        auto station = f.t.secondConnection();
+        DbNotifications boards(*station);
+        QVERIFY(boards.listen(QString::fromLatin1(kOrderChannel)));
+        int reloads = 0;
+        connect(&boards, &DbNotifications::notified, this,
+                [&](const QString&, const QString& payload) { reloads += payload == u"picking"; });
+        auto picking = ConnectedClient(hub.port(DeviceKind::Picking));
+        picking->send(QStringLiteral("STL0010^x$"));
+        QTRY_COMPARE(reloads, 1);
+
+        auto admin = f.t.secondConnection();
+        const QList<Backend> backends = BackendsOf(*admin, hub.process.processId());
+        QVERIFY(backends.size() >= 3); // its main thread's, the device hub's, the listener
+        TerminateBackends(*admin, backends);
+        picking->send(QStringLiteral("STL0010^x$"));
+        QVERIFY2(QTest::qWaitFor([&] { return reloads == 2; }, 10000), qPrintable(hub.log()));
+        QCOMPARE(hub.terminate(), 0);
+    }
+
+    // The listener's server process stops answering (its link goes silent, nothing is
+    // closed): velmora-hub still stops at once on SIGTERM, goodbyes and all.
+    void hubStopsPromptlyWhileItsListenerIsSilent()
+    {
+        if (!usingPostgres())
+            QSKIP("the hub listens on PostgreSQL only");
+        MainFixture f;
+        f.addShop();
+        HubProcess hub(f.t.config());
+        QVERIFY2(hub.start(), qPrintable(hub.log()));
+        auto admin = f.t.secondConnection();
+        qint64 listener = 0;
+        QTRY_VERIFY([&] {
+            for (const Backend& b : BackendsOf(*admin, hub.process.processId()))
+                if (b.application == u"velmora notifications")
+                    listener = b.pid;
+            return listener != 0;
+        }());
+        // goes on by itself after 15 s: a hub held by the silent link would end only then
+        StoppedProcess stopped(listener, 15000);
+        if (!stopped.stopped())
+            QSKIP("the database server's processes cannot be stopped from here");
+        auto app = ConnectedClient(hub.port(DeviceKind::Smpo));
+        QTest::qWait(3500); // the hub has asked the silent link whether it is alive
+        app->send(QStringLiteral("SMPOL0000^x$"));
+        QVERIFY(app->waitForReplies(1)); // devices are served meanwhile
+        QElapsedTimer stopping;
+        stopping.start();
+        QCOMPARE(hub.terminate(12000), 0);
+        QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(app->waitForReplies(2));
+        QCOMPARE(app->replies().last(), QStringLiteral("SMPS9999^OK$"));
+    }
+
+    // Texts a station stores for the picking system reach it once each and in order: before,
+    // during and after a restart of the database server, and across a restart of the hub
+    // (what is stored while it is away, or before the picking system is back, waits).
+    void pickingTextsReachThePickingSystemOnce()
+    {
+        MainFixture f;
+        f.addShop();
+        Database& station = f.t.db();
+        auto text = [](int n) { return PickingCancelText(1, QStringLiteral("20240105"), n); };
+        auto hub = std::make_unique<HubProcess>(f.t.config());
+        QVERIFY2(hub->start(), qPrintable(hub->log()));
+        auto picking = ConnectedClient(hub->port(DeviceKind::Picking));
+        QTest::qWait(200); // the hub has the picking system's connection
+        StorePickingText(station, text(1));
+        QVERIFY(picking->waitForReplies(1, 10000));
+        QStringList first{text(1)};
+        if (usingPostgres()) {
+            auto admin = f.t.secondConnection();
+            TerminateBackends(*admin, BackendsOf(*admin, hub->process.processId()));
+            StorePickingText(station, text(2)); // while the hub reconnects
+            QVERIFY(picking->waitForReplies(2, 15000));
+            StorePickingText(station, text(3));
+            QVERIFY(picking->waitForReplies(3, 15000));
+            first << text(2) << text(3);
+        }
+        QCOMPARE(hub->terminate(), 0);
+        StorePickingText(station, text(4)); // no hub
+        hub = std::make_unique<HubProcess>(f.t.config());
+        QVERIFY2(hub->start(), qPrintable(hub->log()));
+        StorePickingText(station, text(5)); // no picking system yet
+        QTest::qWait(500);
+        auto again = ConnectedClient(hub->port(DeviceKind::Picking));
+        QVERIFY(again->waitForReplies(2, 10000));
+        StorePickingText(station, text(6));
+        QVERIFY(again->waitForReplies(3, 10000));
+        QTest::qWait(3500); // the hub's next look finds nothing to send twice
+        QCOMPARE(picking->replies(), first);
+        QCOMPARE(again->replies(), (QStringList{text(4), text(5), text(6)}));
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "picking_outbox" WHERE sent_state <> 1)")),
+                 0);
+        QCOMPARE(hub->terminate(), 0);
+    }
+
+    // The phones logged in at the hub show on the station, whether the station is the hub
+    // (server mode) or a client beside velmora-hub; the list follows logins and logouts
+    // and is empty once the hub stops.
+    void phonesShowOnEveryStation_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("server station") << false;
+        QTest::newRow("client beside velmora-hub") << true;
+    }
+    void phonesShowOnEveryStation()
+    {
+        QFETCH(bool, program);
+        if (program && !usingPostgres())
+            QSKIP("a client station hears the hub through PostgreSQL");
+        MainFixture f;
+        f.addShop();
+        velmora::test::addStaff(f.t.db(), 5, QStringLiteral("홍길동"), QStringLiteral("1234"),
+                                QStringLiteral("010-1111-2222"));
+        velmora::test::addStaff(f.t.db(), 6, QStringLiteral("김영희"), QStringLiteral("5678"),
+                                QStringLiteral("010-3333-4444"));
+        f.writeSettings(program ? QStringLiteral("C") : QStringLiteral("S"));
+        std::unique_ptr<HubProcess> hub;
+        if (program) {
+            hub = std::make_unique<HubProcess>(f.t.config());
+            QVERIFY2(hub->start(), qPrintable(hub->log()));
+        }
+        f.addStaff(7, QStringLiteral("7777"));
+        auto m = f.make();
+        m->FormShow();
+        QVERIFY(m->startupCompleted());
+        QCOMPARE(LoginStaff(m->station(), QStringLiteral("7777")), LoginOutcome::LoggedIn);
+        const quint16 port = program ? hub->port(DeviceKind::Smp) : m->hub().port(DeviceKind::Smp);
+        GridModel& phones = m->phoneList();
+        auto shown = [&] {
+            QStringList rows;
+            for (int r = phones.firstDataRow(); r <= phones.lastDataRow(); ++r)
+                if (!phones.rowIsEmpty(r))
+                    rows << phones.rowCells(r).mid(1).join(u'|');
+            return rows;
+        };
+        QCOMPARE(shown(), QStringList{});
+        auto a = ConnectedClient(port);
+        auto b = ConnectedClient(port);
+        a->send(QStringLiteral("SMPL0001^1234$"));
+        QVERIFY(a->waitForReplies(1));
+        QTRY_COMPARE(shown(), QStringList{"010-1111-2222|5|홍길동"});
+        b->send(QStringLiteral("SMPL0001^5678$"));
+        QVERIFY(b->waitForReplies(1));
+        QTRY_COMPARE(shown(), (QStringList{"010-1111-2222|5|홍길동", "010-3333-4444|6|김영희"}));
+        a->socket.disconnectFromHost();
+        QTRY_COMPARE(shown(), QStringList{"010-3333-4444|6|김영희"});
+        if (program) {
+            QCOMPARE(hub->terminate(), 0);
+            QTRY_COMPARE(shown(), QStringList{});
+        } else {
+            m->FormClose(); // the hub stops with the station
+        }
+        QCOMPARE(f.count(QStringLiteral(R"(SELECT COUNT(*) FROM "phone_connection")")), 0);
     }
 
     void topBarOpensEveryWindow()

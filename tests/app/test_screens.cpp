@@ -121,7 +121,7 @@ private Q_SLOTS:
         m.Timer1Timer();
         QCOMPARE(m.station().LoggedIn, QStringLiteral("Y"));
         QVERIFY(m.isEnabled());
-        GridModel& phones = m.hub().grdsmartconnect();
+        GridModel& phones = m.phoneList();
         phones.setRowCells(phones.firstDataRow(), {QStringLiteral("1024"), QStringLiteral("010-1234-5678"),
                                                    QStringLiteral("1"), QStringLiteral("김철수")});
         save(m, QStringLiteral("main"));

@@ -1,10 +1,13 @@
 #include "core/database.h"
 #include "core/db_notifications.h"
 #include "core/schema.h"
+#include "support/hub_process.h"
 #include "support/test_db.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <thread>
 
@@ -297,9 +300,8 @@ private Q_SLOTS:
         QCOMPARE(heard.count(), 2);
 
         // the server drops the listening connection: the next check makes it anew and listens again
-        QVERIFY(feed.listeningConnection());
-        const QString listener =
-            feed.listeningConnection()->QueryValue(QStringLiteral("SELECT pg_backend_pid()"), {});
+        const qint64 listener = feed.listenerBackend();
+        QVERIFY(listener > 0);
         other->QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
                           {{"vpid", listener}});
         QTRY_COMPARE(again.count(), 1);
@@ -314,6 +316,55 @@ private Q_SLOTS:
         DbNotifications::notify(*other, picking, QStringLiteral("STS0003^OK$"));
         QTRY_COMPARE(heard.count(), 4);
         QCOMPARE(heard[3], (QVariantList{picking, QStringLiteral("STS0003^OK$")}));
+    }
+
+    // The listening link goes silent (its server process stops, nothing is closed): the
+    // owner's thread keeps turning, the silent link is given up after its deadline and a
+    // new one listens; closing does not wait for the silent one either.
+    void silentListenerNeverHoldsTheOwner()
+    {
+        if (!velmora::test::usingPostgres())
+            QSKIP("notifications are PostgreSQL's");
+        TestDatabase t;
+        auto feed = std::make_unique<DbNotifications>(t.db());
+        const QString orders = QString::fromLatin1(velmora::kOrderChannel);
+        feed->setCheckInterval(100);
+        feed->setCheckDeadline(500);
+        QVERIFY(feed->listen(orders));
+        QSignalSpy heard(feed.get(), &DbNotifications::notified);
+        QSignalSpy again(feed.get(), &DbNotifications::reconnected);
+        const qint64 silent = feed->listenerBackend();
+        QVERIFY(silent > 0);
+
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        {
+            // goes on by itself after 6 s: a thread held by the silent link would be held that long
+            velmora::test::StoppedProcess stopped(silent, 6000);
+            if (!stopped.stopped())
+                QSKIP("the database server's processes cannot be stopped from here");
+            sinceTick.start();
+            tick.start(20);
+            QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 5000);
+            QVERIFY(feed->listenerBackend() != silent);
+            auto other = t.secondConnection();
+            DbNotifications::notify(*other, orders, QStringLiteral("picking"));
+            QTRY_COMPARE(heard.count(), 1);
+
+            // a check in flight on a silent link again, then the owner closes: at once
+            const qint64 second = feed->listenerBackend();
+            velmora::test::StoppedProcess alsoStopped(second, 6000);
+            QTest::qWait(200);
+            QElapsedTimer closing;
+            closing.start();
+            feed.reset();
+            QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+            tick.stop();
+        }
+        // generous for a loaded machine; a thread held by the silent link waits 6 s
+        QVERIFY2(longest < 1500, qPrintable(QString::number(longest)));
     }
 };
 

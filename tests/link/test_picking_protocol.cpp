@@ -2,6 +2,7 @@
 #include "link/link_fixture.h"
 #include "link/picking_protocol.h"
 #include "picking/picking_desk.h"
+#include "picking/picking_outbox.h"
 
 #include <QTest>
 
@@ -13,9 +14,8 @@ namespace {
 class CountingNotice : public PickingNotice
 {
 public:
-    void sendToPicking(const QString& text) override { sent << text; }
+    void pickingTextsStored() override {}
     void refreshPickingBoard() override { ++refreshes; }
-    QStringList sent;
     int refreshes = 0;
 };
 
@@ -86,7 +86,10 @@ private Q_SLOTS:
     {
         HubFixture f;
         PickingDesk desk(f.station, f.board);
-        desk.setSender([&](const QString& text) { f.hub.server(DeviceHub::Kind::Picking).sendToAll(text); });
+        desk.setTextsStored([&] {
+            for (const QString& text : TakePickingTexts(f.t.db()))
+                f.hub.server(DeviceHub::Kind::Picking).sendToAll(text);
+        });
         f.hub.setProtocol(DeviceHub::Kind::Picking, std::make_unique<PickingProtocol>(desk));
         auto a = f.client(DeviceHub::Kind::Picking);
         auto b = f.client(DeviceHub::Kind::Picking);
@@ -98,7 +101,8 @@ private Q_SLOTS:
         // What the desk tells the picking system reaches every connection, Hangul intact.
         QVERIFY(
             QTest::qWaitFor([&] { return f.hub.server(DeviceHub::Kind::Picking).connectionCount() == 2; }));
-        desk.sendToPicking(QStringLiteral("STS0002|1^1|똠방각하|20240105|1|0|2$"));
+        StorePickingText(f.t.db(), QStringLiteral("STS0002|1^1|똠방각하|20240105|1|0|2$"));
+        desk.pickingTextsStored();
         QVERIFY(a->waitForReplies(2));
         QVERIFY(b->waitForReplies(1));
         QCOMPARE(a->replies(), (QStringList{"STS0001^OK$", "STS0002|1^1|똠방각하|20240105|1|0|2$"}));

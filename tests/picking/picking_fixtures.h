@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "picking/picking_notice.h"
+#include "picking/picking_outbox.h"
 #include "support/order_fixtures.h"
 
 #include <QStringList>
@@ -94,13 +95,18 @@ inline QList<qint64> lotsLeft(Database& db)
     return left;
 }
 
+// Takes the stored texts as the hub would, in order.
 class RecordingNotice : public PickingNotice
 {
 public:
-    void sendToPicking(const QString& text) override { sent << text; }
+    explicit RecordingNotice(Database& db) : m_db(db) {}
+    void pickingTextsStored() override { sent << TakePickingTexts(m_db); }
     void refreshPickingBoard() override { ++refreshes; }
     QStringList sent;
     int refreshes = 0;
+
+private:
+    Database& m_db;
 };
 
 } // namespace velmora::test

@@ -23,7 +23,7 @@ struct Fixture
 {
     TestDatabase t;
     Database& db = t.db();
-    RecordingNotice notice;
+    RecordingNotice notice{db};
     RecordingBoard board;
 
     Fixture()
@@ -346,7 +346,7 @@ private Q_SLOTS:
             try {
                 auto db = f.t.secondConnection();
                 db->pinClock(kNoon);
-                RecordingNotice notice;
+                RecordingNotice notice(*db);
                 for (int i = 0; i < orders; ++i) {
                     const int n = backwards ? orders - i : i + 1;
                     const PickingOutcome o = PickingOK(*db, notice, QStringLiteral("20240105"),

@@ -1,3 +1,4 @@
+#include "picking/picking_outbox.h"
 #include "picking/picking_send.h"
 #include "picking_fixtures.h"
 #include "support/test_db.h"
@@ -25,6 +26,17 @@ QStringList picking(Database& db)
     while (q.next())
         r << QStringLiteral("%1:%2:%3")
                  .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    return r;
+}
+
+// The texts stored for the picking system, oldest first, with their state (0 waiting).
+QStringList stored(Database& db)
+{
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT message, sent_state FROM "picking_outbox" ORDER BY outbox_srl)"));
+    QStringList r;
+    while (q.next())
+        r << q.value(0).toString() + u' ' + q.value(1).toString();
     return r;
 }
 
@@ -79,6 +91,10 @@ private Q_SLOTS:
         insertLine(db, {.saleNo = 3, .goods = 1});
         out = SendOrderToPicking(db, kDay, 3, 3);
         QCOMPARE(out.message, QStringLiteral("STS0002|3^3|A B C D상회|20240105|3|0|1$"));
+        // each stored with its change, waiting for the hub
+        QCOMPARE(stored(db), (QStringList{"STS0002|1^1|한빛상회|20240105|1|0|2$ 0",
+                                          "STS0002|2^2|똠방각하|20240105|2|0|1$ 0",
+                                          "STS0002|3^3|A B C D상회|20240105|3|0|1$ 0"}));
     }
 
     void sendRefusals()
@@ -98,6 +114,8 @@ private Q_SLOTS:
         // Gone (cancelled or confirmed meanwhile).
         QCOMPARE(SendOrderToPicking(db, kDay, 9, 2).result, PickingSendResult::Gone);
         QCOMPARE(picking(db), (QStringList{"1:2:1", "2:1:0"}));
+        QCOMPARE(stored(db),
+                 QStringList{"STS0002|1^1|한빛상회|20240105|1|0|0$ 0"}); // the refusals stored nothing
     }
 
     void twoStationsSendingAtOnce()
@@ -112,6 +130,21 @@ private Q_SLOTS:
         std::mutex m;
         QStringList messages;
         std::atomic<bool> failure = false;
+        std::atomic<bool> stationsDone = false;
+        QStringList taken; // by a hub on a third connection, while the stations send
+        std::thread hub([&] {
+            try {
+                auto db = t.secondConnection();
+                bool last = false;
+                while (!last) {
+                    last = stationsDone;
+                    taken << TakePickingTexts(*db);
+                }
+            } catch (const std::exception& e) {
+                qWarning("hub failed: %s", e.what());
+                failure = true;
+            }
+        });
         auto station = [&](bool backwards) {
             try {
                 auto db = t.secondConnection();
@@ -132,7 +165,16 @@ private Q_SLOTS:
         std::thread a(station, false), b(station, true);
         a.join();
         b.join();
+        stationsDone = true;
+        hub.join();
         QVERIFY(!failure);
+        // The hub took each sent order's text once, in the order of the picking numbers.
+        QCOMPARE(QSet<QString>(taken.cbegin(), taken.cend()),
+                 QSet<QString>(messages.cbegin(), messages.cend()));
+        QCOMPARE(taken.size(), partners);
+        for (int i = 0; i < taken.size(); ++i)
+            QVERIFY2(taken.at(i).startsWith(QStringLiteral("STS0002|%1^").arg(i + 1)),
+                     qPrintable(taken.join(u' ')));
         // One order per partner went, each once, each with its own number 1..6.
         QCOMPARE(messages.size(), partners);
         QCOMPARE(value(t.db(), QStringLiteral(R"(SELECT COUNT(DISTINCT member_srl) FROM "sale_master_tmp"
@@ -197,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(int(out.result), result);
         QCOMPARE(out.tellPicking, tell);
         QCOMPARE(picking(t.db()), after);
+        QCOMPARE(stored(t.db()), tell ? QStringList{"STS0003^OK$ 0"} : QStringList{});
     }
 
     void cancel()
@@ -213,6 +256,34 @@ private Q_SLOTS:
         QCOMPARE(CancelPicking(db, kDay, 1), PickingCancelResult::Refused); // not in picking any more
         QCOMPARE(picking(db), (QStringList{"1:1:1", "2:2:2"}));
         QCOMPARE(PickingCancelText(1, kDay, 1), QStringLiteral("STS0023|1|20240105|1^OK$"));
+        QCOMPARE(stored(db), QStringList{"STS0023|1|20240105|1^OK$ 0"});
+    }
+
+    // The hub takes what waits, once, oldest first; a text that waited an hour for a
+    // picking system is dropped rather than sent late.
+    void storedTextsAreTakenOnce()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        auto at = [&](const char* time) {
+            db.pinClock(QDateTime(QDate(2024, 1, 5), QTime::fromString(QString::fromLatin1(time))));
+        };
+        at("10:00:00");
+        StorePickingText(db, QStringLiteral("STS0003^OK$"));
+        at("10:30:00");
+        {
+            Transaction tx(db); // a change that rolls back stores nothing
+            StorePickingText(db, QStringLiteral("STS0010^OK$"));
+        }
+        StorePickingText(db, QStringLiteral("STS0023|1|20240105|1^OK$"));
+        StorePickingText(db, QStringLiteral("STS0023|1|20240105|2^OK$"));
+        at("11:00:01");
+        QVERIFY(PickingTextsWaiting(db));
+        QCOMPARE(TakePickingTexts(db), (QStringList{"STS0023|1|20240105|1^OK$", "STS0023|1|20240105|2^OK$"}));
+        QVERIFY(!PickingTextsWaiting(db));
+        QVERIFY(TakePickingTexts(db).isEmpty());
+        QCOMPARE(stored(db),
+                 (QStringList{"STS0003^OK$ 2", "STS0023|1|20240105|1^OK$ 1", "STS0023|1|20240105|2^OK$ 1"}));
     }
 
     void boardRows()

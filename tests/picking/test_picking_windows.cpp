@@ -39,7 +39,7 @@ struct Fixture
         station.StaffSrl = QStringLiteral("7");
         station.StaffName = QStringLiteral("김직원");
         insertStaff(db, 7, QStringLiteral("김직원"));
-        desk.setSender([this](const QString& text) { sent << text; });
+        desk.setTextsStored([this] { sent << TakePickingTexts(db); }); // as the hub takes them
         desk.setOrdersRefresh([this] { ++orderRefreshes; });
     }
 

@@ -1,9 +1,15 @@
 #include "support/hub_process.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTest>
+#include <csignal>
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -79,6 +85,79 @@ int HubProcess::waitForEnd(int ms)
         return -1;
     log();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QList<int> LocalTcpPorts(qint64 processId)
+{
+    QSet<QString> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(processId));
+    static const QRegularExpression socket(QStringLiteral("socket:\\[(\\d+)\\]"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        // readlink: the link's own text ("socket:[12345]"), not a path to resolve
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        char target[64] = {};
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0)
+            if (const auto m = socket.match(QString::fromLatin1(target)); m.hasMatch())
+                inodes.insert(m.captured(1));
+    }
+    QList<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the heading
+        while (!f.atEnd()) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(u' ');
+            if (cols.size() > 9 && inodes.contains(cols.at(9)))
+                ports << cols.at(1).section(u':', -1).toInt(nullptr, 16);
+        }
+    }
+    return ports;
+}
+
+QList<Backend> BackendsOf(Database& db, qint64 processId)
+{
+    QList<Backend> out;
+    for (const int port : LocalTcpPorts(processId)) {
+        QSqlQuery q = db.select(
+            QStringLiteral("SELECT pid, application_name FROM pg_stat_activity WHERE client_port = :vport"),
+            {{"vport", port}});
+        while (q.next())
+            out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    }
+    return out;
+}
+
+void TerminateBackends(Database& db, const QList<Backend>& backends)
+{
+    for (const Backend& b : backends)
+        db.QueryValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:vpid AS INTEGER))"),
+                      {{"vpid", b.pid}});
+}
+
+StoppedProcess::StoppedProcess(qint64 pid, int ms) : m_pid(pid)
+{
+    m_stopped = ::kill(pid_t(pid), SIGSTOP) == 0;
+    if (!m_stopped)
+        return;
+    m_watchdog = std::thread([this, ms] {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; });
+        ::kill(pid_t(m_pid), SIGCONT);
+    });
+}
+
+StoppedProcess::~StoppedProcess()
+{
+    if (!m_stopped)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_all();
+    m_watchdog.join();
 }
 
 int HubProcess::terminate(int ms)

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace velmora::test {
 
@@ -44,5 +47,39 @@ private:
 
 // The program's path in the build tree.
 QString hubProgram();
+
+// The local ports of a process's TCP connections (Linux /proc): which of the database
+// server's processes serve it (pg_stat_activity's client_port).
+QList<int> LocalTcpPorts(qint64 processId);
+
+// The database server's processes that serve a process of ours, with their
+// application_name (PostgreSQL).
+struct Backend
+{
+    qint64 pid = 0;
+    QString application;
+};
+QList<Backend> BackendsOf(Database& db, qint64 processId);
+// Ends them all, as a restart of the database server does for that process.
+void TerminateBackends(Database& db, const QList<Backend>& backends);
+
+// A server process stopped (SIGSTOP): its link goes silent, with nothing closed. It goes
+// on (SIGCONT) when this is destroyed, or after `ms` at the latest, so a test whose
+// program waits on it fails instead of hanging.
+class StoppedProcess
+{
+public:
+    StoppedProcess(qint64 pid, int ms);
+    ~StoppedProcess();
+    bool stopped() const { return m_stopped; }
+
+private:
+    qint64 m_pid;
+    bool m_stopped = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_watchdog;
+};
 
 } // namespace velmora::test
