@@ -366,16 +366,15 @@ bool Tmemberformf::validate()
                                           {QStringLiteral("상세주소"), txtapt->text()}});
     if (!wire.isEmpty())
         return stop(QStringLiteral("입력 확인"), wire);
-    if (const QString p = FieldProblem({{kIdRule, m_memberSrl == 0 ? txtid->text().trimmed() : QString()},
-                                        {kPasswordRule, txtpass->text().trimmed()},
-                                        {kNameRule, txtname->text().trimmed()},
-                                        {kCompanyRule, txtcompany->text().trimmed()},
-                                        {FieldRule{QStringLiteral("전화번호"), 12, FieldChars::Digits},
-                                         txttel1->text().trimmed()},
-                                        {FieldRule{QStringLiteral("핸드폰번호"), 12, FieldChars::Digits},
-                                         txthp1->text().trimmed()},
-                                        {kBunjiRule, txtbunji->text().trimmed()},
-                                        {kAptRule, txtapt->text().trimmed()}});
+    if (const QString p = FieldProblem(
+            {{kIdRule, m_memberSrl == 0 ? txtid->text().trimmed() : QString()},
+             {kPasswordRule, txtpass->text().trimmed()},
+             {kNameRule, txtname->text().trimmed()},
+             {kCompanyRule, txtcompany->text().trimmed()},
+             {FieldRule{QStringLiteral("전화번호"), 12, FieldChars::Digits}, txttel1->text().trimmed()},
+             {FieldRule{QStringLiteral("핸드폰번호"), 12, FieldChars::Digits}, txthp1->text().trimmed()},
+             {kBunjiRule, txtbunji->text().trimmed()},
+             {kAptRule, txtapt->text().trimmed()}});
         !p.isEmpty())
         return stop(QStringLiteral("입력 확인"), p);
     if (const QString problem = BusinessNumberProblem(txtincome1->text()); !problem.isEmpty()) {

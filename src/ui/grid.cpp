@@ -117,7 +117,8 @@ public:
     }
     // Right-aligned columns hold amounts and counts: their editors bypass the input
     // method, so a quantity typed in Hangul mode still comes out as digits.
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor);

@@ -201,7 +201,8 @@ private Q_SLOTS:
             {"txtrackrow", "A3", QStringLiteral("RACK 행에는 0 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "-2", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "0", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
-            {"txtballinea", "99999999999999999999", QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
+            {"txtballinea", "99999999999999999999",
+             QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
             {"grdcompanyprice", "-500",
              QStringLiteral("거래처 출고가 등급2에는 0 이상의 숫자를 입력하세요.")},
             {"grdmemberprice", "abc",
@@ -251,11 +252,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("piece barcode with letters")
             << "txteabarcode"
-            << "abc12345678901234567"
-            << QStringLiteral("[낱개바코드] 칸에는 숫자만 쓸 수 있습니다 (\"a\").");
-        QTest::newRow("case barcode in jamo") << "txtboxbarcode" << QStringLiteral("ㅁ8801")
-                                              << QStringLiteral("[박스바코드] 칸에는 한글을 쓸 수 없습니다 (\"ㅁ\"). "
-                                                                "영문 입력 상태로 바꿔 다시 입력하세요.");
+            << "abc12345678901234567" << QStringLiteral("[낱개바코드] 칸에는 숫자만 쓸 수 있습니다 (\"a\").");
+        QTest::newRow("case barcode in jamo")
+            << "txtboxbarcode" << QStringLiteral("ㅁ8801")
+            << QStringLiteral("[박스바코드] 칸에는 한글을 쓸 수 없습니다 (\"ㅁ\"). "
+                              "영문 입력 상태로 바꿔 다시 입력하세요.");
         QTest::newRow("inner-pack barcode of 21 digits")
             << "txtballbarcode"
             << "880104300001188010430"
@@ -306,7 +307,8 @@ private Q_SLOTS:
         w.FormShow();
         w.txtgoodsname->setText(QStringLiteral("진라면"));
         w.txteabarcode->setText(QStringLiteral("8801045000015"));
-        QTest::keyClick(w.txtrackrow, Qt::Key_Return);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(w.txtrackrow, &enter);
         QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.shown.value(0).text));
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "goods" WHERE goods_name = '진라면')")),
                  QStringLiteral("1"));

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -314,6 +315,25 @@ private Q_SLOTS:
         QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.shown.value(0).text));
         QCOMPARE(f.value(QStringLiteral(R"(SELECT user_id FROM "member" WHERE user_tel = '0299')")),
                  QStringLiteral("imetesta"));
+    }
+
+    // 제품명 takes 20 bytes: the 11th syllable is told about under the field while it is
+    // still composing, and the ten that fit are kept.
+    void limitShownWhileComposing()
+    {
+        Fixture f;
+        insertCatalogue(f.db);
+        Tgoodsformf form(f.station);
+        form.setNew(1, 1);
+        form.FormShow();
+        QVERIFY(showActive(&form));
+        QVERIFY(clickOn(form.txtgoodsname));
+        QVERIFY(typeKeys(QStringLiteral("rk").repeated(11)));
+        screenshot(QStringLiteral("limit-composing"));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("제품명: 20바이트(한글 10자)까지 입력할 수 있습니다."));
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        QCOMPARE(form.txtgoodsname->text(), QString(10, u'가'));
     }
 
     // Enter on a focused button presses that button: on 확 인 of 거래처 등록 it saves

@@ -280,9 +280,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("id with separators") << "txtid"
-                                            << "bad|id^x$"
-                                            << "[아이디] 칸에는 영문자, 숫자와 . _ - @만 쓸 수 있습니다 (\"|\").";
+        QTest::newRow("id with separators")
+            << "txtid"
+            << "bad|id^x$"
+            << "[아이디] 칸에는 영문자, 숫자와 . _ - @만 쓸 수 있습니다 (\"|\").";
         QTest::newRow("id typed in Hangul mode")
             << "txtid"
             << "ㅑㅡㄷㅅㄷㄴㅅ"
@@ -297,8 +298,10 @@ private Q_SLOTS:
         QTest::newRow("company of 41 bytes")
             << "txtcompany" << QString(20, u'똠') + u'A'
             << "[상 호] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 41바이트).";
-        QTest::newRow("name of 21 bytes") << "txtname" << "홍길동홍길동홍길동홍A"
-                                          << "[이 름] 칸은 20바이트(한글 10자)까지 입력할 수 있습니다 (지금 21바이트).";
+        QTest::newRow("name of 21 bytes")
+            << "txtname"
+            << "홍길동홍길동홍길동홍A"
+            << "[이 름] 칸은 20바이트(한글 10자)까지 입력할 수 있습니다 (지금 21바이트).";
         QTest::newRow("telephone with a jamo")
             << "txttel1"
             << "02ㄱ123"
