@@ -12,8 +12,8 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHash>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,10 +53,7 @@ qint64 cellInt(const GridModel& m, int col, int row)
     const qint64 v = IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0")).toLongLong(&ok);
     return ok ? v : 0;
 }
-QString cellIntText(const GridModel& m, int col, int row)
-{
-    return IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0"));
-}
+QString cellIntText(const GridModel& m, int col, int row) { return IntTextOr(m.cell(col, row).trimmed(), QStringLiteral("0")); }
 
 QPushButton* button(const QString& caption)
 {
@@ -77,8 +74,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
 
     m_menu->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("대분류명")});
     applyWidths(m_menu, {0, 170});
-    m_menuItem->setHeaders(
-        {QStringLiteral("대분류번호"), QStringLiteral("소분류번호"), QStringLiteral("소분류명")});
+    m_menuItem->setHeaders({QStringLiteral("대분류번호"), QStringLiteral("소분류번호"), QStringLiteral("소분류명")});
     applyWidths(m_menuItem, {0, 0, 170});
     m_goods->setHeaders(GoodsHeaders());
     applyWidths(m_goods, GoodsWidths());
@@ -309,10 +305,7 @@ void Tsaleformf::requestClose()
         QTimer::singleShot(0, this, &QDialog::accept);
 }
 
-qint64 Tsaleformf::kind() const
-{
-    return rdooutreturn->isChecked() ? 1 : 0;
-}
+qint64 Tsaleformf::kind() const { return rdooutreturn->isChecked() ? 1 : 0; }
 
 // ---------------------------------------------------------------- showing and clearing
 
@@ -410,15 +403,14 @@ void Tsaleformf::GoodsQry(const QString& menuSrl, const QString& menuItemSrl, co
     try {
         std::vector<QStringList> rows =
             GoodsRows(m_station.db, m_memberSrl > 0 ? &pricing : nullptr,
-                      bySubcategory ? GoodsQueryMode::Subcategory : GoodsQueryMode::Keyword,
-                      TextToInt64(menuSrl), TextToInt64(menuItemSrl), keyword);
+                      bySubcategory ? GoodsQueryMode::Subcategory : GoodsQueryMode::Keyword, TextToInt64(menuSrl),
+                      TextToInt64(menuItemSrl), keyword);
         if (rows.empty())
             return;
         m_goods->setDataRows(std::move(rows));
     } catch (const DbError&) {
-        m_station.dialogs.ShowMessageDialog(
-            QStringLiteral("품목 조회"), 3,
-            QStringLiteral("품목을 조회할 수 없습니다!\r잠시 후 다시 조회하세요!"));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목 조회"), 3,
+                                            QStringLiteral("품목을 조회할 수 없습니다!\r잠시 후 다시 조회하세요!"));
         return;
     } catch (const NumberRangeError&) {
         // A stored discount rate beyond any number: no price can be shown for the list.
@@ -429,8 +421,7 @@ void Tsaleformf::GoodsQry(const QString& menuSrl, const QString& menuItemSrl, co
         return;
     }
     // fresh rows come unchecked
-    m_goods->setCheckColumn(GoodsCol::Check,
-                            cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0);
+    m_goods->setCheckColumn(GoodsCol::Check, cellInt(*m_goods, GoodsCol::GoodsSrl, m_goods->firstDataRow()) > 0);
 }
 
 // ---------------------------------------------------------------- partner and stored order
@@ -442,14 +433,12 @@ void Tsaleformf::MemberQry(qint64 memberSrl, const QString& orderCode)
         partner = EntryPartnerRead(m_station.db, memberSrl);
     } catch (const DbError&) {
         FormClear(QStringLiteral("2"));
-        m_station.dialogs.ShowMessageDialog(
-            QStringLiteral("거래처 주문 조회"), 3,
-            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 주문 조회"), 3,
+                                            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
         return;
     }
     if (!partner) {
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 확인"), 1,
-                                            QStringLiteral("삭제된 거래처 입니다."));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 확인"), 1, QStringLiteral("삭제된 거래처 입니다."));
         requestClose();
         return;
     }
@@ -492,9 +481,8 @@ void Tsaleformf::MemberSelect(qint64 memberSrl, const QString& orderCode)
         }
     } catch (const DbError&) {
         FormClear(QStringLiteral("2"));
-        m_station.dialogs.ShowMessageDialog(
-            QStringLiteral("거래처 주문 조회"), 3,
-            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("거래처 주문 조회"), 3,
+                                            QStringLiteral("거래처 주문 현황을 조회할 수 없습니다!\r잠시 후 다시 작업하세요!"));
     }
 }
 
@@ -589,8 +577,7 @@ void Tsaleformf::grdgoodsKeyDown(int key)
     if (key == Qt::Key_Space) {
         if (m_goods->isCheckColumn(GoodsCol::Check))
             m_goods->setChecked(GoodsCol::Check, row, !m_goods->isChecked(GoodsCol::Check, row));
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-               cellInt(*m_goods, GoodsCol::GoodsSrl, row) != 0) {
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && cellInt(*m_goods, GoodsCol::GoodsSrl, row) != 0) {
         btnaddClick();
     }
 }
@@ -676,10 +663,7 @@ void Tsaleformf::btnfixaddClick()
     txtkeywordgoods->setFocus();
 }
 
-void Tsaleformf::btnfixcancelClick()
-{
-    pnlfixadd->hide();
-}
+void Tsaleformf::btnfixcancelClick() { pnlfixadd->hide(); }
 
 // ---------------------------------------------------------------- order lines
 
@@ -691,14 +675,12 @@ bool Tsaleformf::grdsaleCanEditCell(int col, int row) const
     const SaleLine& line = m_lines.at(i);
     switch (col) {
     case SaleCol::Price:
-    case SaleCol::Pieces:
-        return true;
+    case SaleCol::Pieces: return true;
     case SaleCol::Cases:
         return line.boxInEa > 0;
     case SaleCol::Packs:
         return line.ballInEa > 0;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -780,8 +762,7 @@ bool Tsaleformf::btnsaleokClick()
     }
     switch (result.outcome) {
     case SaveOutcome::AlreadyProcessed:
-        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 1,
-                                            QStringLiteral("이미 처리된 주문입니다."));
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 1, QStringLiteral("이미 처리된 주문입니다."));
         return false;
     case SaveOutcome::ChangedElsewhere:
         m_station.dialogs.ShowMessageDialog(
@@ -824,16 +805,14 @@ void Tsaleformf::btnsalecancelClick()
         requestClose();
         return;
     }
-    if (m_station.dialogs.ShowMessageDialog(
-            QStringLiteral("주문취소"), 4,
-            QStringLiteral("주문취소하면 복구할 수 없습니다.\r취소하시겠습니까?")) != 1)
+    if (m_station.dialogs.ShowMessageDialog(QStringLiteral("주문취소"), 4,
+                                            QStringLiteral("주문취소하면 복구할 수 없습니다.\r취소하시겠습니까?")) != 1)
         return;
     try {
         if (CancelSaleOrder(m_station, m_board, code) == SaleCancelResult::Cancelled)
             requestClose();
         else
-            m_station.dialogs.ShowMessageDialog(QStringLiteral("주문취소"), 1,
-                                                QStringLiteral("이미 처리된 주문입니다."));
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("주문취소"), 1, QStringLiteral("이미 처리된 주문입니다."));
     } catch (const DbError&) {
         // rolled back; the window stays open
     }
