@@ -9,6 +9,7 @@
 #include "ui/app_look.h"
 #include "ui/guarded_application.h"
 #include "ui/message_dialog.h"
+#include "ui/typing_guard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("velmora_dbt"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora 물류 TMS SYSTEM"));
+    TypingGuard::install(&app);
     UseKoreanFont();
     UseQtKoreanTexts();
 

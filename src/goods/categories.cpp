@@ -1,5 +1,6 @@
 #include "goods/categories.h"
 
+#include "core/field_text.h"
 #include "core/text.h"
 
 #include <QSqlQuery>
@@ -30,6 +31,15 @@ QString badOrder(const QList<CategoryEdit>& rows, const QString& field)
     return {};
 }
 
+// The first name that does not fit its column, as the message that names it.
+QString badName(const QList<CategoryEdit>& rows, const QString& field)
+{
+    for (const CategoryEdit& e : rows)
+        if (QString p = FieldProblem({field, CategoryNameBytes}, e.name.trimmed()); !p.isEmpty())
+            return p + QStringLiteral("\r") + e.name.trimmed();
+    return {};
+}
+
 QList<CategoryRow> categoryRows(Database& db, const QString& sql, const Params& params)
 {
     QList<CategoryRow> out;
@@ -57,6 +67,8 @@ QList<CategoryRow> SubcategoryRows(Database& db, qint64 menuSrl)
 
 QString SaveCategories(Database& db, const QList<CategoryEdit>& rows)
 {
+    if (QString refused = badName(rows, QStringLiteral("대분류명")); !refused.isEmpty())
+        return refused;
     if (QString refused = badOrder(rows, QStringLiteral("순서")); !refused.isEmpty())
         return refused;
     db.EnsureConnected();
@@ -87,6 +99,8 @@ QString SaveCategories(Database& db, const QList<CategoryEdit>& rows)
 
 QString SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows)
 {
+    if (QString refused = badName(rows, QStringLiteral("소분류명")); !refused.isEmpty())
+        return refused;
     if (QString refused = badOrder(rows, QStringLiteral("표시순서")); !refused.isEmpty())
         return refused;
     db.EnsureConnected();
@@ -114,8 +128,10 @@ QString SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit
     return {};
 }
 
-void SaveMakers(Database& db, const QList<CategoryEdit>& rows)
+QString SaveMakers(Database& db, const QList<CategoryEdit>& rows)
 {
+    if (QString refused = badName(rows, QStringLiteral("제조사명")); !refused.isEmpty())
+        return refused;
     db.EnsureConnected();
     Transaction tx(db);
     qint64 next = db.NextSerial(QStringLiteral("maker"), QStringLiteral("maker_srl"));
@@ -134,6 +150,7 @@ void SaveMakers(Database& db, const QList<CategoryEdit>& rows)
         }
     }
     tx.commit();
+    return {};
 }
 
 void DeleteMaker(Database& db, qint64 makerSrl)

@@ -27,13 +27,16 @@ struct CategoryRow
 QList<CategoryRow> CategoryRows(Database& db);
 QList<CategoryRow> SubcategoryRows(Database& db, qint64 menuSrl);
 
+// Names of categories, subcategories and makers: bytes of code page 949.
+constexpr int CategoryNameBytes = 40;
+
 // Updates the numbered rows and inserts the others with the next numbers, skipping rows
-// whose name is blank. New subcategories go under `menuSrl`. An order that is no whole
-// number from 0 to 99,999 refuses the whole save: the message naming the row comes back
-// and nothing is stored. Throw DbError.
+// whose name is blank. New subcategories go under `menuSrl`. A name longer than
+// CategoryNameBytes, or an order that is no whole number from 0 to 99,999, refuses the
+// whole save: the message naming the row comes back and nothing is stored. Throw DbError.
 QString SaveCategories(Database& db, const QList<CategoryEdit>& rows);
 QString SaveSubcategories(Database& db, qint64 menuSrl, const QList<CategoryEdit>& rows);
-void SaveMakers(Database& db, const QList<CategoryEdit>& rows);
+QString SaveMakers(Database& db, const QList<CategoryEdit>& rows);
 
 // Moves the manufacturer's goods to manufacturer 1 and deletes it. Throws DbError.
 void DeleteMaker(Database& db, qint64 makerSrl);

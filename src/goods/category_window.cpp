@@ -35,7 +35,7 @@ void setUpEditable(GridModel* m, QList<int> editable)
 {
     m->canEdit = [editable](int col, int) { return editable.contains(col); };
     m->validate = [](int, int, const QString& typed) -> std::optional<QString> {
-        return Cp949Left(typed, GoodsTextBytes * 5); // names far beyond any list width are cut
+        return typed; // a name too long is refused on save, with its limit
     };
 }
 
@@ -258,7 +258,11 @@ void Tcategoryf::btnok2Click()
 void Tcategoryf::btnok3Click()
 {
     guarded([&] {
-        SaveMakers(m_station.db, edits(*m_maker, 0, 1, -1));
+        const QString refused = SaveMakers(m_station.db, edits(*m_maker, 0, 1, -1));
+        if (!refused.isEmpty()) {
+            m_station.dialogs.ShowMessageDialog(QStringLiteral("제조사 입력"), 2, refused);
+            return;
+        }
         makerReload();
     });
 }

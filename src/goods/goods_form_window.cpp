@@ -5,6 +5,7 @@
 #include "core/station.h"
 #include "core/text.h"
 #include "goods/goods_text.h"
+#include "ui/field_edit.h"
 #include "ui/grid.h"
 #include "ui/run_guarded.h"
 
@@ -138,6 +139,18 @@ Tgoodsformf::Tgoodsformf(Station& station, QWidget* parent)
         g->setFixedWidth(183 + 80 + 6);
     }
     grdmemberprice->setFixedHeight(110);
+
+    for (auto [e, label] : {std::pair{txtgoodsname, QStringLiteral("제품명")},
+                            {txtstandardsize, QStringLiteral("규 격")},
+                            {txtunit, QStringLiteral("단 위")}})
+        LimitField(e, {label, GoodsTextBytes});
+    for (auto [e, label] : {std::pair{txteabarcode, QStringLiteral("낱개바코드")},
+                            {txtballbarcode, QStringLiteral("볼 바코드")},
+                            {txtboxbarcode, QStringLiteral("박스바코드")}})
+        LimitField(e, {label, GoodsTextBytes, FieldChars::Digits});
+    for (QLineEdit* e : {txtballinea, txtboxinea, txtpurchaseprice, txtconsumerprice, txtstandardprice,
+                         txtstockbox, txtstockball, txtstockea, txtdeliveryea, txtrackcol, txtrackrow})
+        LatinField(e);
 
     btnok = new QPushButton(QStringLiteral("확 인"));
     btndel = new QPushButton(QStringLiteral("삭 제"));
@@ -276,6 +289,12 @@ bool Tgoodsformf::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The form is for saving: Enter in its last field saves.
+            if (watched == txtrackrow) {
+                btnok->setFocus();
+                btnok->click();
+                return true;
+            }
             if (QWidget* next = nextField(qobject_cast<QWidget*>(watched))) {
                 next->setFocus();
                 if (auto* e = qobject_cast<QLineEdit*>(next))
@@ -592,9 +611,52 @@ std::pair<QWidget*, QString> Tgoodsformf::tooBigField() const
     return {txtstockbox, QStringLiteral("현 재고")};
 }
 
+std::optional<QString> Tgoodsformf::checkTexts()
+{
+    const std::pair<QLineEdit*, FieldRule> fields[] = {
+        {txtgoodsname, {QStringLiteral("제품명"), GoodsTextBytes}},
+        {txtstandardsize, {QStringLiteral("규 격"), GoodsTextBytes}},
+        {txtunit, {QStringLiteral("단 위"), GoodsTextBytes}},
+        {txteabarcode, {QStringLiteral("낱개바코드"), GoodsTextBytes, FieldChars::Digits}},
+        {txtballbarcode, {QStringLiteral("볼 바코드"), GoodsTextBytes, FieldChars::Digits}},
+        {txtboxbarcode, {QStringLiteral("박스바코드"), GoodsTextBytes, FieldChars::Digits}}};
+    for (const auto& [edit, rule] : fields)
+        if (const QString p = FieldProblem(rule, edit->text().trimmed()); !p.isEmpty()) {
+            edit->setFocus();
+            return p;
+        }
+    return std::nullopt;
+}
+
+// Stock typed in cases or inner packs of an item without that pack size would be stored
+// as nothing.
+std::optional<QString> Tgoodsformf::checkPackedStock()
+{
+    const std::tuple<QLineEdit*, QLineEdit*, QString, QString> packs[] = {
+        {txtstockbox, txtboxinea, QStringLiteral("BOX"), QStringLiteral("박스낱개입량")},
+        {txtstockball, txtballinea, QStringLiteral("BALL"), QStringLiteral("볼 낱개입량")}};
+    for (const auto& [stock, size, unit, sizeLabel] : packs)
+        if (TextToInt64(stock->text()) != 0 && TextToInt64(size->text()) <= 0) {
+            stock->setFocus();
+            stock->selectAll();
+            return QStringLiteral("%1이 0인 품목의 재고는 %2로 입력할 수 없습니다.\r%1을 입력하거나 재고를 "
+                                  "낱개로 입력하세요.")
+                .arg(sizeLabel, unit);
+        }
+    return std::nullopt;
+}
+
 void Tgoodsformf::btnokClick()
 {
+    if (const std::optional<QString> bad = checkTexts()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1, *bad);
+        return;
+    }
     if (const std::optional<QString> bad = checkNumbers()) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1, *bad);
+        return;
+    }
+    if (const std::optional<QString> bad = checkPackedStock()) {
         m_station.dialogs.ShowMessageDialog(QStringLiteral("품목입력"), 1, *bad);
         return;
     }

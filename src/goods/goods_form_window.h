@@ -69,6 +69,8 @@ private:
     // The first number field (or price cell) holding letters, a negative or too large a
     // number: the message naming it; the field takes the focus.
     std::optional<QString> checkNumbers();
+    std::optional<QString> checkTexts();
+    std::optional<QString> checkPackedStock();
     std::optional<qint64> typedStockDelta() const;
     // The first field whose number does not fit, with its caption, for the message.
     std::pair<QWidget*, QString> tooBigField() const;

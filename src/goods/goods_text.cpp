@@ -7,52 +7,10 @@
 
 namespace velmora {
 
-namespace {
-
-qsizetype charBytes(const QString& text, qsizetype at, qsizetype len)
-{
-    QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
-    const QByteArray bytes = enc.encode(QStringView(text).mid(at, len));
-    return enc.hasError() ? 2 * len : bytes.size();
-}
-
-} // namespace
-
 QByteArray Cp949Bytes(const QString& text)
 {
     QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
     return enc.encode(text);
-}
-
-qsizetype Cp949Length(const QString& text)
-{
-    QStringEncoder enc(kWireCodePage, QStringEncoder::Flag::Stateless);
-    if (!enc.isValid())
-        return text.toUtf8().size(); // no code page: the stricter count
-    const QByteArray bytes = enc.encode(text);
-    if (!enc.hasError())
-        return bytes.size();
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        n += charBytes(text, i, len);
-        i += len;
-    }
-    return n;
-}
-
-QString Cp949Left(const QString& text, qsizetype maxBytes)
-{
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const qsizetype b = text.at(i).unicode() < 0x80 ? 1 : charBytes(text, i, len);
-        if (used + b > maxBytes)
-            return text.left(i);
-        used += b;
-        i += len;
-    }
-    return text;
 }
 
 Cp949LengthValidator::Cp949LengthValidator(qsizetype maxBytes, QObject* parent)

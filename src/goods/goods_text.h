@@ -2,17 +2,14 @@
 // Text rules of the goods records: field lengths counted in bytes of the Windows Korean
 // code page, and decimal rates read exactly as hundredths.
 
+#include "core/field_text.h"
+
 #include <QValidator>
 
 namespace velmora {
 
 // `text` in code page 949; a character the code page cannot hold becomes "?".
 QByteArray Cp949Bytes(const QString& text);
-// Bytes of `text` in code page 949 (Unified Hangul Code): ASCII 1, Hangul and hanja 2.
-// A character the code page cannot hold counts as 2, as the replacement would.
-qsizetype Cp949Length(const QString& text);
-// The longest leading part of `text` that fits in maxBytes, never cutting a character.
-QString Cp949Left(const QString& text, qsizetype maxBytes);
 
 // Refuses an edit (a keystroke or a paste) that would make a field longer than maxBytes
 // in code page 949; fixup() cuts a text to fit.

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "orders/order_entry.h"
 #include "orders/order_lines.h"
+#include "ui/field_edit.h"
 #include "ui/grid.h"
 
 #include <QFrame>
@@ -221,6 +222,7 @@ Tsaleformf::Tsaleformf(Station& station, OrderBoardListener& board, QWidget* par
         fl->addWidget(boxes.at(i).second, 1 + i, 1, 1, 3);
         boxes.at(i).second->setAlignment(Qt::AlignRight);
         boxes.at(i).second->setMaxLength(11); // "999,999,999"
+        LatinField(boxes.at(i).second);
     }
     btnfixadd = button(QStringLiteral("입 력"));
     btnfixcancel = button(QStringLiteral("취 소"));

@@ -9,6 +9,7 @@
 #include "partners/partner_store.h"
 #include "partners/zipcode_window.h"
 #include "ui/choice_combo.h"
+#include "ui/field_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,14 @@ namespace {
 const QString kIdCaption = QStringLiteral("아이디 확인");
 const QString kIdTaken = QStringLiteral("이미 등록된 아이디 입니다!\r다른 아이디로 등록하시기 바랍니다!");
 const QString kIdShort = QStringLiteral("아이디는 최소 4자리는 입력되어야 합니다!");
+
+// What the columns, the devices and the receipt's 42 columns take.
+const FieldRule kIdRule{QStringLiteral("아이디"), 20, FieldChars::Id};
+const FieldRule kPasswordRule{QStringLiteral("비밀번호"), 30, FieldChars::Password};
+const FieldRule kNameRule{QStringLiteral("이 름"), 20};
+const FieldRule kCompanyRule{QStringLiteral("상 호"), 40};
+const FieldRule kBunjiRule{QStringLiteral("번지"), 40};
+const FieldRule kAptRule{QStringLiteral("상세주소"), 60};
 
 QLineEdit* numericEdit(QWidget* parent, int maxLength)
 {
@@ -72,8 +81,6 @@ Tmemberformf::Tmemberformf(Station& station, Tmemberf* list, qint64 memberSrl, Q
     form->addLayout(kinds, r++, 1, 1, 3);
 
     txtid = new QLineEdit(this);
-    txtid->setMaxLength(20);
-    txtid->setAttribute(Qt::WA_InputMethodEnabled, false);
     btndoubleid = new QPushButton(QStringLiteral("아이디중복확인"), this);
     form->addWidget(label(QStringLiteral("아이디"), this, true), r, 0);
     form->addWidget(txtid, r, 1);
@@ -157,12 +164,24 @@ Tmemberformf::Tmemberformf(Station& station, Tmemberf* list, qint64 memberSrl, Q
     factoryLayout->addWidget(chkfactorytype);
     form->addWidget(factory, ++r, 0, 1, 4);
 
+    LimitField(txtid, kIdRule);
+    LimitField(txtpass, kPasswordRule);
+    LimitField(txtname, kNameRule);
+    LimitField(txtcompany, kCompanyRule);
+    LimitField(txtbunji, kBunjiRule);
+    LimitField(txtapt, kAptRule);
+    for (QLineEdit* e : {txtincome1, txttel1, txthp1, txtzipcode})
+        LatinField(e);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     btnok = new QPushButton(QStringLiteral("확 인"), this);
     btndel = new QPushButton(QStringLiteral("삭 제"), this);
     btndel->setStyleSheet(QStringLiteral("QPushButton { color: #d00000; }"));
     btncancel = new QPushButton(QStringLiteral("취 소"), this);
+    // No default button: Enter presses the focused one, never 아이디중복확인 behind it.
+    btndoubleid->setAutoDefault(false);
+    btnzipcode->setAutoDefault(false);
     for (QPushButton* b : {btnok, btndel, btncancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -347,6 +366,17 @@ bool Tmemberformf::validate()
                                           {QStringLiteral("상세주소"), txtapt->text()}});
     if (!wire.isEmpty())
         return stop(QStringLiteral("입력 확인"), wire);
+    if (const QString p = FieldProblem(
+            {{kIdRule, m_memberSrl == 0 ? txtid->text().trimmed() : QString()},
+             {kPasswordRule, txtpass->text().trimmed()},
+             {kNameRule, txtname->text().trimmed()},
+             {kCompanyRule, txtcompany->text().trimmed()},
+             {FieldRule{QStringLiteral("전화번호"), 12, FieldChars::Digits}, txttel1->text().trimmed()},
+             {FieldRule{QStringLiteral("핸드폰번호"), 12, FieldChars::Digits}, txthp1->text().trimmed()},
+             {kBunjiRule, txtbunji->text().trimmed()},
+             {kAptRule, txtapt->text().trimmed()}});
+        !p.isEmpty())
+        return stop(QStringLiteral("입력 확인"), p);
     if (const QString problem = BusinessNumberProblem(txtincome1->text()); !problem.isEmpty()) {
         txtincome1->setFocus();
         return stop(QStringLiteral("사업자번호 확인"), problem);

@@ -9,6 +9,7 @@
 #include "partners/collections.h"
 #include "ui/choice_combo.h"
 #include "ui/enter_key.h"
+#include "ui/field_edit.h"
 #include "ui/grid.h"
 #include "ui/grid_export_menu.h"
 #include "ui/period.h"
@@ -35,6 +36,7 @@ QLineEdit* moneyEdit(QWidget* parent, int maxDigits)
 {
     auto* e = new QLineEdit(QStringLiteral("0"), parent);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LatinField(e);
     // A minus is typed to be refused, and so is a digit beyond maxDigits: a length cut
     // would leave a different number once the separators are laid out again.
     e->setValidator(new QRegularExpressionValidator(

@@ -7,6 +7,7 @@
 #include "core/wire_text.h"
 #include "partners/zipcode_window.h"
 #include "settings/setup_store.h"
+#include "ui/field_edit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,6 +23,11 @@ namespace velmora {
 namespace {
 
 const QString kCaption = QStringLiteral("직원 등록");
+const FieldRule kNameRule{QStringLiteral("이 름"), 20};
+const FieldRule kPasswordRule{QStringLiteral("비밀번호"), 30, FieldChars::Password};
+const FieldRule kPositionRule{QStringLiteral("직 책"), 20};
+const FieldRule kBunjiRule{QStringLiteral("번지"), 40};
+const FieldRule kAptRule{QStringLiteral("상세주소"), 60};
 
 QLineEdit* telEdit(QWidget* parent)
 {
@@ -96,6 +102,17 @@ Tofficemanformf::Tofficemanformf(Station& station, qint64 officemanSrl, QWidget*
     rest->addWidget(txtbunji, 1);
     rest->addWidget(txtapt, 3);
     form->addLayout(rest, r++, 1, 1, 3);
+
+    LimitField(txtname, kNameRule);
+    LimitField(txtpass, kPasswordRule);
+    LimitField(txtposition, kPositionRule);
+    LimitField(txtbunji, kBunjiRule);
+    LimitField(txtapt, kAptRule);
+    for (QLineEdit* e : txttel)
+        LatinField(e);
+    for (QLineEdit* e : txthp)
+        LatinField(e);
+    btnzipcode->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -194,6 +211,15 @@ void Tofficemanformf::btnokClick()
     r.bunji = txtbunji->text();
     r.apt = txtapt->text();
 
+    if (const QString p = FieldProblem({{kNameRule, r.name.trimmed()},
+                                        {kPasswordRule, r.password.trimmed()},
+                                        {kPositionRule, r.position.trimmed()},
+                                        {kBunjiRule, r.bunji.trimmed()},
+                                        {kAptRule, r.apt.trimmed()}});
+        !p.isEmpty()) {
+        m_station.dialogs.ShowMessageDialog(kCaption, 2, p);
+        return;
+    }
     // The name and mobile number go to the PDAs and phones at their login.
     if (const QString p =
             WireTextProblem({{QStringLiteral("직원명"), r.name}, {QStringLiteral("휴대폰"), r.hp}});

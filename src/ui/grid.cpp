@@ -1,9 +1,12 @@
 #include "ui/grid.h"
 
+#include "ui/field_edit.h"
+
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -111,6 +114,17 @@ public:
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+    // Right-aligned columns hold amounts and counts: their editors bypass the input
+    // method, so a quantity typed in Hangul mode still comes out as digits.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor);
+            line && (m_grid->grid().columnAlignment(index.column()) & Qt::AlignRight))
+            LatinField(line);
+        return editor;
     }
     QStyleOptionViewItem styleOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
     {

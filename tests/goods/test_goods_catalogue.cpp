@@ -121,6 +121,37 @@ private Q_SLOTS:
         QCOMPARE(f.v(R"(SELECT name FROM "menu_item" WHERE menu_item_srl = 3)"), QStringLiteral("사이다"));
     }
 
+    // A name beyond 40 bytes was cut to 100 bytes in the grid and stored; now each list
+    // refuses it by name with its limit and stores nothing, and 40 bytes are taken whole.
+    void namesLongerThanTheirColumnAreRefused()
+    {
+        Fixture f;
+        const QString fits(20, u'똠'), tooLong = QString(20, u'똠') + u'A';
+        const QString before = f.v(R"(SELECT COUNT(*) FROM "menu")") +
+                               f.v(R"(SELECT COUNT(*) FROM "menu_item")") +
+                               f.v(R"(SELECT COUNT(*) FROM "maker")");
+        QCOMPARE(
+            SaveCategories(f.db,
+                           {{QString(), QStringLiteral("과자"), QString()}, {QString(), tooLong, QString()}}),
+            QStringLiteral("[대분류명] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 41바이트).\r") +
+                tooLong);
+        QCOMPARE(
+            SaveSubcategories(f.db, 1, {{QString(), tooLong, QString()}}),
+            QStringLiteral("[소분류명] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 41바이트).\r") +
+                tooLong);
+        QCOMPARE(
+            SaveMakers(f.db, {{QString(), tooLong, QString()}}),
+            QStringLiteral("[제조사명] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 41바이트).\r") +
+                tooLong);
+        QCOMPARE(f.v(R"(SELECT COUNT(*) FROM "menu")") + f.v(R"(SELECT COUNT(*) FROM "menu_item")") +
+                     f.v(R"(SELECT COUNT(*) FROM "maker")"),
+                 before);
+        QCOMPARE(SaveCategories(f.db, {{QString(), fits, QString()}}), QString());
+        QCOMPARE(
+            value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "menu" WHERE title = :vt)"), {{"vt", fits}}),
+            QStringLiteral("1"));
+    }
+
     void makersAreNumberedInTurnAndDeletedIntoTheDefault()
     {
         Fixture f;

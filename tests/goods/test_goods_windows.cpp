@@ -201,7 +201,8 @@ private Q_SLOTS:
             {"txtrackrow", "A3", QStringLiteral("RACK 행에는 0 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "-2", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "0", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
-            {"txtballinea", "99999999999999999999", QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
+            {"txtballinea", "99999999999999999999",
+             QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
             {"grdcompanyprice", "-500",
              QStringLiteral("거래처 출고가 등급2에는 0 이상의 숫자를 입력하세요.")},
             {"grdmemberprice", "abc",
@@ -240,6 +241,77 @@ private Q_SLOTS:
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) || ':' || SUM(system_stock) || ':' ||
                                               SUM(purchase_price) FROM "goods")")),
                  before);
+    }
+
+    // Texts longer than their column, barcodes with what a barcode cannot hold, and stock
+    // typed in packs of an item without that pack size: each refused by name, nothing stored.
+    void recordRefusesBadTexts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("piece barcode with letters")
+            << "txteabarcode"
+            << "abc12345678901234567" << QStringLiteral("[낱개바코드] 칸에는 숫자만 쓸 수 있습니다 (\"a\").");
+        QTest::newRow("case barcode in jamo")
+            << "txtboxbarcode" << QStringLiteral("ㅁ8801")
+            << QStringLiteral("[박스바코드] 칸에는 한글을 쓸 수 없습니다 (\"ㅁ\"). "
+                              "영문 입력 상태로 바꿔 다시 입력하세요.");
+        QTest::newRow("inner-pack barcode of 21 digits")
+            << "txtballbarcode"
+            << "880104300001188010430"
+            << QStringLiteral("[볼 바코드] 칸은 20자까지 입력할 수 있습니다 (지금 21자).");
+        QTest::newRow("name of 21 bytes") << "txtgoodsname" << QStringLiteral("가나다라마바사아자차A")
+                                          << QStringLiteral("[제품명] 칸은 20바이트(한글 10자)까지 입력할 수 "
+                                                            "있습니다 (지금 21바이트).");
+        QTest::newRow("unit of 22 bytes") << "txtunit" << QStringLiteral("똠뷁갂똠뷁갂똠뷁갂똠뷁")
+                                          << QStringLiteral("[단 위] 칸은 20바이트(한글 10자)까지 입력할 수 "
+                                                            "있습니다 (지금 22바이트).");
+        QTest::newRow("cases of an item without a case size")
+            << "txtstockbox"
+            << "3"
+            << QStringLiteral("박스낱개입량이 0인 품목의 재고는 BOX로 입력할 수 없습니다.\r박스낱개입량을 "
+                              "입력하거나 재고를 낱개로 입력하세요.");
+        QTest::newRow("inner packs of an item without an inner-pack size")
+            << "txtstockball"
+            << "2"
+            << QStringLiteral("볼 낱개입량이 0인 품목의 재고는 BALL로 입력할 수 없습니다.\r볼 낱개입량을 "
+                              "입력하거나 재고를 낱개로 입력하세요.");
+    }
+    void recordRefusesBadTexts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.setNew(1, 1);
+        w.FormShow();
+        w.txtgoodsname->setText(QStringLiteral("진라면"));
+        w.txteabarcode->setText(QStringLiteral("8801045000015"));
+        w.findChild<QLineEdit*>(field)->setText(typed); // as pasted or stored: no validator on the way
+        w.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("품목입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text, message);
+        QCOMPARE(w.outcome(), GoodsEditOutcome::None);
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "goods")")), QStringLiteral("4"));
+    }
+
+    // Enter in the form's last field saves the item, as 확 인 does.
+    void enterInTheLastFieldSaves()
+    {
+        Fixture f;
+        Tgoodsformf w(f.station);
+        w.setNew(1, 1);
+        w.FormShow();
+        w.txtgoodsname->setText(QStringLiteral("진라면"));
+        w.txteabarcode->setText(QStringLiteral("8801045000015"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(w.txtrackrow, &enter);
+        QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.shown.value(0).text));
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT COUNT(*) FROM "goods" WHERE goods_name = '진라면')")),
+                 QStringLiteral("1"));
     }
 
     // A rack position stored beyond any number used to end the program when the record opened.

@@ -274,6 +274,73 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("member")), 0);
     }
 
+    // What a field cannot hold is refused by name, with its limit; nothing is cut or stored.
+    void fieldLimitsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("id with separators")
+            << "txtid"
+            << "bad|id^x$"
+            << "[아이디] 칸에는 영문자, 숫자와 . _ - @만 쓸 수 있습니다 (\"|\").";
+        QTest::newRow("id typed in Hangul mode")
+            << "txtid"
+            << "ㅑㅡㄷㅅㄷㄴㅅ"
+            << "[아이디] 칸에는 한글을 쓸 수 없습니다 (\"ㅑ\"). 영문 입력 상태로 바꿔 다시 입력하세요.";
+        QTest::newRow("password with Hangul")
+            << "txtpass"
+            << "비번1234"
+            << "[비밀번호] 칸에는 한글을 쓸 수 없습니다 (\"비\"). 영문 입력 상태로 바꿔 다시 입력하세요.";
+        QTest::newRow("company of 300 characters")
+            << "txtcompany" << QString(300, u'가')
+            << "[상 호] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 600바이트).";
+        QTest::newRow("company of 41 bytes")
+            << "txtcompany" << QString(20, u'똠') + u'A'
+            << "[상 호] 칸은 40바이트(한글 20자)까지 입력할 수 있습니다 (지금 41바이트).";
+        QTest::newRow("name of 21 bytes")
+            << "txtname"
+            << "홍길동홍길동홍길동홍A"
+            << "[이 름] 칸은 20바이트(한글 10자)까지 입력할 수 있습니다 (지금 21바이트).";
+        QTest::newRow("telephone with a jamo")
+            << "txttel1"
+            << "02ㄱ123"
+            << "[전화번호] 칸에는 한글을 쓸 수 없습니다 (\"ㄱ\"). 영문 입력 상태로 바꿔 다시 입력하세요.";
+        QTest::newRow("detail address of 61 bytes")
+            << "txtapt" << QString(30, u'동') + u'1'
+            << "[상세주소] 칸은 60바이트(한글 30자)까지 입력할 수 있습니다 (지금 61바이트).";
+    }
+    void fieldLimitsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        Fixture f;
+        Tmemberformf form(f.station, nullptr, 0);
+        form.FormShow();
+        f.fill(form, QStringLiteral("abcd"), QStringLiteral("021"));
+        QLineEdit* target = field == u"txtid"        ? form.txtid
+                            : field == u"txtpass"    ? form.txtpass
+                            : field == u"txtcompany" ? form.txtcompany
+                            : field == u"txtname"    ? form.txtname
+                            : field == u"txttel1"    ? form.txttel1
+                                                     : form.txtapt;
+        target->setText(typed); // pasted or set: what typing would stop at the limit
+        QCOMPARE(target->text(), typed);
+        form.btnokClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("입력 확인"));
+        QCOMPARE(f.dialogs.shown[0].text, text);
+        QCOMPARE(countRows(f.db, QStringLiteral("member")), 0);
+        if (field == u"txtcompany") { // the longest text that fits is taken whole
+            f.dialogs.shown.clear();
+            target->setText(QString(20, u'똠'));
+            form.btnokClick();
+            QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.shown.value(0).text));
+            QCOMPARE(f.value(QStringLiteral(R"(SELECT user_company FROM "member")")), QString(20, u'똠'));
+        }
+    }
+
     void duplicateIdAndTelephoneAndReuseAfterDelete()
     {
         Fixture f;

@@ -445,6 +445,16 @@ private Q_SLOTS:
                                                << "9999"
                                                << "5"
                                                << "직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
+        // what the column takes, by name and limit; passwords are typed in Latin
+        QTest::newRow("name of 21 bytes") << qint64(0) << "홍길동홍길동홍길동홍A"
+                                          << "9999"
+                                          << "5"
+                                          << "[이 름] 칸은 20바이트(한글 10자)까지 입력할 수 있습니다 (지금 21바이트).";
+        QTest::newRow("password in Hangul") << qint64(2) << "홍길동"
+                                            << "비번99"
+                                            << "5"
+                                            << "[비밀번호] 칸에는 한글을 쓸 수 없습니다 (\"비\"). 영문 입력 상태로 바꿔 다시 "
+                                               "입력하세요.";
         QTest::newRow("name outside the code page") << qint64(2) << "홍길동😀"
                                                     << ""
                                                     << "5"
