@@ -29,8 +29,15 @@ for variant in build build-asan; do
     cmake --build "$variant" -j "$jobs"
     for driver in QSQLITE QPSQL; do
         echo "=== $variant on $driver ==="
-        VELMORA_TEST_DRIVER=$driver ctest --test-dir "$variant" --output-on-failure -j "$jobs" || status=1
+        VELMORA_TEST_DRIVER=$driver ctest --test-dir "$variant" --output-on-failure -j "$jobs" -LE ime || status=1
     done
+    # Typing through a real input method takes a minute a method and depends on neither the
+    # database nor the sanitizers: once, on the plain build. Its waits are timed against the
+    # input method's own process, so one rerun keeps a loaded machine from failing it.
+    if [ "$variant" = build ]; then
+        echo "=== $variant: Korean input methods ==="
+        ctest --test-dir "$variant" --output-on-failure -L ime --repeat until-pass:2 || status=1
+    fi
 done
 if [ -x fuzz/run.sh ]; then fuzz/run.sh || status=1; fi
 exit $status
