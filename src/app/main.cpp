@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     QObject::connect(&mainf, &Tmainf::boardFiltersRequested, board,
                      [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&mainf, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
+    QObject::connect(&mainf, &Tmainf::boardClearRequested, board, &OrderBoard::ClearBoard);
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainf,

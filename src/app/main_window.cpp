@@ -82,6 +82,7 @@ Tmainf::Tmainf(Options options, MessageDialogs& dialogs, QWidget* parent)
     m_station->StationMode =
         m_settings.stationMode.trimmed().isEmpty() ? QStringLiteral("C") : m_settings.stationMode;
     m_hub = std::make_unique<DeviceHubThread>();
+    m_boardRelay.station = m_station.get();
     m_picking = std::make_unique<PickingDesk>(*m_station, m_boardRelay);
     // Stored texts for the picking system: this station's hub sends them at once; a
     // station without one leaves them to the hub that hears of them on the database.
@@ -429,7 +430,7 @@ void Tmainf::FormShow()
     listenToDatabase(); // before the first fill, so no change falls between the two
     m_splash.reset();
     loadPhones();
-    btnrefreshClick();
+    btnrefreshClick(); // fills only once a staff member has logged in
     st.ActiveMaster = QStringLiteral("1");
     m_startupCompleted = true;
     if (st.UpdateState == u"N")
@@ -459,6 +460,8 @@ void Tmainf::Timer1Timer()
     if (st.LoggedIn == u"Y") {
         setEnabled(true);
         showStaff();
+        // Orders and receivables are shown to a logged-in staff member only.
+        btnrefreshClick();
     } else {
         close(); // not logged in: no question, no log row
     }
@@ -484,7 +487,8 @@ void Tmainf::showTmsLamp(bool connected)
 
 void Tmainf::btnrefreshClick()
 {
-    Q_EMIT refreshRequested();
+    if (m_station->LoggedIn == u"Y")
+        Q_EMIT refreshRequested();
 }
 
 void Tmainf::btngoodsClick()
@@ -544,6 +548,8 @@ bool Tmainf::FormCloseQuery()
             return false;
     }
     WriteLoginLog(st, QStringLiteral("TMS 로그아웃"));
+    st.LoggedIn = QStringLiteral("N");
+    Q_EMIT boardClearRequested();
     return true;
 }
 

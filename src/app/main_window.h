@@ -4,6 +4,7 @@
 
 #include "board/order_board_listener.h"
 #include "core/settings_file.h"
+#include "core/station.h"
 #include "link/hub_thread.h"
 #include "picking/picking_desk.h"
 
@@ -135,6 +136,8 @@ Q_SIGNALS:
     void boardFiltersRequested();
     // ... and reloads its lists ("Refresh").
     void refreshRequested();
+    // The staff member logged out: the board shows nothing until the next login.
+    void boardClearRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,6 +148,7 @@ private:
     {
     public:
         OrderBoardListener* target = nullptr;
+        const Station* station = nullptr; // the board hears nothing while nobody is logged in
         void MasterRowAdd1(const QString& d, qint64 n) override { forward().MasterRowAdd1(d, n); }
         void MasterRowAdd2(const QString& d, qint64 n) override { forward().MasterRowAdd2(d, n); }
         void MasterRowReLoad1(const QString& d, qint64 n) override { forward().MasterRowReLoad1(d, n); }
@@ -154,7 +158,10 @@ private:
         void MasterRowChanged(const QString& d, qint64 n) override { forward().MasterRowChanged(d, n); }
 
     private:
-        OrderBoardListener& forward() { return target ? *target : m_none; }
+        OrderBoardListener& forward()
+        {
+            return target && station && station->LoggedIn == u"Y" ? *target : m_none;
+        }
         NullOrderBoard m_none;
     };
 

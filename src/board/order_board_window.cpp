@@ -622,6 +622,15 @@ void OrderBoard::FormClear(const QString& mode)
 
 // ---------------------------------------------------------------- partner strip
 
+void OrderBoard::ClearBoard()
+{
+    ClearGrid(*m_master1);
+    ClearGrid(*m_master2);
+    ClearGrid(*m_detail);
+    DetailSumGrid();
+    CompanyClear();
+}
+
 void OrderBoard::CompanyClear()
 {
     lblcompany->clear();

@@ -68,6 +68,8 @@ public:
     void CompanyInfoLoad(qint64 memberSrl);
     void CompanyClear();
     void FormClear(const QString& mode);
+    // Empties both lists, the lines and the partner strip (nobody logged in).
+    void ClearBoard();
     // Reloads both lists and restores the selection of the active list.
     void Refresh();
     // Makes list 1 or 2 the active one (ActiveMaster, panel colours, "PDA주문완료").

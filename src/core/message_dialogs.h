@@ -7,7 +7,8 @@
 namespace velmora {
 
 // Types: 1 information, 2 warning, 3 stop ("확인" = 1); 4 question ("확인" 1, "취소" 2);
-// 5 question ("예" 1, "아니오" 2, "취소" 3); 6 question ("저장" 1, "유지" 2, "취소" 7).
+// 5 question ("예" 1, "아니오" 2, "취소" 3); 6 question ("저장" 1, "유지" 2, "취소" 7);
+// 7 safeguard question ("예" 1, "아니오" 2, with "아니오" the default button).
 // Line breaks in the text are "\r".
 class MessageDialogs
 {

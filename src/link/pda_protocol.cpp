@@ -349,8 +349,10 @@ void takeOrder(const Request& r, RequestContext& ctx)
         } else {
             Line& row = rows[*at];
             const qint64 quantity = checkedAdd(row.quantity, line.quantity);
+            const qint64 discount = checkedAdd(row.discount, line.discount);
             row = line;
             row.quantity = quantity;
+            row.discount = discount;
         }
     }
     // A line may lower what the open order holds (staff correcting an entry), never below
@@ -372,7 +374,7 @@ void takeOrder(const Request& r, RequestContext& ctx)
             const QString p = QStringLiteral(":vl%1_").arg(i - from);
             values << QStringLiteral(
                           "(:vregdate, :vregtime, :vsaleno, %1g, %1b, %1n, %1s, %1u, %1bi, %1bx, %1q, %1q, "
-                          "%1p, %1p, 0, %1d, :vsaletype, :vofficemansrl, :vmanname)")
+                          "%1p, %1p, 0, %1d, :vsaletype, :vofficemansrl, :vmanname, %1dc)")
                           .arg(p);
             const QString k = p.mid(1);
             params.insert(k + u'g', line.goods);
@@ -385,11 +387,12 @@ void takeOrder(const Request& r, RequestContext& ctx)
             params.insert(k + u'q', line.quantity);
             params.insert(k + u'p', prices.value(line.goods));
             params.insert(k + u'd', line.detailNo);
+            params.insert(k + QStringLiteral("dc"), line.discount);
         }
         db.ExecCommand(
             QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, regtime, sale_no, goods_srl, ea_barcode,
             goods_name, standard_size, unit, ball_in_ea, box_in_ea, order_quantity, delivery_quantity, order_price,
-            delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name) VALUES )") +
+            delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name, discount_price) VALUES )") +
                 values.join(u',') +
                 // A new order has no lines yet: a row already there fails the order.
                 (order.isNew ? QString()
@@ -401,7 +404,8 @@ void takeOrder(const Request& r, RequestContext& ctx)
             delivery_quantity = "sale_detail_tmp".delivery_quantity + excluded.delivery_quantity,
             order_price = excluded.order_price, delivery_price = excluded.delivery_price, delivery_state = 0,
             detail_no = excluded.detail_no, sale_type = excluded.sale_type,
-            officeman_srl = excluded.officeman_srl, man_name = excluded.man_name)")),
+            officeman_srl = excluded.officeman_srl, man_name = excluded.man_name,
+            discount_price = "sale_detail_tmp".discount_price + excluded.discount_price)")),
             params);
     }
 

@@ -63,6 +63,44 @@ std::optional<qint64> OrderTotal(const QList<SaleLine>& lines)
     return total;
 }
 
+LimitBreach CheckOrderLimits(const QList<SaleLine>& lines)
+{
+    qint64 total = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto pieces = LineQuantity(lines.at(i));
+        if (!pieces || *pieces > MaxLinePieces || *pieces < -MaxLinePieces)
+            return {OrderLimit::LineQuantity, i};
+        const auto amount = LineAmount(lines.at(i));
+        if (!amount || *amount > MaxOrderAmount || *amount < -MaxOrderAmount)
+            return {OrderLimit::LineAmount, i};
+        total += *amount; // both within a trillion: no overflow for any count of lines that fits memory
+        if (total > MaxOrderAmount || total < -MaxOrderAmount)
+            return {OrderLimit::OrderTotal, -1};
+    }
+    return {};
+}
+
+QString OrderLimitText(const LimitBreach& breach, const QList<SaleLine>& lines)
+{
+    const QString name = breach.line >= 0 && breach.line < lines.size()
+                             ? u'[' + lines.at(breach.line).goodsName.trimmed() + u']'
+                             : QString();
+    switch (breach.limit) {
+    case OrderLimit::None:
+        return {};
+    case OrderLimit::LineQuantity:
+        return name + QStringLiteral(" 수량이 너무 큽니다.\r한 품목의 수량은 낱개로 %1개까지입니다.")
+                          .arg(FormatThousands(MaxLinePieces));
+    case OrderLimit::LineAmount:
+        return name + QStringLiteral(" 금액(단가×수량)이 너무 큽니다.\r한 품목의 금액은 %1원까지입니다.")
+                          .arg(FormatThousands(MaxOrderAmount));
+    case OrderLimit::OrderTotal:
+        return QStringLiteral("주문 합계금액이 너무 큽니다.\r한 주문의 합계금액은 %1원까지입니다.")
+            .arg(FormatThousands(MaxOrderAmount));
+    }
+    return {};
+}
+
 GoodsPick GoodsPickOf(const QStringList& row)
 {
     auto text = [&](int col) { return col < row.size() ? row.at(col).trimmed() : QString(); };
@@ -161,8 +199,11 @@ OrderLines::ItemResult OrderLines::addItem(const GoodsPick& goods, const QString
     if (existing >= 0) {
         SaleLine& l = changed[existing];
         const auto sc = addChecked(l.cases, c), sb = addChecked(l.packs, b), se = addChecked(l.pieces, e);
-        if (!sc || !sb || !se)
-            return {EntryOutcome::TooLarge};
+        if (!sc || !sb || !se) {
+            m_breach = {OrderLimit::LineQuantity, existing};
+            m_refused = changed;
+            return {EntryOutcome::LineLimit, existing, false, LineField::Pieces};
+        }
         l.price = p;
         l.cases = *sc;
         l.packs = *sb;
@@ -206,8 +247,11 @@ EntryOutcome OrderLines::edit(qsizetype index, LineField field, const QString& t
         carried = CarryPieces(now, *typed, l.boxInEa, l.ballInEa);
         break;
     }
-    if (!carried)
-        return EntryOutcome::TooLarge;
+    if (!carried) {
+        m_breach = {OrderLimit::LineQuantity, index};
+        m_refused = changed;
+        return EntryOutcome::LineLimit;
+    }
     if (field == LineField::Packs || field == LineField::Pieces) {
         l.cases = carried->cases;
         l.packs = carried->packs;
@@ -224,8 +268,11 @@ void OrderLines::remove(qsizetype index)
 
 EntryOutcome OrderLines::commit(QList<SaleLine> changed)
 {
-    if (!OrderTotal(changed))
-        return EntryOutcome::TooLarge;
+    if (const LimitBreach breach = CheckOrderLimits(changed); breach.limit != OrderLimit::None) {
+        m_breach = breach;
+        m_refused = std::move(changed);
+        return EntryOutcome::LineLimit;
+    }
     m_lines = std::move(changed);
     return EntryOutcome::Done;
 }

@@ -23,14 +23,29 @@ struct SaleLine
     bool loaded = false; // read from the stored order, not added in the window
 };
 
-// Typed prices and quantities stop at nine digits: one line of 999,999,999 pieces at
-// 999,999,999 won still fits 64 bits, and every sum is checked besides.
+// Typed prices and quantities stop at nine digits. A line holds at most as many pieces
+// as one typed number (carries and merges must not pile it past that), and a line's
+// amount and the order's total stay below a trillion won: far beyond any real order, and
+// far enough inside 64 bits that receivables and reports summing them cannot overflow.
 constexpr qint64 MaxEntryValue = 999'999'999;
+constexpr qint64 MaxLinePieces = 999'999'999;
+constexpr qint64 MaxOrderAmount = 999'999'999'999;
 
 // cases × box + packs × ball + pieces, and that times the price; nullopt beyond 64 bits.
 std::optional<qint64> LineQuantity(const SaleLine& line);
 std::optional<qint64> LineAmount(const SaleLine& line);
 std::optional<qint64> OrderTotal(const QList<SaleLine>& lines);
+
+// Which of an order's limits its lines break first, and on which line.
+enum class OrderLimit { None, LineQuantity, LineAmount, OrderTotal };
+struct LimitBreach
+{
+    OrderLimit limit = OrderLimit::None;
+    qsizetype line = -1; // for the line limits
+};
+LimitBreach CheckOrderLimits(const QList<SaleLine>& lines);
+// The message that names the figure that is too big.
+QString OrderLimitText(const LimitBreach& breach, const QList<SaleLine>& lines);
 
 // A goods item as the goods list offers it, with its price for the window's partner.
 struct GoodsPick
@@ -53,7 +68,8 @@ enum class LineField { Price, Cases, Packs, Pieces };
 // What became of a typed price or quantity; every outcome but Done changes nothing.
 enum class EntryOutcome {
     Done,
-    TooLarge,   // a number beyond MaxEntryValue, or an order total beyond 64 bits
+    TooLarge,   // a typed number beyond MaxEntryValue
+    LineLimit,  // the line or the order would pass its limit (OrderLines::lastBreach)
     NotANumber, // letters or a fraction: never read as 0
     Negative    // returns are entered as returns, not as negative lines
 };
@@ -101,12 +117,17 @@ public:
 
     void remove(qsizetype index);
     std::optional<qint64> total() const { return OrderTotal(m_lines); }
+    // What the last refused change would have broken, and the message naming it.
+    const LimitBreach& lastBreach() const { return m_breach; }
+    QString lastBreachText() const { return OrderLimitText(m_breach, m_refused); }
 
 private:
-    // Takes the changed lines only when their total still fits 64 bits.
+    // Takes the changed lines only while every line and the total stay within the limits.
     EntryOutcome commit(QList<SaleLine> changed);
 
     QList<SaleLine> m_lines;
+    LimitBreach m_breach;
+    QList<SaleLine> m_refused; // the lines as the refused change would have left them
 };
 
 } // namespace velmora

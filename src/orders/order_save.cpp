@@ -28,7 +28,7 @@ struct OrderKey
     qint64 saleNo = 0;
 };
 
-// SaveSaleOrder refuses an order whose total leaves 64 bits, so every line quantity fits.
+// SaveSaleOrder refuses an order beyond its limits, so every line quantity fits.
 qint64 quantityOf(const SaleLine& line)
 {
     return LineQuantity(line).value_or(0);
@@ -140,7 +140,7 @@ SaveResult saveChanged(Database& db, const SaleOrder& sale, qint64 total, const 
         held == 1 ? readOpenOrder(db, sale.orderCode, QStringLiteral("sale_name, sale_price")) : std::nullopt;
     if (!found) {
         tx.commit(); // nothing written
-        return {SaveOutcome::AlreadyProcessed, regdate, saleNo, 0, {}};
+        return {SaveOutcome::AlreadyProcessed, regdate, saleNo, 0, {}, {}};
     }
     const OrderKey order = found->first;
     const QString oldName = found->second.value(1).toString().trimmed();
@@ -149,7 +149,7 @@ SaveResult saveChanged(Database& db, const SaleOrder& sale, qint64 total, const 
 
     if (sale.loaded && ReadOrderSnapshot(db, order.regdate, order.saleNo) != *sale.loaded) {
         tx.commit(); // nothing written
-        return {SaveOutcome::ChangedElsewhere, order.regdate, order.saleNo, 0, {}};
+        return {SaveOutcome::ChangedElsewhere, order.regdate, order.saleNo, 0, {}, {}};
     }
 
     const QString name = SaleNameOf(sale.lines);
@@ -173,7 +173,7 @@ SaveResult saveChanged(Database& db, const SaleOrder& sale, qint64 total, const 
                   QStringLiteral("] 로 주문내용 수정함"),
               staff);
     tx.commit();
-    return {SaveOutcome::Changed, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total)};
+    return {SaveOutcome::Changed, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total), {}};
 }
 
 SaveResult saveNewOutbound(Database& db, const SaleOrder& sale, qint64 total, const Staff& staff,
@@ -199,7 +199,8 @@ SaveResult saveNewOutbound(Database& db, const SaleOrder& sale, qint64 total, co
                     {"vstaffname", staff.name}});
     RecordSaleNo(db, no);
     tx.commit();
-    return {SaveOutcome::AddedOutbound, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total)};
+    return {
+        SaveOutcome::AddedOutbound, order.regdate, order.saleNo, total, snapshotOf(sale.lines, total), {}};
 }
 
 SaveResult saveReturn(Database& db, const SaleOrder& sale, qint64 total, const Staff& staff, Transaction& tx)
@@ -249,7 +250,7 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, qint64 total, const S
                                                         : std::nullopt;
     const std::optional<qint64> end = before ? addChecked(*before, -total) : std::nullopt;
     if (!end)
-        return {SaveOutcome::TooLarge, {}, 0, 0, {}}; // rolled back with the transaction
+        return {SaveOutcome::TooLarge, {}, 0, 0, {}, {}}; // rolled back with the transaction
 
     const qint64 settlementSrl = db.NextSerial(QStringLiteral("sale_settlement"), QStringLiteral("settlement_srl"));
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_settlement"
@@ -271,7 +272,7 @@ SaveResult saveReturn(Database& db, const SaleOrder& sale, qint64 total, const S
                     {"vstaffname", staff.name}});
     RecordSaleNo(db, no);
     tx.commit();
-    return {SaveOutcome::StoredReturn, order.regdate, order.saleNo, total, {}};
+    return {SaveOutcome::StoredReturn, order.regdate, order.saleNo, total, {}, {}};
 }
 
 } // namespace
@@ -333,9 +334,14 @@ SaveResult SaveSaleOrder(Station& station, OrderBoardListener& board, const Sale
     for (const SaleLine& line : order.lines)
         if (line.goodsSrl <= 0)
             return {};
+    // Lines loaded from a stored order were never checked by the window's typing.
+    if (const LimitBreach breach = CheckOrderLimits(order.lines); breach.limit != OrderLimit::None) {
+        SaveResult refused;
+        refused.outcome = SaveOutcome::TooLarge;
+        refused.breach = breach;
+        return refused;
+    }
     const std::optional<qint64> total = OrderTotal(order.lines);
-    if (!total)
-        return {SaveOutcome::TooLarge, {}, 0, 0, {}};
 
     Database& db = station.db;
     const Staff staff{TextToInt64(station.StaffSrl), station.StaffName};

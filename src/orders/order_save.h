@@ -43,7 +43,7 @@ enum class SaveOutcome {
     Invalid,          // no partner, no line, or a line without goods: nothing stored
     AlreadyProcessed, // the loaded order was confirmed, sent or cancelled elsewhere
     ChangedElsewhere, // a device or another station changed the loaded order: nothing stored
-    TooLarge,         // the total leaves 64 bits: nothing stored
+    TooLarge,         // a line or the total beyond its limit (SaveResult::breach): nothing stored
     Changed,
     AddedOutbound,
     StoredReturn
@@ -56,6 +56,7 @@ struct SaveResult
     qint64 saleNo = 0;
     qint64 total = 0;
     OrderSnapshot stored; // what a changed or new open order holds now
+    LimitBreach breach;   // for TooLarge
 };
 
 // The first line's goods name, followed by "외 " n-1 "건" for more lines.

@@ -8,12 +8,13 @@
 #include "orders/order_entry.h"
 #include "orders/order_lines.h"
 #include "ui/field_edit.h"
+#include "orders/return_checks.h"
 #include "ui/grid.h"
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -451,6 +452,16 @@ void Tsaleformf::MemberQry(qint64 memberSrl, const QString& orderCode)
     MemberSelect(m_memberSrl, orderCode.trimmed().isEmpty() ? QStringLiteral("0") : orderCode);
 }
 
+void Tsaleformf::showReceivable()
+{
+    try {
+        if (const std::optional<EntryPartner> partner = EntryPartnerRead(m_station.db, m_memberSrl))
+            lbltotaltab->setText(FormatThousands(partner->totalTab));
+    } catch (const DbError&) {
+        // the saved order stands; the figure is read again with the next partner look-up
+    }
+}
+
 void Tsaleformf::MemberSelect(qint64 memberSrl, const QString& orderCode)
 {
     if (memberSrl == 0)
@@ -550,6 +561,10 @@ void Tsaleformf::entryMessage(EntryOutcome outcome, LineField field)
         tooLargeMessage();
         return;
     }
+    if (outcome == EntryOutcome::LineLimit) {
+        m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 2, m_lines.lastBreachText());
+        return;
+    }
     QString text = QStringLiteral("%1에는 0 이상의 숫자를 입력하세요.").arg(names[int(field)]);
     if (outcome == EntryOutcome::Negative)
         text += QStringLiteral("\r반품은 '반 품'을 선택해 입력하세요.");
@@ -645,7 +660,7 @@ void Tsaleformf::btnfixaddClick()
     if (added.outcome != EntryOutcome::Done) {
         entryMessage(added.outcome, added.field); // the panel keeps the typed values for correcting
         QLineEdit* const boxes[] = {txtfixprice, txtfixbox, txtfixball, txtfixea}; // LineField order
-        if (added.outcome != EntryOutcome::TooLarge)
+        if (added.outcome != EntryOutcome::TooLarge && added.outcome != EntryOutcome::LineLimit)
             boxes[int(added.field)]->setFocus();
         return;
     }
@@ -752,7 +767,11 @@ bool Tsaleformf::btnsaleokClick()
         return false;
     SaveResult result;
     try {
-        result = SaveSaleOrder(m_station, m_board, orderOfWindow());
+        const SaleOrder order = orderOfWindow();
+        for (const ReturnQuestion& q : ReturnQuestions(m_station.db, order))
+            if (m_station.dialogs.ShowMessageDialog(QStringLiteral("반품확인"), 7, q.text) != 1)
+                return false;
+        result = SaveSaleOrder(m_station, m_board, order);
     } catch (const DbError&) {
         // rolled back; the window keeps its lines for another try
         m_station.dialogs.ShowMessageDialog(
@@ -760,6 +779,9 @@ bool Tsaleformf::btnsaleokClick()
             QStringLiteral("주문을 저장할 수 없습니다!\r잠시 후 다시 작업하세요!"));
         return false;
     }
+    if (result.outcome == SaveOutcome::Changed || result.outcome == SaveOutcome::AddedOutbound ||
+        result.outcome == SaveOutcome::StoredReturn)
+        showReceivable();
     switch (result.outcome) {
     case SaveOutcome::AlreadyProcessed:
         m_station.dialogs.ShowMessageDialog(QStringLiteral("주문입력"), 1, QStringLiteral("이미 처리된 주문입니다."));
@@ -771,7 +793,11 @@ bool Tsaleformf::btnsaleokClick()
         MemberSelect(m_memberSrl, lblordercode->text().trimmed());
         return false;
     case SaveOutcome::TooLarge:
-        tooLargeMessage();
+        m_station.dialogs.ShowMessageDialog(
+            QStringLiteral("주문저장"), 2,
+            result.breach.limit != OrderLimit::None
+                ? OrderLimitText(result.breach, m_lines.lines())
+                : QStringLiteral("거래처의 미수잔액과 합한 금액이 너무 큽니다.\r미수잔액을 확인하세요."));
         return false;
     case SaveOutcome::Invalid:
         m_station.dialogs.ShowMessageDialog(QStringLiteral("주문저장"), 1,

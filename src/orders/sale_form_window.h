@@ -93,6 +93,8 @@ protected:
 
 private:
     void showLines();
+    // The partner's receivable as stored now (a save, or another station, changed it).
+    void showReceivable();
     void showLine(qsizetype index);
     void tooLargeMessage();
     void entryMessage(EntryOutcome outcome, LineField field);

@@ -210,6 +210,14 @@ LockedResult confirmLocked(Database& db, Confirmation c)
         deliveredAmount = picking::checkedAdd(deliveredAmount, picking::checkedMul(line.orderPrice, n));
     }
 
+    // The PDA's line discounts go with their lines: the statement splits them by tax class.
+    db.ExecCommand(
+        QStringLiteral(R"(UPDATE "sale_detail" SET discount_price = COALESCE((SELECT t.discount_price
+        FROM "sale_detail_tmp" t WHERE t.regdate = "sale_detail".regdate AND t.sale_no = "sale_detail".sale_no
+          AND t.goods_srl = "sale_detail".goods_srl), 0)
+        WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
+        key);
+
     if (c.road == Road::Picking)
         c.staffName = db.QueryValue(
             QStringLiteral(R"(SELECT man_name FROM "officeman" WHERE officeman_srl = :vstaffsrl)"),

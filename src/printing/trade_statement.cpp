@@ -9,11 +9,16 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
 
 namespace {
+
+// Orders whose sale_price the devices lowered by line discounts.
+constexpr qint64 kPdaOrder = 3;
+constexpr qint64 kAppOrder = 4;
 
 StatementParty readShop(Database& db)
 {
@@ -79,6 +84,16 @@ VatSplit SplitVat(qint64 amount, bool taxable)
     return amount < 0 ? VatSplit{-supply, -tax} : VatSplit{supply, tax};
 }
 
+DiscountSplit SplitDiscount(qint64 discount, qint64 exemptLineDiscounts, bool anyTaxable, bool anyExempt)
+{
+    if (!anyTaxable)
+        return {0, discount};
+    if (!anyExempt)
+        return {discount, 0};
+    const qint64 exempt = std::clamp(exemptLineDiscounts, qint64(0), std::max(discount, qint64(0)));
+    return {discount - exempt, exempt};
+}
+
 std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& regdate, qint64 saleNo)
 {
     db.EnsureConnected();
@@ -87,6 +102,9 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
     s.regdate = regdate;
     s.saleNo = saleNo;
     qint64 memberSrl = 0, discount = 0;
+    // An open PDA or app order holds its line discounts only as a lower sale_price; they are
+    // worked out as its confirmation does, so the open statement shows what the delivered one will.
+    std::optional<qint64> openSalePrice;
     {
         QSqlQuery m = db.select(QStringLiteral(R"(SELECT member_srl, sale_type, delivery_date, discount_price
                                                   FROM "sale_master"
@@ -99,13 +117,16 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
             s.date = TrimmedText(m, 2);
             discount = m.value(3).toLongLong();
         } else {
-            QSqlQuery o = db.select(QStringLiteral(R"(SELECT member_srl, sale_type FROM "sale_master_tmp"
+            QSqlQuery o = db.select(QStringLiteral(R"(SELECT member_srl, sale_type, order_type, sale_price
+                                                      FROM "sale_master_tmp"
                                                       WHERE regdate = :vregdate AND sale_no = :vsaleno)"),
                                     key);
             if (!o.next())
                 return std::nullopt;
             memberSrl = o.value(0).toLongLong();
             s.isReturn = o.value(1).toLongLong() == 1;
+            if (const qint64 type = o.value(2).toLongLong(); type == kPdaOrder || type == kAppOrder)
+                openSalePrice = o.value(3).toLongLong();
             s.date = db.ServerDateTime().date;
         }
     }
@@ -120,42 +141,56 @@ std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& re
     const QString lines =
         s.delivered
             ? QStringLiteral(R"(SELECT d.goods_name, d.standard_size, d.delivery_quantity, d.delivery_price,
-                                       COALESCE(g.vat_type, 'Y')
+                                       COALESCE(g.vat_type, 'Y'), d.order_quantity, d.discount_price
                                 FROM "sale_detail" d LEFT JOIN "goods" g ON g.goods_srl = d.goods_srl
                                 WHERE d.regdate = :vregdate AND d.sale_no = :vsaleno
                                 ORDER BY d.detail_no, d.goods_name)")
             : QStringLiteral(R"(SELECT d.goods_name, d.standard_size,
                                        CASE WHEN d.delivery_state = 2 THEN d.delivery_quantity
                                             ELSE d.order_quantity END,
-                                       d.order_price, COALESCE(g.vat_type, 'Y')
+                                       d.order_price, COALESCE(g.vat_type, 'Y'), d.order_quantity, d.discount_price
                                 FROM "sale_detail_tmp" d LEFT JOIN "goods" g ON g.goods_srl = d.goods_srl
                                 WHERE d.regdate = :vregdate AND d.sale_no = :vsaleno
                                 ORDER BY d.detail_no, d.goods_name)");
     const qint64 sign = s.isReturn ? -1 : 1;
-    bool anyTaxable = false;
+    bool anyTaxable = false, anyExempt = false;
+    qint64 ordered = 0, printed = 0, exemptLineDiscounts = 0;
     QSqlQuery q = db.select(lines, key);
     while (q.next()) {
         const qint64 quantity = q.value(2).toLongLong();
+        const bool taxable = TrimmedText(q, 4) != u"N";
+        if (!taxable)
+            exemptLineDiscounts = addOrThrow(exemptLineDiscounts, q.value(6).toLongLong());
+        const qint64 price = q.value(3).toLongLong();
+        ordered = addOrThrow(ordered, mulOrThrow(q.value(5).toLongLong(), price));
         if (quantity == 0)
             continue;
         StatementLine line;
         line.goodsName = TrimmedText(q, 0);
         line.size = TrimmedText(q, 1);
-        line.unitPrice = q.value(3).toLongLong();
+        line.unitPrice = price;
         line.quantity = sign * quantity;
-        line.taxable = TrimmedText(q, 4) != u"N";
-        anyTaxable = anyTaxable || line.taxable;
+        line.taxable = taxable;
+        anyTaxable = anyTaxable || taxable;
+        anyExempt = anyExempt || !taxable;
         const auto amount = mulChecked(line.quantity, line.unitPrice);
         if (!amount)
             throw NumberRangeError("statement line out of range");
+        printed = addOrThrow(printed, mulOrThrow(quantity, price));
         addLine(s, std::move(line), *amount);
     }
-    // An order discount (PDA orders) is what the receivable was spared: one line of its own.
-    if (discount > 0) {
+    if (openSalePrice)
+        discount = std::clamp(addOrThrow(ordered, -*openSalePrice), qint64(0), std::max(printed, qint64(0)));
+    // An order discount (PDA orders) is what the receivable was spared: a line of its own
+    // for each tax class it was given on.
+    const DiscountSplit split = SplitDiscount(discount, exemptLineDiscounts, anyTaxable, anyExempt);
+    for (const auto& [amount, taxable] : {std::pair{split.taxable, true}, std::pair{split.exempt, false}}) {
+        if (amount <= 0)
+            continue;
         StatementLine line;
         line.goodsName = QStringLiteral("할인");
-        line.taxable = anyTaxable;
-        addLine(s, std::move(line), -sign * discount);
+        line.taxable = taxable;
+        addLine(s, std::move(line), -sign * amount);
     }
 
     // The receivable around this delivery is the one its settlement row recorded.

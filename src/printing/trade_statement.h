@@ -50,6 +50,15 @@ struct VatSplit
 // tax the rest. Exempt: all supply. A negative amount splits as its magnitude does.
 VatSplit SplitVat(qint64 amount, bool taxable);
 
+// An order's discount by tax class. The discounts given on exempt lines stay exempt (never
+// more than the discount itself), the rest is taxable; an order of one class keeps all of
+// it in that class. Orders stored before lines kept their discounts count it taxable.
+struct DiscountSplit
+{
+    qint64 taxable = 0, exempt = 0;
+};
+DiscountSplit SplitDiscount(qint64 discount, qint64 exemptLineDiscounts, bool anyTaxable, bool anyExempt);
+
 // The delivered order (sale_master), else the open one (sale_master_tmp); none when
 // neither exists. Throws DbError, or NumberRangeError for an amount beyond 64 bits.
 std::optional<TradeStatement> ReadTradeStatement(Database& db, const QString& regdate, qint64 saleNo);

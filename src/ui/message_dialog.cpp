@@ -43,6 +43,7 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     std::vector<ButtonChoice> choices;
+    bool defaultLast = false;
     switch (type) {
     case 2:
         icon = QMessageBox::Warning;
@@ -63,6 +64,11 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
     case 6:
         icon = QMessageBox::Question;
         choices = {{QStringLiteral("저장"), 1}, {QStringLiteral("유지"), 2}, {QStringLiteral("취소"), 7}};
+        break;
+    case 7: // Enter alone must not book what the question warns of
+        icon = QMessageBox::Question;
+        choices = {{QStringLiteral("예"), 1}, {QStringLiteral("아니오"), 2}};
+        defaultLast = true;
         break;
     default: // 1 and anything unknown: a plain notice
         choices = {{QStringLiteral("확인"), 1}};
@@ -93,7 +99,7 @@ int WidgetMessageDialogs::ShowMessageDialog(const QString& caption, int type, co
         b->setCursor(Qt::PointingHandCursor);
         buttons.emplace_back(b, c.result);
     }
-    box.setDefaultButton(buttons.front().first);
+    box.setDefaultButton(defaultLast ? buttons.back().first : buttons.front().first);
     // Escape and the close box answer with the last button: the cancel of the type.
     box.setEscapeButton(buttons.back().first);
 

@@ -266,6 +266,7 @@ OrderBoard* mountBoard(Tmainf& m)
     QObject::connect(&m, &Tmainf::boardFiltersRequested, board,
                      [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&m, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
+    QObject::connect(&m, &Tmainf::boardClearRequested, board, &OrderBoard::ClearBoard);
     return board;
 }
 
@@ -539,6 +540,51 @@ private Q_SLOTS:
         QVERIFY(!m->Timer1->isActive());
         m->Timer1Timer(); // logged in: the tick does nothing
         QCOMPARE(f.logRows("TMS 로그인"), 1);
+    }
+
+    // Orders and receivables show only to a logged-in staff member: not behind the login
+    // dialog, and no longer after the logout.
+    void boardShowsOnlyWhileLoggedIn()
+    {
+        MainFixture f;
+        f.writeSettings(QStringLiteral("C"));
+        f.addShop();
+        f.addStaff(5, QStringLiteral("1234"));
+        velmora::test::addPartner(f.t.db(), {.srl = 9,
+                                             .company = QStringLiteral("마바상회"),
+                                             .tel = QStringLiteral("0319999999"),
+                                             .totalTab = 422300});
+        f.exec(
+            R"(UPDATE "member" SET monday_week = 1, tuesday_week = 1, wednesday_week = 1, thursday_week = 1,
+                  friday_week = 1, saturday_week = 1, sunday_week = 1)");
+        f.exec(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name, member_srl, sale_price,
+                  delivery_state, order_type) VALUES ('20240305', '090000', 2, '신라면', 9, 10000, 1, 2))");
+        auto m = f.make();
+        OrderBoard* board = mountBoard(*m);
+        const GridModel& orders = board->masterModel(1);
+        auto listed = [&] { return orders.cell(MasterCol::Company, orders.firstDataRow()); };
+        m->FormShow();
+        QVERIFY(m->startupCompleted());
+        QCOMPARE(listed(), QString());
+        QCOMPARE(board->lbltotaltab->text(), QStringLiteral("0"));
+        m->btnrefreshClick();
+        QCOMPARE(listed(), QString());
+
+        whenModal<Tloginf>([](Tloginf& w) {
+            w.txtpassword->setText(QStringLiteral("1234"));
+            w.btnokClick();
+        });
+        m->Timer1Timer();
+        QCOMPARE(m->station().LoggedIn, QStringLiteral("Y"));
+        QCOMPARE(listed(), QStringLiteral("마바상회"));
+        QCOMPARE(board->lbltotaltab->text(), QStringLiteral("422,300"));
+
+        f.dialogs.answers.enqueue(1);
+        QVERIFY(m->close());
+        QCOMPARE(f.logRows("TMS 로그아웃"), 1);
+        QCOMPARE(listed(), QString());
+        QCOMPARE(board->lbltotaltab->text(), QStringLiteral("0"));
+        QCOMPARE(board->detailModel().cell(1, board->detailModel().firstDataRow()), QString());
     }
 
     void cancelledLoginEndsWithoutQuestion()

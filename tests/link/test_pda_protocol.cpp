@@ -340,17 +340,18 @@ private Q_SLOTS:
                  QStringLiteral("20240305|1"));
         QSqlQuery q = db.select(
             QStringLiteral(R"(SELECT goods_srl, regtime, ea_barcode, ball_in_ea, box_in_ea, order_quantity,
-            delivery_quantity, order_price, delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name
-            FROM "sale_detail_tmp" ORDER BY goods_srl)"));
+            delivery_quantity, order_price, delivery_price, delivery_state, detail_no, sale_type, officeman_srl, man_name,
+            discount_price FROM "sale_detail_tmp" ORDER BY goods_srl)"));
         QStringList lines;
         while (q.next()) {
             QStringList f;
-            for (int i = 0; i < 14; ++i)
+            for (int i = 0; i < 15; ++i)
                 f << q.value(i).toString();
             lines << f.join(u'|');
         }
-        QCOMPARE(lines, QStringList({QStringLiteral("1|083015|8801|6|24|15|15|905|905|0|3|0|5|홍길동"),
-                                     QStringLiteral("2|083015|8802|6|24|3|3|2005|2005|0|2|0|5|홍길동")}));
+        // each line keeps the discounts given on it
+        QCOMPARE(lines, QStringList({QStringLiteral("1|083015|8801|6|24|15|15|905|905|0|3|0|5|홍길동|150"),
+                                     QStringLiteral("2|083015|8802|6|24|3|3|2005|2005|0|2|0|5|홍길동|0")}));
     }
 
     void secondRequestJoinsTheOpenOrder()
@@ -392,6 +393,13 @@ private Q_SLOTS:
             QStringLiteral("5|5|2105|김철수"));
         QCOMPARE(value(db, QStringLiteral(R"(SELECT regtime FROM "sale_detail_tmp" WHERE goods_srl = 3)")),
                  QStringLiteral("083015"));
+        // the joining request's lines keep their own discounts, the earlier ones theirs
+        QStringList discounts;
+        for (int goods : {1, 2, 3})
+            discounts << db.QueryValue(QStringLiteral(R"(SELECT discount_price FROM "sale_detail_tmp"
+                                                         WHERE goods_srl = :vgoods)"),
+                                       {{"vgoods", goods}});
+        QCOMPARE(discounts, (QStringList{"150", "0", "5"}));
         QCOMPARE(value(db, QStringLiteral(R"(SELECT sale_no FROM "sale_statement_tmp")")),
                  QStringLiteral("1"));
 

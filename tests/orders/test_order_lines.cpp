@@ -5,6 +5,8 @@
 #include "orders/order_lines.h"
 
 #include <QTest>
+#include <limits>
+#include <tuple>
 
 using namespace velmora;
 
@@ -152,15 +154,22 @@ private Q_SLOTS:
             return lines.size() == before.size() && quantities(lines.at(0)) == quantities(before.at(0)) &&
                    lines.at(0).price == before.at(0).price;
         };
-        const QList<std::pair<LineField, QString>> edits{
-            {LineField::Price, QStringLiteral("12345678901234567890")},
-            {LineField::Pieces, QStringLiteral("1000000000")},
-            {LineField::Packs, QStringLiteral("-99999999999")},
-            {LineField::Cases, QStringLiteral("999999999")}};
-        for (const auto& [field, text] : edits) {
-            QCOMPARE(lines.edit(0, field, text), EntryOutcome::TooLarge);
+        const QList<std::tuple<LineField, QString, EntryOutcome>> edits{
+            {LineField::Price, QStringLiteral("12345678901234567890"), EntryOutcome::TooLarge},
+            {LineField::Pieces, QStringLiteral("1000000000"), EntryOutcome::TooLarge},
+            {LineField::Packs, QStringLiteral("-99999999999"), EntryOutcome::TooLarge},
+            // 999,999,999 cases of 12: each number fits, the line's pieces do not
+            {LineField::Cases, QStringLiteral("999999999"), EntryOutcome::LineLimit},
+            // 166,666,667 packs of 6 are 1,000,000,002 pieces
+            {LineField::Packs, QStringLiteral("166666667"), EntryOutcome::LineLimit},
+            // 1,001 pieces at 999,999,999 won pass the line's amount (1,000 would not)
+            {LineField::Pieces, QStringLiteral("1001"), EntryOutcome::LineLimit}};
+        for (const auto& [field, text, outcome] : edits) {
+            QCOMPARE(lines.edit(0, field, text), outcome);
             QVERIFY(same());
         }
+        QCOMPARE(lines.lastBreach().limit, OrderLimit::LineAmount);
+        QCOMPARE(lines.lastBreach().line, 0);
         QCOMPARE(
             lines.addItem(goods(101, 1, 12, 6), QStringLiteral("1"), QStringLiteral("99999999999"), {}, {})
                 .outcome,
@@ -169,9 +178,53 @@ private Q_SLOTS:
                      .addItem(goods(102, 1, 12, 6), QStringLiteral("999999999"), QStringLiteral("999999999"),
                               {}, {})
                      .outcome,
-                 EntryOutcome::TooLarge);
+                 EntryOutcome::LineLimit);
+        QCOMPARE(lines.lastBreach().limit, OrderLimit::LineQuantity);
+        QCOMPARE(lines.lastBreach().line, 1);
         QVERIFY(same());
         QCOMPARE(lines.total(), std::optional<qint64>(4'999'999'995));
+    }
+
+    // Each limit holds at its edge and refuses one more.
+    void limitsAtTheirEdges_data()
+    {
+        QTest::addColumn<QList<qint64>>("pieces"); // one line per entry
+        QTest::addColumn<QList<qint64>>("prices");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("line");
+        const int none = int(OrderLimit::None), quantity = int(OrderLimit::LineQuantity),
+                  amount = int(OrderLimit::LineAmount), total = int(OrderLimit::OrderTotal);
+        QTest::newRow("pieces at the limit") << QList<qint64>{999'999'999} << QList<qint64>{1} << none << -1;
+        QTest::newRow("one piece more")
+            << QList<qint64>{5, 1'000'000'000} << QList<qint64>{1, 0} << quantity << 1;
+        QTest::newRow("amount at the limit")
+            << QList<qint64>{999} << QList<qint64>{1'001'001'001} << none << -1;
+        QTest::newRow("one won more")
+            << QList<qint64>{1, 1} << QList<qint64>{7, 1'000'000'000'000} << amount << 1;
+        QTest::newRow("total at the limit")
+            << QList<qint64>{1, 1} << QList<qint64>{499'999'999'999, 500'000'000'000} << none << -1;
+        QTest::newRow("total one won more")
+            << QList<qint64>{1, 1} << QList<qint64>{500'000'000'000, 500'000'000'000} << total << -1;
+        QTest::newRow("beyond 64 bits")
+            << QList<qint64>{999'999'999} << QList<qint64>{std::numeric_limits<qint64>::max()} << amount << 0;
+    }
+    void limitsAtTheirEdges()
+    {
+        QFETCH(QList<qint64>, pieces);
+        QFETCH(QList<qint64>, prices);
+        QFETCH(int, limit);
+        QFETCH(int, line);
+        QList<SaleLine> lines;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            SaleLine l;
+            l.goodsSrl = i + 1;
+            l.pieces = pieces.at(i);
+            l.price = prices.at(i);
+            lines << l;
+        }
+        const LimitBreach b = CheckOrderLimits(lines);
+        QCOMPARE(int(b.limit), limit);
+        QCOMPARE(b.line, qsizetype(line));
     }
 
     void editingCarries_data()

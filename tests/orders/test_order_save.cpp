@@ -12,6 +12,8 @@
 #include <thread>
 
 using namespace velmora;
+
+Q_DECLARE_METATYPE(velmora::SaleLine)
 using namespace velmora::test;
 
 namespace {
@@ -198,19 +200,49 @@ private Q_SLOTS:
         QVERIFY(f.board.calls.isEmpty());
     }
 
-    // Totals beyond 64 bits are refused before anything is written.
+    // Lines or totals beyond their limits (as a stored order may hold them) are refused
+    // before anything is written, naming the figure.
+    void tooLargeStoresNothing_data()
+    {
+        QTest::addColumn<QList<SaleLine>>("lines");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("line");
+        // 99,999,998 cases of 20 and 19 pieces: 1,999,999,979 pieces
+        QTest::newRow("line pieces") << QList<SaleLine>{line(12, {}, 1, 0, 0, 1),
+                                                        line(11, QStringLiteral("a"), 7, 99'999'998, 0, 19,
+                                                             20)}
+                                     << int(OrderLimit::LineQuantity) << 1;
+        QTest::newRow("beyond 64 bits")
+            << QList<SaleLine>{line(11, QStringLiteral("a"), 999'999'999, 999'999'999, 0, 0)}
+            << int(OrderLimit::LineQuantity) << 0;
+        QTest::newRow("line amount") << QList<SaleLine>{line(11, QStringLiteral("a"), 999'999'999, 0, 0,
+                                                             1001)}
+                                     << int(OrderLimit::LineAmount) << 0;
+        QTest::newRow("order total") << QList<SaleLine>{line(11, QStringLiteral("a"), 999'999'999, 0, 0, 600),
+                                                        line(12, QStringLiteral("b"), 999'999'999, 0, 0, 600)}
+                                     << int(OrderLimit::OrderTotal) << -1;
+    }
     void tooLargeStoresNothing()
     {
+        QFETCH(QList<SaleLine>, lines);
+        QFETCH(int, limit);
+        QFETCH(int, line);
         Fixture f;
         for (qint64 saleType : {0, 1}) {
-            const SaveResult r =
-                SaveSaleOrder(f.station, f.board,
-                              f.order({line(11, QStringLiteral("a"), 999'999'999, 999'999'999, 0, 0),
-                                       line(12, {}, 1, 0, 0, 1)},
-                                      saleType));
+            const SaveResult r = SaveSaleOrder(f.station, f.board, f.order(lines, saleType));
             QCOMPARE(r.outcome, SaveOutcome::TooLarge);
+            QCOMPARE(int(r.breach.limit), limit);
+            QCOMPARE(r.breach.line, qsizetype(line));
         }
-        for (const char* table : {"sale_master_tmp", "sale_detail_tmp", "sale_master", "sale_statement_tmp"})
+        // a stored order loaded for a change is checked the same way
+        insertOrder(f.db, {.saleNo = 3, .name = QStringLiteral("A"), .price = 10000});
+        insertLine(f.db, {.saleNo = 3, .goods = 11, .quantity = 10, .price = 1000});
+        SaleOrder edited = f.order(lines, 0, QStringLiteral("2024010500003"));
+        QCOMPARE(SaveSaleOrder(f.station, f.board, edited).outcome, SaveOutcome::TooLarge);
+        QCOMPARE(countRows(f.db, QStringLiteral("sale_detail_tmp")), 1);
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT sale_price FROM "sale_master_tmp")")),
+                 QStringLiteral("10000"));
+        for (const char* table : {"sale_master", "sale_statement_tmp", "sale_settlement", "Tsystem_log"})
             QCOMPARE(countRows(f.db, QString::fromLatin1(table)), 0);
         QVERIFY(f.board.calls.isEmpty());
     }

@@ -363,6 +363,108 @@ private Q_SLOTS:
         QCOMPARE(countRows(f.db, QStringLiteral("sale_settlement")), 1);
     }
 
+    // A return of more than was delivered (less what came back), of goods never delivered
+    // to the partner, or at price 0 is booked only after "예" to a question naming the
+    // figures; an ordinary return asks nothing.
+    void returnsAskBeforeBooking_data()
+    {
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("pieces");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("ordinary: all that is left") << "101"
+                                                    << "1125"
+                                                    << "20" << QStringList{};
+        QTest::newRow("more than delivered")
+            << "101"
+            << "1125"
+            << "21"
+            << QStringList{"한빛상회에 출고된 새우깡은 30개(반품 10개)입니다. 21개를 반품하시겠습니까?"};
+        QTest::newRow("never delivered")
+            << "102"
+            << "1125"
+            << "5" << QStringList{"한빛상회에 출고된 적이 없는 감자깡입니다. 5개를 반품하시겠습니까?"};
+        QTest::newRow("price 0")
+            << "101"
+            << "0"
+            << "5" << QStringList{"한빛상회의 새우깡 반품 단가가 0원입니다. 5개를 0원에 반품하시겠습니까?"};
+    }
+    void returnsAskBeforeBooking()
+    {
+        QFETCH(QString, goods);
+        QFETCH(QString, price);
+        QFETCH(QString, pieces);
+        QFETCH(QStringList, questions);
+        Fixture f;
+        // 새우깡 delivered to 한빛상회 as 12 and 18 pieces, 10 returned; 감자깡 only to another partner
+        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master" (regdate, sale_no, member_srl, sale_type,
+            delivery_state) VALUES ('20231201', 1, 1, 0, 3), ('20231202', 1, 1, 0, 3), ('20231203', 1, 1, 1, 3),
+            ('20231204', 1, 2, 0, 3))"));
+        f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_detail" (regdate, sale_no, goods_srl, detail_no,
+            order_quantity, delivery_quantity) VALUES ('20231201', 1, 101, 1, 12, 12), ('20231202', 1, 101, 1, 18, 18),
+            ('20231203', 1, 101, 1, 10, 10), ('20231204', 1, 102, 1, 50, 50))"));
+        Tsaleformf& w = f.open();
+        w.rdooutreturn->setChecked(true);
+        w.rdooutClick();
+        w.setGoodsRow(f.goodsRowOf(goods));
+        w.btnaddClick();
+        w.txtfixprice->setText(price);
+        w.txtfixea->setText(pieces);
+        w.btnfixaddClick();
+        QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), goods);
+        f.dialogs.shown.clear();
+
+        auto asked = [&] {
+            QStringList texts;
+            for (const ShownMessage& m : f.dialogs.shown) {
+                if (m.caption != u"반품확인" || m.type != 7)
+                    return QStringList{QStringLiteral("not a safeguard: ") + m.caption};
+                texts << m.text;
+            }
+            return texts;
+        };
+        if (!questions.isEmpty()) {
+            f.dialogs.answers.enqueue(2); // "아니오"
+            QVERIFY(!w.btnsaleokClick());
+            QCOMPARE(asked(), questions.mid(0, 1));
+            QCOMPARE(countRows(f.db, QStringLiteral("sale_master"), QStringLiteral("sale_type = 1")), 1);
+            QCOMPARE(
+                f.db.QueryValue(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = 1)"), {}),
+                QStringLiteral("250000"));
+            QCOMPARE(f.sale().cell(SaleCol::GoodsSrl, 1), goods); // the lines stay for correcting
+            f.dialogs.shown.clear();
+        }
+        QVERIFY(w.btnsaleokClick()); // "예" to every question
+        QCOMPARE(asked(), questions);
+        QCOMPARE(countRows(f.db, QStringLiteral("sale_master"), QStringLiteral("sale_type = 1")), 2);
+    }
+
+    // After a save the window shows the partner's receivable as stored now, also when
+    // another station changed it while the window was open.
+    void receivableAfterSave()
+    {
+        {
+            Fixture f;
+            Tsaleformf& w = f.open();
+            QCOMPARE(w.lbltotaltab->text(), QStringLiteral("250,000"));
+            f.addTwo();
+            QVERIFY(w.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("2")));
+            f.db.ExecCommand(
+                QStringLiteral(R"(UPDATE "member" SET total_tab = 240000 WHERE member_srl = 1)"));
+            QVERIFY(w.btnsaleokClick()); // an open order: the receivable waits for the delivery
+            QCOMPARE(w.lbltotaltab->text(), QStringLiteral("240,000"));
+        }
+        Fixture r;
+        Tsaleformf& rw = r.open();
+        rw.rdooutreturn->setChecked(true);
+        rw.rdooutClick();
+        r.addTwo();
+        QVERIFY(rw.typeIntoSale(SaleCol::Pieces, 1, QStringLiteral("2"))); // 2 × 1,125
+        r.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET total_tab = 240000 WHERE member_srl = 1)"));
+        QVERIFY(rw.btnsaleokClick());
+        QCOMPARE(rw.lbltotaltab->text(), QStringLiteral("237,750"));
+    }
+
     void saveWaitingOrderAsks()
     {
         Fixture f;
@@ -438,8 +540,6 @@ private Q_SLOTS:
         QTest::newRow("20-digit negative packs")
             << int(SaleCol::Packs) << QStringLiteral("-12345678901234567890");
         QTest::newRow("one over the limit") << int(SaleCol::Cases) << QStringLiteral("1,000,000,000");
-        // 999,999,999 cases of 12 at 999,999,999 won is beyond 64 bits
-        QTest::newRow("line amount too big") << int(SaleCol::Cases) << QStringLiteral("999999999");
     }
     void largeNumbersAreRefused()
     {
@@ -462,6 +562,63 @@ private Q_SLOTS:
                  QStringLiteral("입력한 숫자가 너무 큽니다.\r단가와 수량은 999,999,999 이하로 입력하세요."));
         QCOMPARE(f.sale().rowCells(1), before);
         QCOMPARE(f.footerTotal(), QStringLiteral("4,999,999,995"));
+    }
+
+    // Numbers each within the typing limit that pile a line or the order past its own
+    // limit are refused with a message naming the figure; the lines stay as they were.
+    void lineAndOrderLimitsNameTheFigure_data()
+    {
+        QTest::addColumn<QStringList>("typing"); // "row:col:text", the last one refused
+        QTest::addColumn<QString>("message");
+        const QString price = QString::number(SaleCol::Price), pieces = QString::number(SaleCol::Pieces),
+                      cases = QString::number(SaleCol::Cases);
+        const QString ramenTooMany =
+            QStringLiteral("[신라면] 수량이 너무 큽니다.\r한 품목의 수량은 낱개로 999,999,999개까지입니다.");
+        // 신라면 (row 1) at 1 won: 40 a case, 5 a pack; 999,999,999 pieces carry into 24,999,999
+        // cases, 7 packs and 4 pieces, the line's limit itself
+        QTest::newRow("pieces typed twice")
+            << QStringList{"1:" + price + ":1", "1:" + pieces + ":999999999", "1:" + pieces + ":999999999"}
+            << ramenTooMany;
+        QTest::newRow("cases beyond the pieces") << QStringList{"1:" + cases + ":25000000"} << ramenTooMany;
+        // 100% 오렌지 (row 2): 1,001 pieces at 999,999,999 won
+        QTest::newRow("line amount") << QStringList{"2:" + pieces + ":1001", "2:" + price + ":999999999"}
+                                     << QStringLiteral("[100% 오렌지] 금액(단가×수량)이 너무 큽니다.\r한 "
+                                                       "품목의 금액은 999,999,999,999원까지입니다.");
+        // each line 600 × 999,999,999 = 599,999,999,400, together past the limit (the price at
+        // the typing limit is no longer blamed)
+        QTest::newRow("order total")
+            << QStringList{"1:" + price + ":999999999", "2:" + price + ":999999999", "1:" + pieces + ":600",
+                           "2:" + pieces + ":600"}
+            << QStringLiteral(
+                   "주문 합계금액이 너무 큽니다.\r한 주문의 합계금액은 999,999,999,999원까지입니다.");
+    }
+    void lineAndOrderLimitsNameTheFigure()
+    {
+        QFETCH(QStringList, typing);
+        QFETCH(QString, message);
+        Fixture f;
+        Tsaleformf& w = f.open();
+        w.grdmenuClickCell(1, 2); // 라면류
+        f.goods().setChecked(GoodsCol::Check, f.goodsRowOf(QStringLiteral("201")), true);
+        f.goods().setChecked(GoodsCol::Check, f.goodsRowOf(QStringLiteral("202")), true);
+        w.btnaddClick();
+        QCOMPARE(f.column(f.sale(), SaleCol::GoodsName), (QStringList{"신라면", "100% 오렌지"}));
+        auto type = [&](const QString& step) {
+            const QStringList p = step.split(u':');
+            return w.typeIntoSale(p.at(1).toInt(), p.at(0).toInt(), p.at(2));
+        };
+        for (int i = 0; i < typing.size() - 1; ++i)
+            QVERIFY2(type(typing.at(i)), qPrintable(typing.at(i)));
+        const QStringList before1 = f.sale().rowCells(1), before2 = f.sale().rowCells(2);
+        const QString total = f.footerTotal();
+        f.dialogs.shown.clear();
+        QVERIFY(!type(typing.last()));
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.at(0).caption, QStringLiteral("주문입력"));
+        QCOMPARE(f.dialogs.shown.at(0).text, message);
+        QCOMPARE(f.sale().rowCells(1), before1);
+        QCOMPARE(f.sale().rowCells(2), before2);
+        QCOMPARE(f.footerTotal(), total);
     }
 
     // Negative numbers and letters are refused in the grid and in the item panel alike,

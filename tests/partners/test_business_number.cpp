@@ -77,6 +77,8 @@ private Q_SLOTS:
         f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_uptae)"));
         f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_jongmok)"));
         f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "price_edit_undo")"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail_tmp" DROP COLUMN discount_price)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail" DROP COLUMN discount_price)"));
         f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_tel, user_income)
                                            VALUES (1, '0211', '220-81-62517'), (2, '0212', '1248100998'),
                                                   (3, '0213', ''))"));

@@ -423,6 +423,8 @@ private Q_SLOTS:
         f.db.ExecCommand(QStringLiteral(
             R"(CREATE UNIQUE INDEX ux_member_user_tel ON "member" (user_tel) WHERE user_tel <> '')"));
         f.db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 22)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail_tmp" DROP COLUMN discount_price)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail" DROP COLUMN discount_price)"));
         QCOMPARE(migrateSchema(f.db), latestSchemaVersion());
         f.db.ExecCommand(QStringLiteral(R"(INSERT INTO "member" (member_srl, user_id, user_tel, user_type)
                                            VALUES (1, 'abcd', '0101', 2), (2, '', '', 2), (3, '', '', 2))"));

@@ -3,12 +3,14 @@
 #include "core/station.h"
 #include "partners/company_sale_window.h"
 #include "partners/partner_lookup.h"
+#include "picking/picking_confirm.h"
 #include "printing/order_print_dialog.h"
 #include "printing/printing_fixtures.h"
 #include "printing/receipt_output.h"
 #include "printing/statement_print_dialog.h"
 #include "printing/trade_statement.h"
 #include "reports/sale_buy_window.h"
+#include "support/order_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 #include "ui/grid.h"
@@ -323,6 +325,80 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
         QCOMPARE(f.dialogs.shown[0].text, NoA4PrinterText());
+    }
+
+    // A PDA order's line discounts: the open order's statement shows what the delivered one
+    // shows, and each tax class takes the discounts given on its own lines (figures by hand).
+    void pdaDiscountsByTaxClass_data()
+    {
+        QTest::addColumn<QList<qint64>>("lines"); // goods, quantity, price, discount; ...
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<qint64>>("supplies");
+        QTest::addColumn<QList<qint64>>("taxes");
+        QTest::addColumn<QList<qint64>>("totals"); // supply, tax, total
+        // 8,900 less 500: 8,090 + 810 and -454 - 46 = 7,636 + 764 = 8,400
+        QTest::newRow("taxable") << QList<qint64>{1, 1, 8900, 500} << QStringList{"g", "할인"}
+                                 << QList<qint64>{8090, -454} << QList<qint64>{810, -46}
+                                 << QList<qint64>{7636, 764, 8400};
+        // taxable 10 × 1,100 less 1,100 = 9,900 (9,000 + 900); exempt 5 × 1,000 less 500 = 4,500
+        QTest::newRow("mixed") << QList<qint64>{1, 10, 1100, 1100, 2, 5, 1000, 500}
+                               << QStringList{"g", "g", "할인", "할인"}
+                               << QList<qint64>{10000, 5000, -1000, -500} << QList<qint64>{1000, 0, -100, 0}
+                               << QList<qint64>{13500, 900, 14400};
+    }
+    void pdaDiscountsByTaxClass()
+    {
+        QFETCH(QList<qint64>, lines);
+        QFETCH(QStringList, names);
+        QFETCH(QList<qint64>, supplies);
+        QFETCH(QList<qint64>, taxes);
+        QFETCH(QList<qint64>, totals);
+        Fixture f;
+        Database& db = f.t.db();
+        qint64 salePrice = 0;
+        for (qsizetype i = 0; i < lines.size(); i += 4) {
+            db.ExecCommand(
+                QStringLiteral(R"(INSERT INTO "sale_detail_tmp" (regdate, sale_no, goods_srl, goods_name,
+                order_quantity, order_price, discount_price, delivery_state, detail_no)
+                VALUES ('20240105', 31, :vgoods, 'g', :vqty, :vprice, :vdiscount, 1, :vno))"),
+                {{"vgoods", lines[i]},
+                 {"vqty", lines[i + 1]},
+                 {"vprice", lines[i + 2]},
+                 {"vdiscount", lines[i + 3]},
+                 {"vno", i / 4 + 1}});
+            salePrice += lines[i + 1] * lines[i + 2] - lines[i + 3];
+        }
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, regtime, sale_no, sale_name,
+            member_srl, sale_price, sale_type, order_type, delivery_state) VALUES ('20240105', '093015', 31, 'g', 7,
+            :vprice, 0, 3, 1))"),
+                       {{"vprice", salePrice}});
+        QCOMPARE(salePrice, totals[2]);
+
+        auto check = [&](const TradeStatement& st) {
+            QStringList shownNames;
+            QList<qint64> shownSupplies, shownTaxes;
+            for (const StatementLine& l : st.lines) {
+                shownNames << l.goodsName;
+                shownSupplies << l.supply;
+                shownTaxes << l.tax;
+            }
+            QCOMPARE(shownNames, names);
+            QCOMPARE(shownSupplies, supplies);
+            QCOMPARE(shownTaxes, taxes);
+            QCOMPARE((QList<qint64>{st.supplyTotal, st.taxTotal, st.total}), totals);
+            QCOMPARE(st.before, 72234);
+            QCOMPARE(st.after, 72234 + totals[2]);
+        };
+        const auto open = ReadTradeStatement(db, QStringLiteral("20240105"), 31);
+        QVERIFY(open && !open->delivered);
+        check(*open);
+        RecordingBoard board;
+        QCOMPARE(PickingPDAOK(db, board, QStringLiteral("20240105"), QStringLiteral("31"),
+                              QStringLiteral("1"), QStringLiteral("김직원")),
+                 PickingOutcome::Confirmed);
+        const auto delivered = ReadTradeStatement(db, QStringLiteral("20240105"), 31);
+        QVERIFY(delivered && delivered->delivered);
+        check(*delivered);
     }
 
     void openOrderAsItStandsAndMissingOrder()

@@ -64,6 +64,8 @@ private Q_SLOTS:
                            << QList<int>{1, 2, 3} << 3;
         QTest::newRow("6") << 6 << int(QMessageBox::Question) << QStringList{"저장", "유지", "취소"}
                            << QList<int>{1, 2, 7} << 7;
+        QTest::newRow("7") << 7 << int(QMessageBox::Question) << QStringList{"예", "아니오"}
+                           << QList<int>{1, 2} << 2;
         QTest::newRow("unknown type")
             << 9 << int(QMessageBox::Information) << QStringList{"확인"} << QList<int>{1} << 1;
     }
@@ -104,6 +106,23 @@ private Q_SLOTS:
         QCOMPARE(dialogs.ShowMessageDialog(QStringLiteral("확인"), type, QStringLiteral("질문")), cancel);
         whenShown([](QMessageBox* box) { box->close(); });
         QCOMPARE(dialogs.ShowMessageDialog(QStringLiteral("확인"), type, QStringLiteral("질문")), cancel);
+    }
+
+    // Enter alone answers with the default button: the first, but "아니오" on a safeguard.
+    void enterTakesTheDefault_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("result");
+        QTest::newRow("question") << 5 << 1;
+        QTest::newRow("safeguard") << 7 << 2;
+    }
+    void enterTakesTheDefault()
+    {
+        QFETCH(int, type);
+        QFETCH(int, result);
+        WidgetMessageDialogs dialogs;
+        whenShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QCOMPARE(dialogs.ShowMessageDialog(QStringLiteral("반품확인"), type, QStringLiteral("질문")), result);
     }
 
     void textCaptionAndFont()
