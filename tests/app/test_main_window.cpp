@@ -23,6 +23,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
+#include <QHBoxLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
