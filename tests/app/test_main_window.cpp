@@ -23,11 +23,11 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
-#include <QHBoxLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
