@@ -636,7 +636,8 @@ void Tmainf::sendToPicking(const QString& text)
     try {
         DbNotifications::notify(db, QString::fromLatin1(kPickingChannel), text);
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: picking text not passed to the hub: ") + e.text());
+        LogLine(QStringLiteral("velmora: picking text not passed to the hub: ") + e.text(),
+                LogLevel::Warning);
     }
 }
 

@@ -40,7 +40,7 @@ bool DbNotifications::listen(const QString& base)
         m_listener = std::make_unique<Database>(m_db.config());
         QString error;
         if (!m_listener->open(&error)) {
-            LogLine(QStringLiteral("velmora: notifications: ") + error);
+            LogLine(QStringLiteral("velmora: notifications: ") + error, LogLevel::Warning);
             return false;
         }
     }
@@ -69,7 +69,7 @@ bool DbNotifications::subscribeAll()
     try {
         m_schema = m_listener->QueryValue(QStringLiteral("SELECT current_schema()"), {});
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: notifications: ") + e.text());
+        LogLine(QStringLiteral("velmora: notifications: ") + e.text(), LogLevel::Warning);
         return false;
     }
     QSqlDriver* driver = m_listener->handle().driver();
@@ -85,7 +85,8 @@ bool DbNotifications::subscribeAll()
         if (!driver->subscribedToNotifications().contains(channel) &&
             !driver->subscribeToNotification(channel)) {
             LogLine(
-                QStringLiteral("velmora: cannot listen on %1: %2").arg(channel, driver->lastError().text()));
+                QStringLiteral("velmora: cannot listen on %1: %2").arg(channel, driver->lastError().text()),
+                LogLevel::Warning);
             ok = false;
         }
     }
@@ -102,7 +103,8 @@ void DbNotifications::check()
         m_listener->EnsureConnected();
     } catch (const DbError& e) {
         if (!m_down)
-            LogLine(QStringLiteral("velmora: database unreachable, notifications paused: ") + e.text());
+            LogLine(QStringLiteral("velmora: database unreachable, notifications paused: ") + e.text(),
+                    LogLevel::Warning);
         m_down = true;
         return;
     }
@@ -138,7 +140,8 @@ void DbNotifications::reloadPickingBoards(Database& db)
     try {
         notify(db, QString::fromLatin1(kOrderChannel), QString::fromLatin1(kPickingReload));
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text());
+        LogLine(QStringLiteral("velmora: the stations' status boards were not told: ") + e.text(),
+                LogLevel::Warning);
     }
 }
 
