@@ -114,13 +114,13 @@ mirror=${VELMORA_MIRROR:-http://deb.debian.org/debian}
 debs=$(mktemp -d)
 trap 'rm -rf "$staged" "$debs"' EXIT
 mkdir -p "$debs/older" "$debs/current"
-cp "$out"/older/*.deb "$debs/older/"
-cp "$out"/current/*.deb "$debs/current/"
+cp "$out"/older/velmora{,-hub}_*.deb "$debs/older/"
+cp "$out"/current/velmora{,-hub}_*.deb "$debs/current/"
 cp scripts/package_check_root.sh "$debs/"
 # iproute2 for the loopback of the check's own network namespace, sqlite3 to count rows;
 # neither is the packages' (they bring their own dependencies through apt).
 mmdebstrap --variant=apt --include=iproute2,sqlite3,util-linux \
     --customize-hook="copy-in $debs/older $debs/current $debs/package_check_root.sh /tmp" \
-    --customize-hook='chroot "$1" unshare -n sh /tmp/package_check_root.sh' \
+    --customize-hook='chroot "$1" sh /tmp/package_check_root.sh' \
     bookworm /dev/null "$mirror"
 echo "package check passed"

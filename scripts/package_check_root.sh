@@ -1,7 +1,8 @@
 #!/bin/sh
-# Run by scripts/package.sh --check inside a clean Debian 12 root, in a network namespace of
-# its own (the device ports are the real ones). /tmp/older and /tmp/current hold the
-# packages of the release before the newest migration and of this one.
+# Run by scripts/package.sh --check inside a clean Debian 12 root. /tmp/older and
+# /tmp/current hold the packages of the release before the newest migration and of this
+# one. apt reaches Debian's mirror; the hub runs in a network namespace of its own, since
+# its device ports are the real ones.
 set -eu
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -10,7 +11,6 @@ fail() {
     exit 1
 }
 
-ip link set lo up
 export DEBIAN_FRONTEND=noninteractive
 ini=/etc/velmora/hub.ini
 db=/var/lib/velmora-hub/velmora.sqlite
@@ -55,7 +55,17 @@ counts() {
                           (SELECT MAX(version) FROM schema_version)'
 }
 
-step "install $(ls /tmp/older)"
+# The hub started as its unit would, a PDA login, the hub stopped: offline.
+if [ "${1:-}" = hub-session ]; then
+    ip link set lo up
+    start_hub
+    pda_login
+    stop_hub
+    exit 0
+fi
+hub_session() { unshare -n sh "$0" hub-session; }
+
+step "install $(ls /tmp/older | tr '\n' ' ')"
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends /tmp/older/velmora_*.deb /tmp/older/velmora-hub_*.deb >/tmp/apt.log ||
     { tail -30 /tmp/apt.log; fail "apt-get install"; }
@@ -79,13 +89,11 @@ admin shop --name "Velmora 물류센터" --tel "031-777-0100"
 admin demo | tail -n 3
 
 step "velmora-hub, a PDA logs in"
-start_hub
-pda_login
-stop_hub
+hub_session
 before=$(counts)
 echo "goods|partners|staff|logins|schema: $before"
 
-step "upgrade to $(ls /tmp/current)"
+step "upgrade to $(ls /tmp/current | tr '\n' ' ')"
 apt-get install -y -qq --no-install-recommends /tmp/current/velmora_*.deb /tmp/current/velmora-hub_*.deb >/tmp/apt.log ||
     { tail -30 /tmp/apt.log; fail "apt-get upgrade"; }
 dpkg-query -W velmora velmora-hub
@@ -96,9 +104,7 @@ echo "goods|partners|staff|logins|schema: $after"
 # The same rows; the PDA's login rows stay; the schema one version up.
 [ "${before%|*}" = "${after%|*}" ] || fail "rows changed in the upgrade"
 [ "${after##*|}" -eq $((${before##*|} + 1)) ] || fail "the newest migration did not run"
-start_hub
-pda_login
-stop_hub
+hub_session
 
 step "purge"
 apt-get purge -y -qq velmora velmora-hub >/tmp/apt.log || { tail -30 /tmp/apt.log; fail "apt-get purge"; }
