@@ -26,7 +26,8 @@ start_hub() {
     dir=$(sed -n 's/^WorkingDirectory=//p' "$unit")
     echo "ExecStart=$cmd (User=$user, WorkingDirectory=$dir)"
     : >/tmp/hub.log
-    (cd "$dir" && exec runuser -u "$user" -- $cmd) 2>/tmp/hub.log &
+    # setpriv execs the hub itself (runuser would stay between), so the signals reach it.
+    (cd "$dir" && exec setpriv --reuid="$user" --regid="$user" --init-groups -- $cmd) 2>/tmp/hub.log &
     hub_pid=$!
     i=0
     until grep -q "listening: pda=5201" /tmp/hub.log; do
