@@ -665,7 +665,7 @@ void Tmainf::loadPhones()
     try {
         m_phones->setDataRows(ReadPhoneList(m_station->db));
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: the phones' list was not read: ") + e.text());
+        LogLine(QStringLiteral("velmora: the phones' list was not read: ") + e.text(), LogLevel::Warning);
     }
 }
 

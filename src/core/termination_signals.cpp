@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_oldTerm, g_oldInt;
+struct sigaction g_oldTerm, g_oldInt, g_oldHup;
 
 extern "C" void onTerminationSignal(int sig)
 {
@@ -54,6 +54,8 @@ TerminationSignals::~TerminationSignals()
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
+    if (m_hangup)
+        ::sigaction(SIGHUP, &g_oldHup, nullptr);
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_pipe[0]);
@@ -62,12 +64,29 @@ TerminationSignals::~TerminationSignals()
 #endif
 }
 
+void TerminationSignals::catchHangup()
+{
+#ifdef Q_OS_UNIX
+    if (!m_notifier || m_hangup)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    m_hangup = ::sigaction(SIGHUP, &sa, &g_oldHup) == 0;
+#endif
+}
+
 void TerminationSignals::readPipe()
 {
 #ifdef Q_OS_UNIX
     unsigned char byte = 0;
-    while (::read(g_pipe[0], &byte, 1) == 1)
-        Q_EMIT terminationRequested(byte);
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+        if (byte == SIGHUP)
+            Q_EMIT reloadRequested();
+        else
+            Q_EMIT terminationRequested(byte);
+    }
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/station.h"
 #include "core/workstation.h"
+#include "link/service_manager.h"
 #include "printing/bill_print.h"
 #include "printing/printer_setup.h"
 #include "printing/receipt_output.h"
@@ -39,7 +40,7 @@ QString portTitle(DeviceKind kind)
 
 int HubService::LoggedDialogs::ShowMessageDialog(const QString& caption, int, const QString& text)
 {
-    LogLine(kProgram + caption + QStringLiteral(": ") + text);
+    LogLine(kProgram + caption + QStringLiteral(": ") + text, LogLevel::Warning);
     return 0;
 }
 
@@ -56,7 +57,8 @@ HubService::~HubService()
 
 bool HubService::fail(const QString& reason)
 {
-    LogLine(kProgram + reason);
+    LogLine(kProgram + reason, LogLevel::Error);
+    NotifyServiceManager(QStringLiteral("STATUS=") + reason);
     m_hub.stop();
     m_notifications.reset();
     m_stopped = true;
@@ -115,6 +117,9 @@ bool HubService::start()
     config.shopTel = m_station->ShopTel;
     config.workstationId = workstation;
     config.codePageReady = true;
+    // A hung device thread stops the pings and systemd restarts the hub (WatchdogSec).
+    config.heartbeatMs = WatchdogPingInterval();
+    config.heartbeat = [] { NotifyServiceManager(QStringLiteral("WATCHDOG=1")); };
     if (!m_hub.start(config)) {
         QString busy;
         for (const quint16 port : m_hub.failedPorts())
@@ -139,15 +144,68 @@ bool HubService::start()
         LogLine(kProgram + QStringLiteral("on SQLite the office windows see device orders only on Refresh; a "
                                           "single PC runs the office program in server mode instead"));
     }
-    LogLine(kProgram + QStringLiteral("listening: pda=%1 picking=%2 phone=%3 app=%4 (workstation %5, receipt "
-                                      "printer %6 %7)")
-                           .arg(m_hub.port(DeviceKind::Pda))
-                           .arg(m_hub.port(DeviceKind::Picking))
-                           .arg(m_hub.port(DeviceKind::Smp))
-                           .arg(m_hub.port(DeviceKind::Smpo))
-                           .arg(workstation.isEmpty() ? QStringLiteral("-") : workstation,
-                                m_station->BillPort, m_station->BillOutput));
+    const QString listening = QStringLiteral("listening: pda=%1 picking=%2 phone=%3 app=%4")
+                                  .arg(m_hub.port(DeviceKind::Pda))
+                                  .arg(m_hub.port(DeviceKind::Picking))
+                                  .arg(m_hub.port(DeviceKind::Smp))
+                                  .arg(m_hub.port(DeviceKind::Smpo));
+    LogLine(kProgram + listening +
+            QStringLiteral(" (workstation %1, receipt printer %2 %3)")
+                .arg(workstation.isEmpty() ? QStringLiteral("-") : workstation, m_station->BillPort,
+                     m_station->BillOutput));
+    m_workstation = workstation;
+    NotifyServiceManager(QStringLiteral("READY=1\nSTATUS=") + listening);
     return true;
+}
+
+bool HubService::reload()
+{
+    if (!m_started || m_stopped)
+        return false;
+    NotifyServiceManager(QStringLiteral("RELOADING=1"));
+    LocalSettings next;
+    const bool read = readLocalSettings(m_settingsPath, next);
+    if (!read) {
+        LogLine(kProgram +
+                    QStringLiteral("reload: cannot read the settings file %1; the running settings stay")
+                        .arg(m_settingsPath),
+                LogLevel::Error);
+    } else {
+        // What the running hub is built on: a change waits for the next start.
+        QStringList restart;
+        const DbConfig& a = m_settings.db;
+        const DbConfig& b = next.db;
+        if (a.driver != b.driver || a.path != b.path || a.name != b.name || a.user != b.user ||
+            a.host != b.host || a.password != b.password || a.port != b.port || a.schema != b.schema ||
+            m_settings.serverAddress != next.serverAddress)
+            restart << QStringLiteral("[DATABASE]/[SERVER_IP]");
+        if (m_settings.hub.ports != next.hub.ports)
+            restart << QStringLiteral("[HUB] ports");
+        if (m_settings.hub.workstation != next.hub.workstation)
+            restart << QStringLiteral("[HUB] Workstation");
+        if (!restart.isEmpty())
+            LogLine(kProgram + QStringLiteral("reload: %1 changed; this takes a restart (systemctl restart "
+                                              "velmora-hub), the running values stay")
+                                   .arg(restart.join(QStringLiteral(", "))),
+                    LogLevel::Warning);
+
+        m_settings.deviceMaxConnections = next.deviceMaxConnections;
+        const int cap = next.deviceMaxConnections;
+        m_hub.runOnHub([cap](DeviceHub& hub, Database&) {
+            for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo})
+                hub.server(kind).setMaxConnections(cap);
+        });
+        m_printers->setRoutes(readPrinterRoutes(m_settingsPath));
+        PrinterSetupLoad(*m_station);
+        LogLine(kProgram +
+                QStringLiteral("reload: settings read again (workstation %1, receipt printer %2 %3, "
+                               "MaxConnections=%4)")
+                    .arg(m_workstation.isEmpty() ? QStringLiteral("-") : m_workstation, m_station->BillPort,
+                         m_station->BillOutput)
+                    .arg(cap));
+    }
+    NotifyServiceManager(QStringLiteral("READY=1"));
+    return read;
 }
 
 void HubService::watchConnections()
@@ -190,6 +248,7 @@ void HubService::shutdown()
         return;
     }
     m_stopped = true;
+    NotifyServiceManager(QStringLiteral("STOPPING=1"));
     m_notifications.reset();
     // Listeners close first and nothing a device sends from here on is handled; this returns
     // once the request running on the hub has ended.

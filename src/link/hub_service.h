@@ -34,6 +34,11 @@ public:
     // Stops serving (nothing a device sends is handled any more), writes the logout row of
     // every logged-in PDA and phone, says goodbye to the devices and closes; once.
     void shutdown();
+    // Reads the settings file again (SIGHUP, systemctl reload) and applies what can change
+    // while devices are served: the printer routes, this server's printer settings rows and
+    // the connection cap. A changed database, port or workstation is logged as needing a
+    // restart and the running values stay. False when the file cannot be read.
+    bool reload();
 
     DeviceHubThread& hub() { return m_hub; }
 
@@ -51,6 +56,7 @@ private:
 
     QString m_settingsPath;
     LocalSettings m_settings;
+    QString m_workstation; // whose printer settings rows are loaded
     LoggedDialogs m_dialogs;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<StationPrinters> m_printers;

@@ -101,7 +101,8 @@ struct DeviceHubThread::Worker
                 outcome = PickingOK(m_db, *this, regdate, saleNo, position, staffSrl);
             } catch (const DbError& e) {
                 LogLine(
-                    QStringLiteral("velmora: picking confirmation %1/%2: %3").arg(regdate, saleNo, e.text()));
+                    QStringLiteral("velmora: picking confirmation %1/%2: %3").arg(regdate, saleNo, e.text()),
+                    LogLevel::Warning);
                 return false; // rolled back; the order stays open
             }
             if (outcome == PickingOutcome::NotConfirmed)
@@ -161,7 +162,7 @@ struct DeviceHubThread::Worker
     {
         QString error;
         if (!db->open(&error))
-            LogLine(QStringLiteral("velmora: device hub database: ") + error);
+            LogLine(QStringLiteral("velmora: device hub database: ") + error, LogLevel::Error);
         station.StationMode = QStringLiteral("S");
         station.ShopTel = config.shopTel;
         station.WorkstationId = config.workstationId;
@@ -193,7 +194,8 @@ struct DeviceHubThread::Worker
             QObject::connect(
                 &server, &DeviceServer::requestFailed, hub.get(),
                 [&owner](const QString& code, const QString& reason) {
-                    LogLine(QStringLiteral("velmora: device request %1 failed: %2").arg(code, reason));
+                    LogLine(QStringLiteral("velmora: device request %1 failed: %2").arg(code, reason),
+                            LogLevel::Warning);
                     Q_EMIT owner.requestFailed(code, reason);
                 });
             if (GridModel* list = server.connectionList())
@@ -301,6 +303,7 @@ struct DeviceHubThread::Worker
     QTimer* phoneRetry = nullptr;
     bool pickingFailing = false;
     bool phonesPending = false;
+    std::unique_ptr<QTimer> heartbeat; // made, ticking and destroyed on the hub thread
 };
 
 void DeviceHubThread::applyBoardChange(OrderBoardListener& board, int change, const QString& regdate,
@@ -358,6 +361,13 @@ bool DeviceHubThread::start(const Config& config)
     bool ok = false;
     onHub([&] {
         m_worker = std::make_unique<Worker>(*this, config);
+        if (config.heartbeatMs > 0 && config.heartbeat) {
+            m_worker->heartbeat = std::make_unique<QTimer>();
+            m_worker->heartbeat->setInterval(config.heartbeatMs);
+            QObject::connect(m_worker->heartbeat.get(), &QTimer::timeout, config.heartbeat);
+            m_worker->heartbeat->start();
+            config.heartbeat(); // alive from the start, not only one interval later
+        }
         DeviceHub& hub = *m_worker->hub;
         ok = hub.listen(config.ports);
         m_failedPorts = hub.failedPorts();

@@ -39,11 +39,16 @@ public:
         // long at most (PostgreSQL); then it fails with its protocol's NO reply.
         int lockTimeoutMs = 3000;
         int statementTimeoutMs = 5000;
+        // Called on the hub thread every heartbeatMs (0: never) while it runs: the sign of
+        // life for a service watchdog, which stops coming when a request hangs the thread.
+        int heartbeatMs = 0;
+        std::function<void()> heartbeat;
     };
 
     // What a device did to the order board's lists.
     enum BoardChange { Add1, Add2, ReLoad1, ReLoad2, Delete1, Delete2 };
-    static void applyBoardChange(OrderBoardListener& board, int change, const QString& regdate, qint64 saleNo);
+    static void applyBoardChange(OrderBoardListener& board, int change, const QString& regdate,
+                                 qint64 saleNo);
 
     explicit DeviceHubThread(QObject* parent = nullptr);
     ~DeviceHubThread() override;

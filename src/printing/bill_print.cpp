@@ -16,7 +16,7 @@ namespace {
 
 void report(const QString& target, const QString& error)
 {
-    LogLine(QStringLiteral("velmora: receipt printer %1: %2").arg(target, error));
+    LogLine(QStringLiteral("velmora: receipt printer %1: %2").arg(target, error), LogLevel::Warning);
 }
 
 // Reads and composes the whole sheet first: a database error prints nothing.
@@ -27,10 +27,12 @@ std::optional<QList<QByteArray>> composed(Database& db, const BillRequest& reque
         return ComposeBillSheet(ReadBillSheet(db, request), extraLines, path);
     } catch (const DbError& e) {
         LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
-                    .arg(OrderCode(request.regdate, request.saleNo), e.text()));
+                    .arg(OrderCode(request.regdate, request.saleNo), e.text()),
+                LogLevel::Warning);
     } catch (const NumberRangeError& e) {
         LogLine(QStringLiteral("velmora: receipt sheet %1: %2")
-                    .arg(OrderCode(request.regdate, request.saleNo), QString::fromLocal8Bit(e.what())));
+                    .arg(OrderCode(request.regdate, request.saleNo), QString::fromLocal8Bit(e.what())),
+                LogLevel::Warning);
     }
     return std::nullopt;
 }
@@ -118,8 +120,8 @@ bool RouteBillPrint(Station& station, const BillRequest& request, MessageDialogs
     StationPrinters& rp = *station.printers;
     switch (BillRouteFor(station.BillOutput, station.BillPort)) {
     case BillRoute::Device:
-        return BillPrintOPOS(station.db, dialogs ? *dialogs : station.dialogs, rp.MainOPOSPrinter1(), BillDeviceName, request,
-                             extraLinesOf(station));
+        return BillPrintOPOS(station.db, dialogs ? *dialogs : station.dialogs, rp.MainOPOSPrinter1(),
+                             BillDeviceName, request, extraLinesOf(station));
     case BillRoute::Serial:
         return BillPrintDirect(station.db, rp.billprint1(), request, extraLinesOf(station));
     case BillRoute::None:
@@ -157,7 +159,8 @@ bool PickingSMSPrint(Station& station, const QString& regdate, qint64 saleNo, co
             return false;
         request.memberSrl = TextToInt64(member);
     } catch (const DbError& e) {
-        LogLine(QStringLiteral("velmora: receipt sheet %1: %2").arg(OrderCode(regdate, saleNo), e.text()));
+        LogLine(QStringLiteral("velmora: receipt sheet %1: %2").arg(OrderCode(regdate, saleNo), e.text()),
+                LogLevel::Warning);
         return false;
     }
     return RouteBillPrint(station, request, dialogs);
@@ -171,7 +174,8 @@ bool PrintForDevice(Station& station, const QString& regdate, const QString& sal
     public:
         int ShowMessageDialog(const QString& caption, int, const QString& text) override
         {
-            LogLine(QStringLiteral("velmora: receipt printer: ") + caption + QStringLiteral(": ") + text);
+            LogLine(QStringLiteral("velmora: receipt printer: ") + caption + QStringLiteral(": ") + text,
+                    LogLevel::Warning);
             return 0;
         }
     } logged;

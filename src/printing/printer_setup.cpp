@@ -111,7 +111,8 @@ bool ApplyBillPort(Station& station)
     if (port.configure(station.BillPort, station.BillSpeed))
         return true;
     LogLine(QStringLiteral("velmora: receipt printer %1 (%2): %3")
-                .arg(station.BillPort, port.target(), port.errorString()));
+                .arg(station.BillPort, port.target(), port.errorString()),
+            LogLevel::Warning);
     receiptPrintingOff(station);
     return false;
 }

@@ -1,7 +1,8 @@
 // velmora-hub --config FILE: the device hub of a centre on a server of its own, without any
-// window (the office PCs all run in client mode). Logs to standard error; SIGTERM or SIGINT
-// ends it with the devices' goodbyes. Exit status 1 when it cannot serve (settings,
-// database, a device port held by another program).
+// window (the office PCs all run in client mode). Logs to standard error (the journal under
+// systemd, which it tells when it is ready and pings from the device thread); SIGTERM or
+// SIGINT ends it with the devices' goodbyes, SIGHUP reads the settings file again. Exit
+// status 1 when it cannot serve (settings, database, a device port held by another program).
 
 #include "core/guarded_events.h"
 #include "core/log_line.h"
@@ -20,8 +21,11 @@ int main(int argc, char** argv)
     GuardedEvents<QCoreApplication> app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-hub"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    // Qt's own warnings carry the time like the hub's lines.
-    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{message}"));
+    // Qt's own warnings carry the time like the hub's lines, or their priority in the journal.
+    qSetMessagePattern(LogToJournal() ? QStringLiteral("%{if-debug}<7>%{endif}%{if-info}<6>%{endif}"
+                                                       "%{if-warning}<4>%{endif}%{if-critical}<3>%{endif}"
+                                                       "%{if-fatal}<2>%{endif}%{message}")
+                                      : QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{message}"));
 
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral(
@@ -36,6 +40,7 @@ int main(int argc, char** argv)
 
     // Installed before the start: a signal during it ends the hub once it can say goodbye.
     TerminationSignals termination;
+    termination.catchHangup();
     HubService service(settingsPathFromArguments(QCoreApplication::arguments()));
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &service,
                      [&service](int signal) {
@@ -43,6 +48,11 @@ int main(int argc, char** argv)
                          service.shutdown();
                          QCoreApplication::quit();
                      });
+    // systemctl reload: what can change while the devices are served is read again.
+    QObject::connect(&termination, &TerminationSignals::reloadRequested, &service, [&service] {
+        LogLine(QStringLiteral("velmora-hub: SIGHUP received, reading the settings file again"));
+        service.reload();
+    });
     if (!service.start())
         return 1;
     const int rc = QCoreApplication::exec();
