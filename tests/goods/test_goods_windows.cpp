@@ -201,7 +201,8 @@ private Q_SLOTS:
             {"txtrackrow", "A3", QStringLiteral("RACK 행에는 0 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "-2", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
             {"txtdeliveryea", "0", QStringLiteral("출고단위 수량에는 1 이상의 숫자를 입력하세요.")},
-            {"txtballinea", "99999999999999999999", QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
+            {"txtballinea", "99999999999999999999",
+             QStringLiteral("숫자가 너무 큽니다.\r[볼 낱개입량] 칸을 확인하세요.")},
             {"grdcompanyprice", "-500",
              QStringLiteral("거래처 출고가 등급2에는 0 이상의 숫자를 입력하세요.")},
             {"grdmemberprice", "abc",
@@ -472,6 +473,37 @@ private Q_SLOTS:
         QCOMPARE(f.list->menuModel().cell(1, 3), QStringLiteral("과자"));
         QCOMPARE(value(f.db, QStringLiteral(R"(SELECT orderlist FROM "menu" WHERE menu_srl = 3)")),
                  QStringLiteral("255"));
+    }
+
+    // A save reads the lists again and keeps the rows the user was on: the chosen category
+    // with its subcategories, the chosen subcategory and maker.
+    void categorySavesKeepTheChosenRows()
+    {
+        Fixture f;
+        Tcategoryf w(f.station);
+        w.FormShow();
+        w.grdmenu2->setCurrentCell(1, 2);
+        w.grdmenu2ClickCell(1, 2);
+        QCOMPARE(w.menuItemModel().cell(2, 1), QStringLiteral("탄산"));
+        w.grdmenu1->setCurrentCell(1, 2);
+        w.grdmaker->setCurrentCell(1, 2);
+        w.menuModel().setCell(1, 1, QStringLiteral("봉지면"));
+        w.btnok1Click();
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT title FROM "menu" WHERE menu_srl = 1)")),
+                 QStringLiteral("봉지면"));
+        QCOMPARE(w.menuModel().cell(0, w.grdmenu1->currentGridRow()), QStringLiteral("2"));
+        QCOMPARE(w.grdmenu2->currentGridRow(), 2);
+        QCOMPARE(w.menuItemModel().cell(2, 1), QStringLiteral("탄산"));
+
+        w.grdmenu2->setCurrentCell(1, 1);
+        w.grdmenu2ClickCell(1, 1);
+        w.grdmenuitem2->setCurrentCell(2, 2);
+        w.btnok2Click();
+        QCOMPARE(w.menuItemModel().cell(2, w.grdmenuitem2->currentGridRow()), QStringLiteral("컵라면"));
+
+        const QString maker = w.makerModel().cell(1, 2);
+        w.btnok3Click();
+        QCOMPARE(w.makerModel().cell(1, w.grdmaker->currentGridRow()), maker);
     }
 
     // An order that is no small whole number is refused with a message naming the row,
