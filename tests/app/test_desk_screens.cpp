@@ -217,7 +217,7 @@ void allHeadingsWhole(QWidget& w, const QString& what)
             headingsWhole(*g, what + u' ' + g->objectName());
 }
 
-// A list shows all its columns without sideways scrolling.
+// A list shows all its columns without sideways scrolling (the scroll bar counts columns).
 void noSideways(Grid& g, const QString& what)
 {
     QApplication::processEvents();
@@ -423,11 +423,17 @@ private Q_SLOTS:
             place(*w, screen, false);
             save(*w, QString::fromLatin1(what).replace(u' ', u'_').replace(u'/', u'_'), screen);
             allHeadingsWhole(*w, QString::fromLatin1(what));
-            if (std::string_view(what) == "receivables")
+            if (std::string_view(what) == "receivables") {
+                // as wide as the screen (the test's own screen may be narrower than it)
+                w->resize((screen - Frame).width(), w->height());
                 noSideways(*static_cast<Treceivablef&>(*w).grdaging, QStringLiteral("receivables"));
+            }
+            // A cell being typed into takes the first Escape, as it ends the typing.
             w->activateWindow();
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w.get(), Qt::Key_Escape);
+            for (int i = 0; i < 2 && w->isVisible(); ++i) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w.get(), Qt::Key_Escape);
+            }
             QVERIFY2(!w->isVisible(), what);
         }
     }
