@@ -221,10 +221,10 @@ void allHeadingsWhole(QWidget& w, const QString& what)
 void noSideways(Grid& g, const QString& what)
 {
     QApplication::processEvents();
-    QVERIFY2(
-        g.horizontalScrollBar()->maximum() == 0,
-        qPrintable(
-            QStringLiteral("%1 scrolls %2 px sideways").arg(what).arg(g.horizontalScrollBar()->maximum())));
+    QVERIFY2(g.horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("%1 scrolls sideways by %2 columns")
+                            .arg(what)
+                            .arg(g.horizontalScrollBar()->maximum())));
 }
 
 } // namespace
@@ -423,11 +423,11 @@ private Q_SLOTS:
             place(*w, screen, false);
             save(*w, QString::fromLatin1(what).replace(u' ', u'_').replace(u'/', u'_'), screen);
             allHeadingsWhole(*w, QString::fromLatin1(what));
-            if (std::string_view(what) == "receivables") {
-                // as wide as the screen (the test's own screen may be narrower than it)
-                w->resize((screen - Frame).width(), w->height());
+            // At the size it opens with, on a screen of at least the small size (ctest gives
+            // the offscreen platform one of the large size).
+            if (std::string_view(what) == "receivables" &&
+                w->screen()->availableSize().width() >= Small.width())
                 noSideways(*static_cast<Treceivablef&>(*w).grdaging, QStringLiteral("receivables"));
-            }
             // A cell being typed into takes the first Escape, as it ends the typing.
             w->activateWindow();
             for (int i = 0; i < 2 && w->isVisible(); ++i) {
