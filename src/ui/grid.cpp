@@ -44,6 +44,8 @@ public:
     // A text spread over empty cells to its left shows in the first of them.
     void setShownFrom(QHash<int, int> from)
     {
+        if (from == m_from)
+            return;
         m_from = std::move(from);
         if (columnCount() > 0)
             Q_EMIT dataChanged(index(0, 0), index(0, columnCount() - 1));
