@@ -31,6 +31,19 @@ qint64 number(const GridModel& m, int col, int row)
     }
 }
 
+// The number in column 0 of the grid's current row (0 when there is none).
+qint64 currentNumber(const Grid* g, const GridModel& m)
+{
+    return number(m, 0, std::max(g->currentGridRow(), 1));
+}
+
+// After a reload: the row that holds `kept` in column 0 is current again, else row 1.
+void keepRow(Grid* g, const GridModel& m, qint64 kept, int col)
+{
+    const int row = kept != 0 ? m.findRow({{0, QString::number(kept)}}) : -1;
+    g->setCurrentCell(col, row > 0 ? row : 1);
+}
+
 void setUpEditable(GridModel* m, QList<int> editable)
 {
     m->canEdit = [editable](int col, int) { return editable.contains(col); };
@@ -173,6 +186,8 @@ void Tcategoryf::FormShow()
 
 void Tcategoryf::menuReload()
 {
+    // The categories the user was on stay chosen after a save.
+    const qint64 kept1 = currentNumber(grdmenu1, *m_menu1), kept2 = currentNumber(grdmenu2, *m_menu2);
     guarded([&] {
         std::vector<QStringList> rows1, rows2;
         for (const CategoryRow& r : CategoryRows(m_station.db)) {
@@ -182,9 +197,9 @@ void Tcategoryf::menuReload()
         m_menu1->setDataRows(std::move(rows1));
         m_menu2->setDataRows(std::move(rows2));
     });
-    grdmenu1->setCurrentCell(1, 1);
-    grdmenu2->setCurrentCell(1, 1);
-    menuitemReload(number(*m_menu2, 0, 1));
+    keepRow(grdmenu1, *m_menu1, kept1, 1);
+    keepRow(grdmenu2, *m_menu2, kept2, 1);
+    menuitemReload(chosenMenu());
 }
 
 qint64 Tcategoryf::chosenMenu() const
@@ -198,6 +213,8 @@ void Tcategoryf::menuitemReload(qint64 menuSrl)
         ClearGrid(*m_menuItem2);
         return;
     }
+    // The same category read again keeps its chosen subcategory.
+    const qint64 kept = number(*m_menuItem2, 1, 1) == menuSrl ? currentNumber(grdmenuitem2, *m_menuItem2) : 0;
     guarded([&] {
         std::vector<QStringList> rows;
         for (const CategoryRow& r : SubcategoryRows(m_station.db, menuSrl))
@@ -205,18 +222,19 @@ void Tcategoryf::menuitemReload(qint64 menuSrl)
                             QString::number(r.order), QStringLiteral("0")});
         m_menuItem2->setDataRows(std::move(rows));
     });
-    grdmenuitem2->setCurrentCell(2, 1);
+    keepRow(grdmenuitem2, *m_menuItem2, kept, 2);
 }
 
 void Tcategoryf::makerReload()
 {
+    const qint64 kept = currentNumber(grdmaker, *m_maker);
     guarded([&] {
         std::vector<QStringList> rows;
         for (const NamedRow& r : Makers(m_station.db, 1))
             rows.push_back({QString::number(r.srl), r.name, QStringLiteral("0")});
         m_maker->setDataRows(std::move(rows));
     });
-    grdmaker->setCurrentCell(1, 1);
+    keepRow(grdmaker, *m_maker, kept, 1);
 }
 
 void Tcategoryf::grdmenu2ClickCell(int, int row)

@@ -96,8 +96,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
     btnledger = new QPushButton(QStringLiteral("거래처원장"), top);
     btnreceivable = new QPushButton(QStringLiteral("미수금현황"), top);
-    for (QPushButton* b :
-         {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder, btnledger, btnreceivable})
+    for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder,
+                           btnledger, btnreceivable})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btnclose);
@@ -193,6 +193,8 @@ void Tmemberf::btnsearchClick()
     hidePopup();
     editOutcome = EditOutcome::None;
     const int remembered = grdmember->currentGridRow() > 0 ? grdmember->currentGridRow() : 1;
+    // The partner worked on stays current, wherever the reload puts its row.
+    const qint64 rememberedSrl = rowSrl(remembered);
     ClearGrid(*m_member);
     MemberFilter f;
     f.level = ChosenValue(cbxlevel);
@@ -207,7 +209,9 @@ void Tmemberf::btnsearchClick()
         // the list ends where the error stopped it
     }
     txtkeyword->clear();
-    setCurrentRow(remembered <= m_member->lastDataRow() ? remembered : 1);
+    const int again =
+        rememberedSrl != 0 ? m_member->findRow({{MemberCol::Srl, QString::number(rememberedSrl)}}) : -1;
+    setCurrentRow(again > 0 ? again : remembered <= m_member->lastDataRow() ? remembered : 1);
     grdmember->setFocus();
 }
 

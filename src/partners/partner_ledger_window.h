@@ -27,6 +27,7 @@ class Tpartnerledgerf : public QDialog
     Q_OBJECT
 public:
     Tpartnerledgerf(Station& station, qint64 memberSrl, QWidget* parent = nullptr);
+    qint64 memberSrl() const { return m_memberSrl; }
     ~Tpartnerledgerf() override;
 
     // Shows or prints the A4 list; tests replace it.

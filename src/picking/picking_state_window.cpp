@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +45,7 @@ Tpickingstatef::Tpickingstatef(PickingDesk& desk, QWidget* parent)
       m_model(new GridModel(PickingCol::Count, 1, 0, this))
 {
     setWindowTitle(QStringLiteral("PICKING 현황"));
-    // No title-bar buttons: the board closes with its own button only.
+    // No title-bar buttons: the board closes with its own button or Escape.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // 720 high rather than 730: with its title bar it stays within a 1366×768 screen.
     setFixedSize(1008, 720);
@@ -142,15 +141,6 @@ void Tpickingstatef::done(int result)
     if (m_desk.board() == this)
         m_desk.attachBoard(nullptr);
     QDialog::done(result);
-}
-
-void Tpickingstatef::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) { // only "닫 기" closes the board
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 int Tpickingstatef::selectedRow() const

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -77,7 +78,8 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
     split->addWidget(m_chart);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({1000, 500});
+    m_split = split;
+    connect(split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
     layout->addWidget(split, 1);
     AddExportMenu(grdaging, grdaging, station.dialogs, QStringLiteral("미수금 현황"));
 
@@ -87,7 +89,34 @@ Treceivablef::Treceivablef(Station& station, QWidget* parent) : QDialog(parent),
         ExportGridFile(grdaging, m_station.dialogs, QStringLiteral("미수금 현황 ") + lbldate->text(), true);
     });
     connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
-    resize(1100, 720);
+    // Wide enough for every column of the list beside the chart, as far as the screen allows.
+    const QMargins margins = layout->contentsMargins();
+    QSize wanted(std::max(1100, margins.left() + grdaging->widthForColumns() + split->handleWidth() +
+                                    m_chart->minimumWidth() + margins.right()),
+                 720);
+    if (const QScreen* shown = screen())
+        wanted = wanted.boundedTo(shown->availableSize());
+    resize(wanted);
+}
+
+void Treceivablef::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitList();
+}
+
+void Treceivablef::fitList()
+{
+    // The list keeps the width of its columns until the user moves the divider; the chart
+    // takes the rest.
+    if (m_splitMoved)
+        return;
+    layout()->activate();
+    const int total = m_split->width() - m_split->handleWidth();
+    if (total <= 0)
+        return;
+    const int list = std::min(grdaging->widthForColumns(), std::max(0, total - m_chart->minimumWidth()));
+    m_split->setSizes({list, total - list});
 }
 
 Treceivablef::~Treceivablef() = default;

@@ -11,6 +11,7 @@
 class QChartView;
 class QLabel;
 class QPushButton;
+class QSplitter;
 
 namespace velmora {
 
@@ -47,11 +48,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitList();
+
     Station& m_station;
     GridModel* m_grid;
     QChartView* m_chart;
+    QSplitter* m_split;
+    bool m_splitMoved = false;
     ReceivableAging m_aging;
     QDate m_today;
     bool m_shown = false;

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <utility>
 
 namespace velmora {
@@ -42,17 +44,28 @@ public:
         connect(source, &QAbstractItemModel::layoutChanged, this, again);
     }
 
+    // A text spread over empty cells to its left shows in the first of them.
+    void setShownFrom(QHash<int, int> from)
+    {
+        if (from == m_from)
+            return;
+        m_from = std::move(from);
+        if (columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(0, columnCount() - 1));
+    }
+
     QModelIndex mapToSource(const QModelIndex& proxy) const override
     {
         if (!proxy.isValid())
             return {};
-        return sourceModel()->index(sourceModel()->rowCount() - 1, proxy.column());
+        return sourceModel()->index(sourceModel()->rowCount() - 1,
+                                    m_from.value(proxy.column(), proxy.column()));
     }
     QModelIndex mapFromSource(const QModelIndex& source) const override
     {
         if (!source.isValid() || source.row() != sourceModel()->rowCount() - 1)
             return {};
-        return index(0, source.column());
+        return index(0, m_from.key(source.column(), source.column()));
     }
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
     {
@@ -69,6 +82,80 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+private:
+    QHash<int, int> m_from; // shown column -> footer column
+};
+
+// A caption wider than its section goes onto more lines: between words where it can,
+// between syllables where a word alone is too wide (a Korean heading has few spaces).
+QTextOption captionOption()
+{
+    QTextOption o(Qt::AlignCenter);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
+}
+
+QRect captionRect(const QHeaderView& header, int section, const QRect& rect)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(&header);
+    opt.rect = rect;
+    opt.section = section;
+    return header.style()->subElementRect(QStyle::SE_HeaderLabel, &opt, &header);
+}
+
+int captionLines(const QString& caption, const QFont& font, int width)
+{
+    if (caption.isEmpty() || QFontMetrics(font).horizontalAdvance(caption) <= width)
+        return 1;
+    QTextLayout layout(caption, font);
+    layout.setTextOption(captionOption());
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
+class GridHeader : public QHeaderView
+{
+public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    int linesOf(int section) const
+    {
+        const QRect label = captionRect(*this, section, QRect(0, 0, sectionSize(section), height()));
+        return captionLines(model()->headerData(section, Qt::Horizontal).toString(), font(), label.width());
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override
+    {
+        const QString caption = model() ? model()->headerData(section, Qt::Horizontal).toString() : QString();
+        const QRect label = captionRect(*this, section, rect);
+        if (!rect.isValid() || fontMetrics().horizontalAdvance(caption) <= label.width()) {
+            QHeaderView::paintSection(painter, rect, section);
+            return;
+        }
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, section);
+        opt.rect = rect;
+        opt.text.clear();
+        const QPointF origin = painter->brushOrigin();
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->setBrushOrigin(origin);
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setFont(font());
+        painter->setPen(opt.palette.color(QPalette::ButtonText));
+        painter->drawText(QRectF(label), caption, captionOption());
+        painter->restore();
     }
 };
 
@@ -231,6 +318,7 @@ Grid::Grid(GridModel* model, QWidget* parent) : QTableView(parent), m_model(mode
 
 void Grid::setUp()
 {
+    setHorizontalHeader(new GridHeader(this));
     setModel(m_model);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -301,6 +389,16 @@ void Grid::setUp()
         applyColumnWidth(c, m_model->columnWidth(c));
 
     connect(m_model, &GridModel::columnWidthChanged, this, &Grid::applyColumnWidth);
+    // What the lines show decides the widths the grid gave its columns for numbers.
+    auto linesChanged = [this] { settleLater(true); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, linesChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, linesChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, linesChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, linesChanged);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, linesChanged);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { settleLater(false); });
+    connect(cols, &QHeaderView::sectionResized, this, [this] { settleLater(false); });
+    settleLater(false);
     connect(cols, &QHeaderView::sectionClicked, this, [this](int col) {
         if (m_model->FixedRows() > 0)
             Q_EMIT cellClicked(col, 0);
@@ -319,6 +417,138 @@ void Grid::setUp()
             });
 }
 
+void Grid::settleLater(bool refit)
+{
+    m_refitPending = m_refitPending || refit;
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
+    QMetaObject::invokeMethod(this, &Grid::settle, Qt::QueuedConnection);
+}
+
+void Grid::settle()
+{
+    m_settleQueued = false;
+    if (std::exchange(m_refitPending, false))
+        refitColumns();
+    fitHeaderHeight();
+    spreadFooter();
+}
+
+int Grid::numberShortfallAt(int col, int viewRow, int width) const
+{
+    const auto* delegate = dynamic_cast<const CellDelegate*>(itemDelegate());
+    if (!delegate)
+        return 0;
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    base.rect = QRect(0, 0, width - (showGrid() ? 1 : 0), verticalHeader()->defaultSectionSize());
+    base.widget = this;
+    return numberShortfall(delegate->styleOption(base, m_model->index(viewRow, col)));
+}
+
+void Grid::refitColumns()
+{
+    m_wanted.clear(); // asked for by paints of lines no longer shown
+    QList<int> rows;
+    const int count = m_model->rowCount();
+    const int top = rowAt(0);
+    if (top >= 0) {
+        const int bottom = rowAt(viewport()->height() - 1);
+        for (int r = top; r <= (bottom < 0 ? count - 1 : bottom); ++r)
+            rows << r;
+    }
+    if (m_model->FooterRows() > 0 && count > 0 && !rows.contains(count - 1))
+        rows << count - 1;
+    for (int c = 0; c < m_model->ColCount(); ++c) {
+        const int given = m_model->columnWidth(c);
+        if (isColumnHidden(c) || m_userSized.contains(c) || columnWidth(c) <= given)
+            continue;
+        int lacking = 0;
+        for (int r : std::as_const(rows))
+            lacking = std::max(lacking, numberShortfallAt(c, r, given));
+        if (given + lacking != columnWidth(c)) {
+            m_ownResize = true;
+            setColumnWidth(c, given + lacking);
+            m_ownResize = false;
+        }
+    }
+}
+
+void Grid::fitHeaderHeight()
+{
+    auto* header = dynamic_cast<GridHeader*>(horizontalHeader());
+    if (!header || header->isHidden())
+        return;
+    int lines = 1;
+    for (int c = 0; c < m_model->ColCount(); ++c)
+        if (!isColumnHidden(c))
+            lines = std::max(lines, header->linesOf(c));
+    if (lines == 1 && m_headerOneLine == 0)
+        return;
+    if (m_headerOneLine == 0)
+        m_headerOneLine = header->height();
+    const int height = m_headerOneLine + (lines - 1) * header->fontMetrics().lineSpacing();
+    if (header->height() != height)
+        header->setFixedHeight(height);
+}
+
+void Grid::spreadFooter()
+{
+    if (!m_footerStrip)
+        return;
+    // A word of the footer (a caption such as "합계 금액") wider than its column spreads over
+    // the empty footer cells beside it: to the left when it keeps to the right, else to the right.
+    const int footer = m_model->rowCount() - 1;
+    const int last = m_model->RowCount() - 1;
+    const int cols = m_model->ColCount();
+    auto blank = [&](int c) { return m_model->cell(c, last).isEmpty(); };
+    auto lacking = [&](int c, int width) {
+        QStyleOptionViewItem opt;
+        initViewItemOption(&opt);
+        opt.rect = QRect(0, 0, width - (showGrid() ? 1 : 0), verticalHeader()->defaultSectionSize());
+        opt.widget = this;
+        opt.font = m_footerStrip->font();
+        opt.fontMetrics = QFontMetrics(opt.font);
+        opt.text = m_model->cell(c, last);
+        opt.displayAlignment = m_model->columnAlignment(c);
+        QStyle* style = this->style();
+        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, this).width();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        return opt.fontMetrics.horizontalAdvance(opt.text) + 2 * margin - room;
+    };
+    m_footerStrip->clearSpans();
+    QHash<int, int> from;
+    QSet<int> taken;
+    for (int c = 0; c < cols && footer >= 0; ++c) {
+        const QString text = m_model->cell(c, last);
+        if (isColumnHidden(c) || text.isEmpty() || isNumberText(text) || taken.contains(c))
+            continue;
+        int width = columnWidth(c);
+        if (lacking(c, width) <= 0)
+            continue;
+        const int step = (m_model->columnAlignment(c) & Qt::AlignRight) ? -1 : 1;
+        int first = c, end = c;
+        while (lacking(c, width) > 0) {
+            int next = (step < 0 ? first : end) + step;
+            while (next >= 0 && next < cols && isColumnHidden(next))
+                next += step;
+            if (next < 0 || next >= cols || !blank(next) || taken.contains(next))
+                break;
+            (step < 0 ? first : end) = next;
+            width += columnWidth(next);
+        }
+        if (first == end)
+            continue;
+        for (int s = first; s <= end; ++s)
+            taken.insert(s);
+        m_footerStrip->setSpan(0, first, 1, end - first + 1);
+        if (first != c)
+            from.insert(first, c);
+    }
+    static_cast<FooterRowModel*>(m_footerStrip->model())->setShownFrom(std::move(from));
+}
+
 void Grid::applyColumnWidth(int col, int width)
 {
     m_ownResize = true;
@@ -327,6 +557,7 @@ void Grid::applyColumnWidth(int col, int width)
         setColumnWidth(col, width);
     m_ownResize = false;
     m_userSized.remove(col);
+    settleLater(false);
     if (m_footerStrip) {
         m_footerStrip->setColumnHidden(col, width == 0);
         if (width > 0)

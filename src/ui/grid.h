@@ -2,6 +2,8 @@
 // The list view every window uses: a table over a GridModel with the string grid's
 // habits (hidden zero-width columns, compact rows, whole-row selection, a footer row
 // pinned at the bottom) and signals that speak grid row numbers (row 0 = header).
+// A heading wider than its column wraps and the header grows to hold it; a caption in
+// the footer wider than its column spreads over the empty footer cells beside it.
 
 #include "core/grid_model.h"
 
@@ -41,6 +43,9 @@ public:
     int numberShortfall(const QStyleOptionViewItem& option) const;
     static QString overflowMark(const QStyleOptionViewItem& option);
     // Widens the column to `width` soon (after the paint that found it too narrow).
+    // A column widened so keeps that width only while a number shown needs it: when the
+    // lines change it goes back to the width it was given, or to what the lines in sight
+    // and the footer need now.
     void requestWiderColumn(int col, int width);
     // Enter (also the one that ends typing into a cell) moves to the next cell that
     // takes typing: to the right, then on the following rows.
@@ -68,6 +73,13 @@ private:
     void moveToNextEditable();
     void placeFooterStrip();
     void widenWanted();
+    // Work left for the next turn of the event loop, done once however often it was asked.
+    void settleLater(bool refit);
+    void settle();
+    void refitColumns();
+    void fitHeaderHeight();
+    void spreadFooter();
+    int numberShortfallAt(int col, int viewRow, int width) const;
 
     GridModel* m_model;
     QTableView* m_footerStrip = nullptr; // child; only for models with a footer row
@@ -76,6 +88,9 @@ private:
     bool m_headerDragged = false; // a mouse button is down on the header
     QSet<int> m_userSized;
     QHash<int, int> m_wanted; // column -> width asked for by a paint
+    bool m_settleQueued = false;
+    bool m_refitPending = false;
+    int m_headerOneLine = 0; // the header's height before a wrapped caption made it taller
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 // The desk windows over the demo data at the common office screen sizes: each fits a
-// 1366×768 screen, the order lines show all their columns at 1600×1000, and no number
-// shows cut. With VELMORA_SCREEN_DIR set, the windows are saved there as PNG pictures.
+// 1366×768 screen, the order lines show all their columns at 1600×1000, no number shows
+// cut and every heading reads whole. With VELMORA_SCREEN_DIR set, the windows are saved
+// there as PNG pictures.
 
 #include "admin/demo_data.h"
 #include "app/login_window.h"
@@ -51,8 +52,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -143,6 +146,85 @@ void noNumberCut(Grid& g, const char* what)
                 QVERIFY2(!Grid::isNumberText(shown) || shown == m.cell(c, r),
                          qPrintable(where + QStringLiteral(": ") + shown));
         }
+}
+
+// Every heading in sight reads whole: laid out on the lines its section gives it (broken
+// between words, or between syllables where a word is wider), it fits the header's height.
+// A caption of the footer row has the width of its cell, or of the empty cells it spreads over.
+void headingsWhole(Grid& g, const QString& what)
+{
+    QApplication::processEvents();
+    const QHeaderView* header = g.horizontalHeader();
+    if (g.grid().FixedRows() == 0 || header->isHidden())
+        return;
+    const QFont font = header->font();
+    const QFontMetrics fm(font);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QRect sight = g.viewport()->rect();
+    for (int c = 0; c < g.grid().ColCount(); ++c) {
+        if (g.isColumnHidden(c))
+            continue;
+        const int left = g.columnViewportPosition(c);
+        if (left < sight.left() || left + g.columnWidth(c) > sight.right() + 1)
+            continue; // out of sight, or cut by the view's edge
+        const QString caption = g.grid().cell(c, 0);
+        const int width = g.columnWidth(c) - 2 * margin;
+        QTextLayout layout(caption, font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QVERIFY2(line.naturalTextWidth() <= width,
+                     qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(what, caption).arg(width)));
+            ++lines;
+        }
+        layout.endLayout();
+        const int needed = fm.height() + std::max(0, lines - 1) * fm.lineSpacing() + 2 * margin;
+        QVERIFY2(header->height() >= needed,
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, the header has %4")
+                                .arg(what, caption)
+                                .arg(needed)
+                                .arg(header->height())));
+    }
+    const GridModel& m = g.grid();
+    if (m.FooterRows() == 0)
+        return;
+    const QTableView* strip = nullptr;
+    for (const QTableView* v : g.findChildren<QTableView*>())
+        if (v != &g)
+            strip = v;
+    QVERIFY(strip);
+    const int footer = m.RowCount() - 1;
+    for (int c = 0; c < m.ColCount(); ++c) {
+        const QString text = m.cell(c, footer);
+        if (g.isColumnHidden(c) || text.isEmpty() || Grid::isNumberText(text))
+            continue;
+        const QRect cell = strip->visualRect(strip->model()->index(0, c));
+        const int room = cell.width() - 2 * (strip->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        QVERIFY2(QFontMetrics(strip->font()).horizontalAdvance(text) <= room,
+                 qPrintable(QStringLiteral("%1: footer \"%2\" in %3 px").arg(what, text).arg(room)));
+    }
+}
+
+// Every list of a window, with what it is called in a message.
+void allHeadingsWhole(QWidget& w, const QString& what)
+{
+    for (Grid* g : w.findChildren<Grid*>())
+        if (g->isVisible())
+            headingsWhole(*g, what + u' ' + g->objectName());
+}
+
+// A list shows all its columns without sideways scrolling (the scroll bar counts columns).
+void noSideways(Grid& g, const QString& what)
+{
+    QApplication::processEvents();
+    QVERIFY2(g.horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("%1 scrolls sideways by %2 columns")
+                            .arg(what)
+                            .arg(g.horizontalScrollBar()->maximum())));
 }
 
 } // namespace
@@ -239,6 +321,7 @@ private Q_SLOTS:
                      qPrintable(QString::number(board->grddetail->width())));
         }
         save(m, QStringLiteral("main"), screen);
+        allHeadingsWhole(m, QStringLiteral("main window"));
         noNumberCut(*board->grddetail, "order lines");
         noNumberCut(*board->grdmaster, "orders");
 
@@ -248,6 +331,7 @@ private Q_SLOTS:
             fitsSmallScreen(w, "partner list");
             place(w, screen, true);
             save(w, QStringLiteral("member"), screen);
+            allHeadingsWhole(w, QStringLiteral("partner list"));
             noNumberCut(*w.grdmember, "partners");
         }
         {
@@ -257,6 +341,7 @@ private Q_SLOTS:
             w.dtpdate1_1->setDate(w.dtpdate1_1->date().addDays(-30));
             w.btnsearch1Click();
             save(w, QStringLiteral("salebuy"), screen);
+            allHeadingsWhole(w, QStringLiteral("in/out status"));
             noNumberCut(*w.grdmaster1, "records");
             noNumberCut(*w.grddetail1, "record lines");
         }
@@ -268,6 +353,7 @@ private Q_SLOTS:
             opensWithin(w, "collections");
             place(w, screen, false);
             save(w, QStringLiteral("payment"), screen);
+            allHeadingsWhole(w, QStringLiteral("collections"));
             noNumberCut(*w.grdsettlement, "ledger");
         }
         {
@@ -283,6 +369,7 @@ private Q_SLOTS:
             opensWithin(w, "order entry");
             place(w, screen, false);
             save(w, QStringLiteral("sale_form"), screen);
+            allHeadingsWhole(w, QStringLiteral("order entry"));
             noNumberCut(*w.grdsale, "order entry lines");
         }
         {
@@ -306,9 +393,8 @@ private Q_SLOTS:
                     buttons << b->text().remove(u'&');
             QVERIFY2(buttons.contains(QStringLiteral("취소")), qPrintable(buttons.join(u',')));
         }
-        if (screen != Small)
-            return;
-        // Every other window opens within the small screen too.
+        // Every other window opens within the small screen too, reads whole at both sizes,
+        // and closes with Escape (order entry keeps Escape for its goods search).
         const qint64 member = partner;
         AddressFields address;
         const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> windows{
@@ -334,10 +420,21 @@ private Q_SLOTS:
         for (const auto& [what, make] : windows) {
             const std::unique_ptr<QWidget> w = make();
             opensWithin(*w, what);
-            if (!qEnvironmentVariableIsEmpty("VELMORA_SCREEN_DIR")) {
-                place(*w, screen, false);
-                save(*w, QString::fromLatin1(what).replace(u' ', u'_').replace(u'/', u'_'), screen);
+            place(*w, screen, false);
+            save(*w, QString::fromLatin1(what).replace(u' ', u'_').replace(u'/', u'_'), screen);
+            allHeadingsWhole(*w, QString::fromLatin1(what));
+            // At the size it opens with, on a screen of at least the small size (ctest gives
+            // the offscreen platform one of the large size).
+            if (std::string_view(what) == "receivables" &&
+                w->screen()->availableSize().width() >= Small.width())
+                noSideways(*static_cast<Treceivablef&>(*w).grdaging, QStringLiteral("receivables"));
+            // A cell being typed into takes the first Escape, as it ends the typing.
+            w->activateWindow();
+            for (int i = 0; i < 2 && w->isVisible(); ++i) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w.get(), Qt::Key_Escape);
             }
+            QVERIFY2(!w->isVisible(), what);
         }
     }
 };

@@ -546,6 +546,37 @@ private Q_SLOTS:
                  QStringLiteral("255"));
     }
 
+    // A save reads the lists again and keeps the rows the user was on: the chosen category
+    // with its subcategories, the chosen subcategory and maker.
+    void categorySavesKeepTheChosenRows()
+    {
+        Fixture f;
+        Tcategoryf w(f.station);
+        w.FormShow();
+        w.grdmenu2->setCurrentCell(1, 2);
+        w.grdmenu2ClickCell(1, 2);
+        QCOMPARE(w.menuItemModel().cell(2, 1), QStringLiteral("탄산"));
+        w.grdmenu1->setCurrentCell(1, 2);
+        w.grdmaker->setCurrentCell(1, 2);
+        w.menuModel().setCell(1, 1, QStringLiteral("봉지면"));
+        w.btnok1Click();
+        QCOMPARE(value(f.db, QStringLiteral(R"(SELECT title FROM "menu" WHERE menu_srl = 1)")),
+                 QStringLiteral("봉지면"));
+        QCOMPARE(w.menuModel().cell(0, w.grdmenu1->currentGridRow()), QStringLiteral("2"));
+        QCOMPARE(w.grdmenu2->currentGridRow(), 2);
+        QCOMPARE(w.menuItemModel().cell(2, 1), QStringLiteral("탄산"));
+
+        w.grdmenu2->setCurrentCell(1, 1);
+        w.grdmenu2ClickCell(1, 1);
+        w.grdmenuitem2->setCurrentCell(2, 2);
+        w.btnok2Click();
+        QCOMPARE(w.menuItemModel().cell(2, w.grdmenuitem2->currentGridRow()), QStringLiteral("컵라면"));
+
+        const QString maker = w.makerModel().cell(1, 2);
+        w.btnok3Click();
+        QCOMPARE(w.makerModel().cell(1, w.grdmaker->currentGridRow()), maker);
+    }
+
     // An order that is no small whole number is refused with a message naming the row,
     // on either page and for a new row alike; nothing is stored.
     void categoryOrdersOutOfRangeAreRefused_data()

@@ -5,6 +5,7 @@
 #include "partners/company_sale_window.h"
 #include "partners/member_group_window.h"
 #include "partners/member_window.h"
+#include "partners/partner_ledger_window.h"
 #include "partners/partner_store.h"
 #include "partners/payment_form_window.h"
 #include "ui/grid.h"
@@ -126,6 +127,53 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "sale_settlement")")).toInt(), ledgerRows);
         QCOMPARE(w.lbltotaltab->text(), balance);
         QCOMPARE(f.dialogs.shown.isEmpty() ? QString() : f.dialogs.shown.last().text, message);
+    }
+
+    // After a collection the list is read again and the partner just paid stays current,
+    // so the next 거래처원장 is that partner's, also when a search had narrowed the list.
+    void collectionKeepsThePartner_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<qint64>("paid");
+        QTest::newRow("found by a search") << QStringLiteral("한빛") << qint64(1);
+        QTest::newRow("last row of the whole list") << QString() << qint64(1);
+        QTest::newRow("found by a search, second in the whole list") << QStringLiteral("다온") << qint64(3);
+    }
+    void collectionKeepsThePartner()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(qint64, paid);
+        PartnerFixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("한빛상회"), .totalTab = 100000});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("가람마트"), .totalTab = 50000});
+        insertPartner(f.db, {.srl = 3, .company = QStringLiteral("다온식품"), .totalTab = 70000});
+        Tmemberf w(f.station, f.board);
+        qint64 opened = 0;
+        w.execDialog = [&](QDialog& d) {
+            if (auto* pay = qobject_cast<Tpaymentformf*>(&d)) {
+                pay->show(); // reads the balance
+                pay->txtpayprice->setText(QStringLiteral("10000"));
+                pay->btnpaymentClick();
+            } else if (auto* ledger = qobject_cast<Tpartnerledgerf*>(&d)) {
+                opened = ledger->memberSrl();
+            }
+            return 0;
+        };
+        showActive(w);
+        w.txtkeyword->insert(keyword);
+        w.btnsearchClick();
+        const int row = w.memberModel().findRow({{MemberCol::Srl, QString::number(paid)}});
+        QVERIFY(row > 0);
+        w.grdmember->setCurrentCell(MemberCol::Company, row);
+        w.btnpaymentClick();
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT total_tab FROM "member" WHERE member_srl = :vsrl)"),
+                         {{"vsrl", paid}})
+                     .toLongLong(),
+                 paid == 1 ? 90000 : 60000);
+        QCOMPARE(w.memberModel().dataRowCount(), 3); // the reload lists every partner again
+        QCOMPARE(w.memberModel().cell(MemberCol::Srl, w.grdmember->currentGridRow()), QString::number(paid));
+        w.btnledgerClick();
+        QCOMPARE(opened, paid);
     }
 
     // A click on a group keeps the keyboard on the groups: Enter moves down, and on the

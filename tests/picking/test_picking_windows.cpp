@@ -104,6 +104,28 @@ private Q_SLOTS:
         QCOMPARE(f.column(m, PickingCol::Picked), (QStringList{"0", "2", "0"}));
     }
 
+    // Escape closes the board as "닫 기" does, from the grid or the number box alike.
+    void escapeClosesTheBoard_data()
+    {
+        QTest::addColumn<bool>("fromNumberBox");
+        QTest::newRow("grid") << false;
+        QTest::newRow("number box") << true;
+    }
+    void escapeClosesTheBoard()
+    {
+        QFETCH(bool, fromNumberBox);
+        Fixture f;
+        f.inPicking({QStringLiteral("한빛상회")});
+        Tpickingstatef board(f.desk);
+        board.show();
+        QCOMPARE(f.station.PickingBoardOpen, QStringLiteral("1"));
+        QWidget* at = fromNumberBox ? static_cast<QWidget*>(board.txtchangeno2) : board.grdpickingstate;
+        QTest::keyClick(at, Qt::Key_Escape);
+        QVERIFY(!board.isVisible());
+        QCOMPARE(f.station.PickingBoardOpen, QStringLiteral("0"));
+        QVERIFY(!f.desk.board());
+    }
+
     void confirmFromTheBoard()
     {
         Fixture f;

@@ -256,6 +256,147 @@ private Q_SLOTS:
         }
     }
 
+    // A column widened for a number keeps the width only while a number shown needs it:
+    // once the lines change it goes back to its own width, or to what is shown now.
+    void widenedColumnsFollowTheLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("staysWide");
+        QTest::newRow("new search") << "reset" << false;
+        QTest::newRow("line removed") << "remove" << false;
+        QTest::newRow("cell rewritten") << "cell" << false;
+        QTest::newRow("footer total emptied") << "footer" << false;
+        QTest::newRow("another wide number still shown") << "other" << true;
+    }
+    void widenedColumnsFollowTheLines()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, staysWide);
+        const QString huge = QStringLiteral("99,999,999,999,999");
+        Grid g(3, 1, 1);
+        g.grid().setColumnWidth(1, 60);
+        g.grid().setColumnAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        g.grid().setDataRows({{"1", "12", "x"}, {"2", change == u"footer" ? "34" : huge, "y"}});
+        if (change == u"footer")
+            g.grid().setCell(1, g.grid().RowCount() - 1, huge);
+        g.resize(500, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto settle = [&] {
+            for (int i = 0; i < 3; ++i) {
+                g.grab();
+                QApplication::processEvents();
+            }
+        };
+        settle();
+        QVERIFY2(g.columnWidth(1) > 100, qPrintable(QString::number(g.columnWidth(1))));
+        if (change == u"reset")
+            g.grid().setDataRows({{"3", "56", "z"}});
+        else if (change == u"remove")
+            g.grid().removeRowAt(2);
+        else if (change == u"cell")
+            g.grid().setCell(1, 2, QStringLiteral("78"));
+        else if (change == u"footer")
+            ClearFooter(g.grid());
+        else
+            g.grid().setCell(1, 1, QStringLiteral("-") + huge);
+        settle();
+        if (staysWide) {
+            QVERIFY(g.columnWidth(1) > 100);
+            QCOMPARE(g.shownText(1, 1), QStringLiteral("-") + huge);
+        } else {
+            QCOMPARE(g.columnWidth(1), 60);
+        }
+        QCOMPARE(g.horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A heading wider than its column goes onto more lines (between words, or between
+    // syllables where a word is wider) and the header grows to hold them: no caption is cut
+    // by its section's edges.
+    void longHeadingsWrap()
+    {
+        const QStringList captions{QStringLiteral("주 문 박 스 수 량"), QStringLiteral("품목합계금액"),
+                                   QStringLiteral("규 격"), QStringLiteral("완 료  볼  수 량")};
+        const QList<int> widths{45, 45, 80, 45};
+        Grid g(4);
+        g.grid().setHeaders(captions);
+        for (int c = 0; c < 4; ++c)
+            g.grid().setColumnWidth(c, widths[c]);
+        g.resize(400, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QApplication::processEvents();
+        QHeaderView* header = g.horizontalHeader();
+        const QFontMetrics fm(header->font());
+        QVERIFY2(header->height() >= 3 * fm.height(), qPrintable(QString::number(header->height())));
+        const QImage shot = header->grab().toImage();
+        for (int c = 0; c < 4; ++c) {
+            const int left = header->sectionViewportPosition(c);
+            const int right = left + header->sectionSize(c) - 1;
+            int top = shot.height(), bottom = -1;
+            bool atEdge = false;
+            for (int y = 1; y < shot.height() - 1; ++y)
+                for (int x = left + 1; x < right - 1; ++x)
+                    if (qGray(shot.pixel(x, y)) < 100) { // the caption's ink
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        atEdge = atEdge || x <= left + 1 || x >= right - 2;
+                    }
+            QVERIFY2(bottom >= 0, qPrintable(captions[c]));
+            QVERIFY2(!atEdge, qPrintable(captions[c]));
+            // one line for the caption that fits, two or three for the others
+            QVERIFY2((bottom - top > fm.height()) == (c != 2), qPrintable(captions[c]));
+        }
+    }
+
+    // A caption of the footer row wider than its cell spreads over the empty footer cells
+    // beside it: leftwards when it keeps to the right, rightwards otherwise; a filled
+    // neighbour stops it.
+    void footerCaptionSpreads_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("neighbour"); // the footer cell it would spread over
+        QTest::addColumn<bool>("spreads");
+        QTest::newRow("right-aligned, empty cell on the left") << 2 << true << "" << true;
+        QTest::newRow("left-aligned, empty cell on the right") << 2 << false << "" << true;
+        QTest::newRow("neighbour holds a total") << 2 << true << "12,345" << false;
+    }
+    void footerCaptionSpreads()
+    {
+        QFETCH(int, col);
+        QFETCH(bool, right);
+        QFETCH(QString, neighbour);
+        QFETCH(bool, spreads);
+        const QString caption = QStringLiteral("합계 금액");
+        Grid g(5, 1, 1);
+        const QList<int> widths{0, 80, 45, 60, 80};
+        for (int c = 0; c < 5; ++c)
+            g.grid().setColumnWidth(c, widths[c]);
+        g.grid().setColumnAlignment(col, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        g.grid().setDataRows({{"1", "a", "b", "c", "d"}});
+        const int footer = g.grid().RowCount() - 1;
+        g.grid().setCell(col, footer, caption);
+        g.grid().setCell(right ? col - 1 : col + 1, footer, neighbour);
+        g.resize(500, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QApplication::processEvents();
+        QTableView* strip = nullptr;
+        for (QTableView* v : g.findChildren<QTableView*>())
+            if (v != &g)
+                strip = v;
+        QVERIFY(strip);
+        const int shownAt = spreads && right ? col - 1 : col;
+        QCOMPARE(strip->model()->index(0, shownAt).data().toString(), caption);
+        const QRect cell = strip->visualRect(strip->model()->index(0, shownAt));
+        const int needed = QFontMetrics(strip->font()).horizontalAdvance(caption);
+        QCOMPARE(cell.width() > needed, spreads);
+        // the model keeps its cells where they were
+        QCOMPARE(g.grid().cell(col, footer), caption);
+        QCOMPARE(g.grid().cell(right ? col - 1 : col + 1, footer), neighbour);
+    }
+
     void noFooterNoStrip()
     {
         Grid g(2);
