@@ -870,9 +870,11 @@ private Q_SLOTS:
         const QString regdate = orders.cell(MasterCol::Regdate, orders.firstDataRow());
         const QString saleNo = orders.cell(MasterCol::SaleNo, orders.firstDataRow());
         board->btnpickingsendClick();
-        QVERIFY(picking->waitForReplies(1));
+        QVERIFY(picking->waitForReplies(2));
+        // first the phone's confirmation, which waited for a picking system to connect
         QCOMPARE(picking->replies(),
-                 QStringList{QStringLiteral("STS0002|1^7|가나상회|%1|%2|0|1$").arg(regdate, saleNo)});
+                 (QStringList{QStringLiteral("STS0010^OK$"),
+                              QStringLiteral("STS0002|1^7|가나상회|%1|%2|0|1$").arg(regdate, saleNo)}));
         // the picking system reports progress to the hub: this PC's status board reloads
         QTest::qWait(300);
         const int beforeReport = statusBoard.reloads;

@@ -404,7 +404,8 @@ private Q_SLOTS:
     }
 
     // A phone confirms an order the office is sending to picking: the confirmation waits
-    // for the send, then delivers the order once; the picking system and the board hear of it.
+    // for the send, then delivers the order once; the picking system hears of both in order,
+    // and the board of the confirmation.
     void phoneConfirmsWhileTheOfficeSendsToPicking()
     {
         ThreadedHub h;
@@ -431,8 +432,10 @@ private Q_SLOTS:
         }
         QVERIFY(phone->waitForReplies(2));
         QCOMPARE(phone->replies().last(), QStringLiteral("SMPS0010|7|20240305|1^OK$"));
-        QVERIFY(picking->waitForReplies(1));
-        QCOMPARE(picking->replies(), QStringList{QStringLiteral("STS0010^OK$")});
+        // the send's text, stored with it, goes before the confirmation's
+        QVERIFY(picking->waitForReplies(2));
+        QCOMPARE(picking->replies(), (QStringList{QStringLiteral("STS0002|1^7|가나상회|20240305|1|0|1$"),
+                                                  QStringLiteral("STS0010^OK$")}));
         QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), QStringLiteral("1"));
         QCOMPARE(value(office, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")),
                  QStringLiteral("0"));
