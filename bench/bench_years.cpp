@@ -7,9 +7,9 @@
 // server named by VELMORA_TEST_PG_* with VELMORA_TEST_DRIVER=QPSQL). The big centre is the
 // demo set of P partners and G goods with N years of working days (Monday to Saturday)
 // before it: K delivered orders a day of L lines each with their ledger rows and running
-// balances, returns, daily collections, purchases and their (sold) lots. Every balance is
-// paid off on the last day of history, so the demo's own ledger rows, which open at zero,
-// chain on. Today's open orders are the demo's.
+// balances, returns, daily collections, purchases and their (sold) lots. The demo's own
+// ledger rows, which open at zero, are raised by what each partner owed when history ended,
+// so the balances chain on into today's. Today's open orders are the demo's.
 
 #include "admin/batch_insert.h"
 #include "admin/demo_data.h"
@@ -120,6 +120,7 @@ HistoryCounts fillHistory(Database& db, const Size& size, const QDate& today)
         db.QueryValue(QStringLiteral(R"(SELECT MAX(settlement_srl) FROM "sale_settlement")"), {}));
     qint64 buySrl =
         TextToInt64(db.QueryValue(QStringLiteral(R"(SELECT MAX(settlement_srl) FROM "buy_settlement")"), {}));
+    const qint64 demoSale = saleSrl, demoBuy = buySrl;
     std::map<qint64, qint64> balance;
 
     // The demo's own trade starts three weeks back; history ends the day before that.
@@ -165,7 +166,6 @@ HistoryCounts fillHistory(Database& db, const Size& size, const QDate& today)
         for (size_t di = start; di < std::min(days.size(), start + 10); ++di) {
             const QDate day = days[di];
             const QString date = ymd(day);
-            const bool lastDay = di + 1 == days.size();
             // Purchases in the morning: one for every ten orders, their lots long sold.
             const int buys = std::max(1, size.ordersPerDay / 10);
             for (int b = 1; b <= buys; ++b) {
@@ -275,27 +275,27 @@ HistoryCounts fillHistory(Database& db, const Size& size, const QDate& today)
             }
             counter.add({date, size.ordersPerDay});
             // Collections in the evening: a sixth of the customers pay most of what they owe,
-            // everyone pays everything on the last day; suppliers are paid on Saturdays.
+            // suppliers are paid on Saturdays.
             int second = 0;
             for (qint64 member : customers) {
                 qint64& owed = balance[member];
-                if (owed <= 0 || (!lastDay && member % 6 != day.dayOfWeek() % 6))
+                if (owed <= 0 || member % 6 != day.dayOfWeek() % 6)
                     continue;
-                const qint64 pay = lastDay ? owed : owed * rng.range(60, 100) / 100 / 1000 * 1000;
+                const qint64 pay = owed * rng.range(60, 100) / 100 / 1000 * 1000;
                 if (pay <= 0)
                     continue;
-                const QString time = hms(19 * 3600 + second++);
+                const QString time = hms(22 * 3600 + second++);
                 ss.add({++saleSrl, date, time, qint64(0), member, owed, qint64(0), pay, qint64(0), owed - pay,
                         qint64(2), date, time, qint64(3), QStringLiteral("이지은")});
                 owed -= pay;
                 ++n.ledger;
             }
-            if (lastDay || day.dayOfWeek() == Qt::Saturday)
+            if (day.dayOfWeek() == Qt::Saturday)
                 for (qint64 member : suppliers) {
                     qint64& owed = balance[member];
                     if (owed == 0)
                         continue;
-                    const QString time = hms(18 * 3600 + second++);
+                    const QString time = hms(21 * 3600 + 1800 + second++);
                     bs.add({++buySrl, date, time, qint64(0), member, owed, qint64(0), owed, qint64(0),
                             qint64(0), qint64(2), date, time, qint64(2), staff});
                     owed = 0;
@@ -308,6 +308,25 @@ HistoryCounts fillHistory(Database& db, const Size& size, const QDate& today)
         std::fprintf(stderr, "history: %zu of %zu days\r", std::min(days.size(), start + 10), days.size());
     }
     std::fprintf(stderr, "\n");
+    // The demo's ledger rows came first (the lowest numbers) and opened at zero.
+    Transaction tx(db);
+    for (const auto& [member, owed] : balance) {
+        if (owed == 0)
+            continue;
+        for (const char* table : {"sale_settlement", "buy_settlement"})
+            db.ExecCommand(QStringLiteral(R"(UPDATE "%1" SET total_tab = total_tab + :vowed,
+                                             end_total_tab = end_total_tab + :vowed
+                                             WHERE member_srl = :vmember AND settlement_srl <= :vlast)")
+                               .arg(QLatin1String(table)),
+                           {{"vowed", owed},
+                            {"vmember", member},
+                            {"vlast", QLatin1String(table) == u"sale_settlement" ? demoSale : demoBuy}});
+        db.ExecCommand(
+            QStringLiteral(
+                R"(UPDATE "member" SET total_tab = total_tab + :vowed WHERE member_srl = :vmember)"),
+            {{"vowed", owed}, {"vmember", member}});
+    }
+    tx.commit();
     return n;
 }
 
@@ -489,12 +508,22 @@ int main(int argc, char** argv)
     }
     const HistoryCounts h = fillHistory(big, size, today);
     if (usingPostgres())
-        big.ExecCommand(QStringLiteral("ANALYZE"));
+        for (const char* table : {"sale_master", "sale_detail", "sale_settlement", "buy_master", "buy_detail",
+                                  "buy_settlement", "member", "sale_statement_tmp"})
+            big.ExecCommand(QStringLiteral(R"(ANALYZE "%1")").arg(QLatin1String(table)));
     std::printf("filled in %.1f s: %lld orders, %lld lines, %lld ledger rows, %lld purchases of history; "
                 "tables now: sale_master %lld, sale_detail %lld, sale_settlement %lld, buy_master %lld\n",
                 double(fill.elapsed()) / 1000.0, h.orders, h.lines, h.ledger, h.purchases,
                 count(big, "sale_master"), count(big, "sale_detail"), count(big, "sale_settlement"),
                 count(big, "buy_master"));
+    // Every customer's stored balance is the one its last ledger row left.
+    std::printf(
+        "customers whose balance is not their ledger's last: %s\n",
+        qPrintable(big.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "member" m WHERE m.user_type = 2
+                    AND m.total_tab <> COALESCE((SELECT s.end_total_tab FROM "sale_settlement" s
+                        WHERE s.member_srl = m.member_srl
+                        ORDER BY s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC LIMIT 1), 0))"),
+                                  {})));
     Station bigStation(big, dialogs);
     measure(bigStation, today, 1);
     const std::vector<Figure> years = measure(bigStation, today, 3);
