@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -470,6 +471,7 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     Size size;
+    int hold = 0; // seconds the big database stays after the figures, to look at it by hand
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         const int v = args[i + 1].toInt();
@@ -483,6 +485,8 @@ int main(int argc, char** argv)
             size.partners = v;
         else if (args[i] == u"--goods")
             size.goods = v;
+        else if (args[i] == u"--hold")
+            hold = v;
     }
     std::printf("driver %s; big centre: %d year(s), %d orders a day of %d lines, %d partners, %d goods\n",
                 usingPostgres() ? "QPSQL" : "QSQLITE", size.years, size.ordersPerDay, size.lines,
@@ -527,6 +531,11 @@ int main(int argc, char** argv)
     Station bigStation(big, dialogs);
     measure(bigStation, today, 1);
     const std::vector<Figure> years = measure(bigStation, today, 3);
+    if (hold > 0) {
+        std::printf("big database kept for %d s (schema %s)\n", hold, qPrintable(bigDb.config().schema));
+        std::fflush(stdout);
+        QThread::sleep(hold);
+    }
 
     // Hangul takes two columns on a terminal: pad by what is seen, not by bytes.
     const auto padded = [](const QString& text, int width) {

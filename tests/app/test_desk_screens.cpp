@@ -38,9 +38,12 @@
 #include "ui/grid.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
