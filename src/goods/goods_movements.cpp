@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "orders/quantity.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace velmora {
@@ -13,7 +14,18 @@ Movements movements(Database& db, const QString& sql, qint64 goodsSrl, const QSt
                     const QString& kind)
 {
     Movements m;
-    QSqlQuery q = db.select(sql, {{"vgoods", goodsSrl}, {"vfrom", from}, {"vto", to}});
+    // A statement of its own, planned for this item and these dates: one kept prepared on
+    // PostgreSQL soon runs with a plan made for any values, which for a year of one item
+    // reads every order of the year (300 ms instead of 35 on one year of a busy centre).
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("goods movements: ") + q.lastError().text());
+    Database::SetParam(q, QStringLiteral("vgoods"), goodsSrl);
+    Database::SetParam(q, QStringLiteral("vfrom"), from);
+    Database::SetParam(q, QStringLiteral("vto"), to);
+    if (!q.exec())
+        throw DbError(QStringLiteral("goods movements: ") + q.lastError().text());
     while (q.next()) {
         const qint64 price = q.value(3).toLongLong();
         const qint64 quantity = q.value(4).toLongLong();

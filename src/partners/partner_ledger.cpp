@@ -36,47 +36,60 @@ PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& fro
     l.memberSrl = memberSrl;
     l.from = from;
     l.to = to;
+    const QString fromText = from.toString(QStringLiteral("yyyyMMdd"));
+    // The balance the period opens with is the one stored before its first movement; with
+    // none from there on, the one stored after the last movement before it; with no
+    // movement at all, the partner's own balance (brought in, never moved). One query of
+    // index seeks on both ledgers; the partner's kind picks the one that counts.
+    const auto seek = [](const char* table, const char* column, const char* op, const char* order) {
+        return QStringLiteral(
+                   R"((SELECT s.%2 FROM "%1" s WHERE s.member_srl = m.member_srl AND s.save_regdate %3 :vfrom
+                                  ORDER BY s.save_regdate %4, s.save_regtime %4, s.settlement_srl %4 LIMIT 1))")
+            .arg(QLatin1String(table), QLatin1String(column), QLatin1String(op), QLatin1String(order));
+    };
+    QVariant before, after;
     {
-        QSqlQuery m = db.select(QStringLiteral(R"(SELECT user_company, user_tel, total_tab, user_type
-                                                  FROM "member" WHERE member_srl = :vmembersrl)"),
-                                {{"vmembersrl", memberSrl}});
+        QSqlQuery m =
+            db.select(QStringLiteral(
+                          R"(SELECT m.user_company, m.user_tel, m.total_tab, m.user_type, %1, %2, %3, %4
+                              FROM "member" m WHERE m.member_srl = :vmembersrl)")
+                          .arg(seek("sale_settlement", "total_tab", ">=", "ASC"),
+                               seek("sale_settlement", "end_total_tab", "<", "DESC"),
+                               seek("buy_settlement", "total_tab", ">=", "ASC"),
+                               seek("buy_settlement", "end_total_tab", "<", "DESC")),
+                      {{"vmembersrl", memberSrl}, {"vfrom", fromText}});
         if (m.next()) {
             l.company = m.value(0).toString().trimmed();
             l.tel = m.value(1).toString().trimmed();
             l.stored = m.value(2).toLongLong();
             l.supplier = m.value(3).toLongLong() == 1;
+            const int at = l.supplier ? 6 : 4;
+            before = m.value(at);
+            after = m.value(at + 1);
         }
     }
+    l.opening = !before.isNull() ? before.toLongLong() : !after.isNull() ? after.toLongLong() : l.stored;
     const QString table = l.supplier ? QStringLiteral("buy_settlement") : QStringLiteral("sale_settlement");
     const QString master = l.supplier ? QStringLiteral("buy_master") : QStringLiteral("sale_master");
     const QString no = l.supplier ? QStringLiteral("buy_no") : QStringLiteral("sale_no");
     const QString amount = l.supplier ? QStringLiteral("buy_price") : QStringLiteral("sale_price");
     const QString name = l.supplier ? QStringLiteral("buy_name") : QStringLiteral("sale_name");
-    const QString fromText = from.toString(QStringLiteral("yyyyMMdd"));
     QSqlQuery q = db.select(
-        QStringLiteral(R"(SELECT s.save_regdate, s.save_regtime, s.%1, s.datatype, s.%2, s.pay_price,
+        QStringLiteral(
+            R"(SELECT s.save_regdate, s.save_regtime, s.%1, s.datatype, s.%2, s.pay_price,
                                  s.discount_price, s.total_tab, s.officeman_name, o.%3
                           FROM "%4" s LEFT JOIN "%5" o ON o.regdate = s.regdate AND o.%1 = s.%1 AND s.%1 <> 0
-                          WHERE s.member_srl = :vmembersrl AND s.save_regdate <= :vto
+                          WHERE s.member_srl = :vmembersrl AND s.save_regdate BETWEEN :vfrom AND :vto
                           ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl)")
             .arg(no, amount, name, table, master),
-        {{"vmembersrl", memberSrl}, {"vto", to.toString(QStringLiteral("yyyyMMdd"))}});
-    bool first = true;
-    qint64 balance = 0;
+        {{"vmembersrl", memberSrl}, {"vfrom", fromText}, {"vto", to.toString(QStringLiteral("yyyyMMdd"))}});
+    qint64 balance = l.opening;
     while (q.next()) {
-        if (first) {
-            balance = l.opening = q.value(7).toLongLong();
-            first = false;
-        }
         const qint64 datatype = q.value(3).toLongLong();
         const qint64 amt = q.value(4).toLongLong(), pay = q.value(5).toLongLong(),
                      discount = q.value(6).toLongLong();
         balance = addOrThrow(balance, SettlementEffect(datatype, amt, pay, discount));
         const QString date = q.value(0).toString().trimmed();
-        if (date < fromText) {
-            l.opening = balance;
-            continue;
-        }
         LedgerEntry e;
         e.date = date;
         e.time = q.value(1).toString().trimmed();

@@ -45,9 +45,11 @@ struct PartnerLedger
 // discounts lower it.
 qint64 SettlementEffect(qint64 datatype, qint64 amount, qint64 pay, qint64 discount);
 
-// Rows are taken by the day they were recorded (save_regdate). The balance before the
-// partner's first row is the one that row recorded (a balance brought in from before
-// the ledger). Throws DbError, or NumberRangeError for a balance beyond 64 bits.
+// Rows are taken by the day they were recorded (save_regdate); only the period's rows
+// are read. The opening balance is the one stored before the period's first movement (a
+// balance brought in for the partner's first row), else the one stored after the last
+// movement before the period, else the partner's balance when it never moved. Throws
+// DbError, or NumberRangeError for a balance beyond 64 bits.
 PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& from, const QDate& to,
                                 const QDate& today);
 

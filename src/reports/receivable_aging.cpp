@@ -54,10 +54,14 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
     ReceivableAging out;
     std::map<qint64, std::vector<AgedDelivery>> deliveries;
     {
+        // Only deliveries of the last 90 days can land in a bucket of their own: an older one
+        // counts as over 90 days, as does the part of a balance no delivery explains.
         QSqlQuery q = db.select(QStringLiteral(R"(SELECT s.member_srl, s.save_regdate, s.sale_price
             FROM "sale_settlement" s JOIN "member" m ON m.member_srl = s.member_srl
-            WHERE m.total_tab > 0 AND m.user_type <> 1 AND s.datatype = 0 AND s.sale_price > 0
-            ORDER BY s.member_srl, s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC)"));
+            WHERE s.save_regdate >= :vsince AND m.total_tab > 0 AND m.user_type <> 1 AND s.datatype = 0
+                  AND s.sale_price > 0
+            ORDER BY s.member_srl, s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC)"),
+                                {{"vsince", today.addDays(-90).toString(QStringLiteral("yyyyMMdd"))}});
         while (q.next())
             deliveries[q.value(0).toLongLong()].push_back(
                 {QDate::fromString(q.value(1).toString().trimmed(), QStringLiteral("yyyyMMdd")),

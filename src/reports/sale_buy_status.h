@@ -4,6 +4,7 @@
 // comes from the table it was read from, never from the partner's kind.
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace velmora {
@@ -45,8 +46,33 @@ struct SaleBuyList
     SaleBuyTotals totals;
 };
 
-// Throws DbError, or NumberRangeError when a total leaves 64 bits.
+// The whole list and its totals. Throws DbError, or NumberRangeError when a total leaves
+// 64 bits.
 SaleBuyList ReadSaleBuy(Database& db, const SaleBuyFilter& filter);
+
+// Where a paged list stands: per side, the last row read (the next page starts after it)
+// and the rows read but not yet handed out.
+struct SaleBuyCursor
+{
+    struct Side
+    {
+        SaleBuyRow last;
+        qint64 read = 0;
+        bool done = false;
+        std::deque<SaleBuyRow> waiting;
+    };
+    Side in, out;
+    bool atEnd() const { return in.done && out.done && in.waiting.empty() && out.waiting.empty(); }
+};
+
+// The next `count` rows of the list (all that are left when negative), in its order; each
+// side reads only as far as the page needs. Throws DbError.
+std::vector<SaleBuyRow> ReadSaleBuyPage(Database& db, const SaleBuyFilter& filter, SaleBuyCursor& cursor,
+                                        qint64 count);
+
+// The four totals of the whole list, summed by the database. Throws DbError, or
+// NumberRangeError when a total leaves 64 bits.
+SaleBuyTotals ReadSaleBuyTotals(Database& db, const SaleBuyFilter& filter);
 
 // "포스", "웹", "PDA" or "수동".
 QString OrderWayText(qint64 orderType);

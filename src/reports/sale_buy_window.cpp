@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -84,6 +85,31 @@ enum {
 
 const QString kInbound = QStringLiteral("입고처");
 const QString kOutbound = QStringLiteral("출고처");
+
+QStringList masterCells(const SaleBuyRow& r)
+{
+    return {QString(),
+            QString::number(r.number),
+            FormatDateText(r.deliveryDate, QStringLiteral("-")),
+            r.company,
+            r.name,
+            QString::number(r.amount),
+            r.purchase ? kInbound : kOutbound,
+            r.levelName,
+            r.regdate,
+            r.regtime,
+            QString::number(r.memberSrl),
+            QString::number(r.type),
+            OrderWayText(r.orderType),
+            QString::number(r.userLevel),
+            QString::number(r.deliveryState),
+            r.factoryType,
+            r.discountCheck,
+            QString::number(r.deliveryNo),
+            r.deliveryDate,
+            r.deliveryTime,
+            r.type == 1 ? QStringLiteral("반품") : QStringLiteral("거래")};
+}
 
 } // namespace
 
@@ -236,6 +262,11 @@ Tsalebuyf::Tsalebuyf(Station& station, QWidget* parent) : QDialog(parent), m_sta
     for (QPushButton* b : {btnsearch1, btnbillprint1, btnclose})
         b->setAutoDefault(false);
     connect(btnsearch1, &QPushButton::clicked, this, &Tsalebuyf::btnsearch1Click);
+    // A long list grows by a page when the user reaches its end.
+    connect(grdmaster1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == grdmaster1->verticalScrollBar()->maximum())
+            fetchMoreRows();
+    });
     connect(txtkeyword, &QLineEdit::returnPressed, this, &Tsalebuyf::btnsearch1Click);
     connect(grdmaster1, &Grid::rowChanged, this, [this](int, int row) { grdmaster1RowChanging(row); });
     connect(grdmaster1, &Grid::cellDoubleClicked, this, &Tsalebuyf::grdmaster1DblClickCell);
@@ -299,46 +330,46 @@ void Tsalebuyf::Page1MasterReload()
     f.counterpart = int(TextToInt64(ChosenValue(cbxusertype1)));
     f.recordKind = int(TextToInt64(ChosenValue(cbxsaletype1)));
     f.keyword = txtkeyword->text().trimmed();
+    m_filter = f;
+    m_cursor = {};
+    m_filling = true;
     try {
-        const SaleBuyList list = ReadSaleBuy(m_station.db, f);
+        const SaleBuyTotals totals = ReadSaleBuyTotals(m_station.db, f);
         std::vector<QStringList> rows;
-        rows.reserve(list.rows.size());
-        for (const SaleBuyRow& r : list.rows)
-            rows.push_back({QString(),
-                            QString::number(r.number),
-                            FormatDateText(r.deliveryDate, QStringLiteral("-")),
-                            r.company,
-                            r.name,
-                            QString::number(r.amount),
-                            r.purchase ? kInbound : kOutbound,
-                            r.levelName,
-                            r.regdate,
-                            r.regtime,
-                            QString::number(r.memberSrl),
-                            QString::number(r.type),
-                            OrderWayText(r.orderType),
-                            QString::number(r.userLevel),
-                            QString::number(r.deliveryState),
-                            r.factoryType,
-                            r.discountCheck,
-                            QString::number(r.deliveryNo),
-                            r.deliveryDate,
-                            r.deliveryTime,
-                            r.type == 1 ? QStringLiteral("반품") : QStringLiteral("거래")});
+        for (const SaleBuyRow& r : ReadSaleBuyPage(m_station.db, f, m_cursor, pageRows))
+            rows.push_back(masterCells(r));
         m_master->setDataRows(std::move(rows));
-        lblouttotalprice->setText(FormatThousands(list.totals.outTotal));
-        lbloutreturnprice->setText(FormatThousands(list.totals.outReturn));
-        lblintotalprice->setText(FormatThousands(list.totals.inTotal));
-        lblinreturnprice->setText(FormatThousands(list.totals.inReturn));
+        lblouttotalprice->setText(FormatThousands(totals.outTotal));
+        lbloutreturnprice->setText(FormatThousands(totals.outReturn));
+        lblintotalprice->setText(FormatThousands(totals.inTotal));
+        lblinreturnprice->setText(FormatThousands(totals.inReturn));
     } catch (const std::exception&) {
         ClearGrid(*m_master);
+        m_cursor = {};
+        m_cursor.in.done = m_cursor.out.done = true;
     }
     const int last = m_master->lastDataRow();
     grdmaster1->setCurrentCell(M::Company, last);
     grdmaster1RowChanging(last);
     grdmaster1->setFocus();
+    m_filling = false;
     txtkeyword->clear();
     pnlwait->hide();
+}
+
+void Tsalebuyf::fetchMoreRows()
+{
+    if (m_filling || m_cursor.atEnd())
+        return;
+    m_filling = true;
+    try {
+        for (const SaleBuyRow& r : ReadSaleBuyPage(m_station.db, m_filter, m_cursor, pageRows))
+            m_master->setRowCells(m_master->appendRow(), masterCells(r));
+    } catch (const std::exception&) {
+        m_cursor = {};
+        m_cursor.in.done = m_cursor.out.done = true;
+    }
+    m_filling = false;
 }
 
 void Tsalebuyf::btnsearch1Click()

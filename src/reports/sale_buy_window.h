@@ -2,6 +2,8 @@
 // Tsalebuyf, "입고 및 출고 현황": completed deliveries and purchases of a period with
 // their lines, and the receipt sheet of the selected one.
 
+#include "reports/sale_buy_status.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -33,6 +35,12 @@ public:
     void grdmaster1RowChanging(int row);
     void grdmaster1DblClickCell(int col, int row);
     void btnbillprint1Click();
+    // The next page of a list longer than a page, as the user scrolls to its end.
+    void fetchMoreRows();
+    bool hasMoreRows() const { return !m_cursor.atEnd(); }
+
+    // Rows read at a time: a year's list shows its first rows at once.
+    int pageRows = 1000;
 
     GridModel& masterModel() { return *m_master; }
     GridModel& detailModel() { return *m_detail; }
@@ -60,6 +68,9 @@ private:
     QSplitter* m_split = nullptr;
     bool m_splitMoved = false; // the user moved the divider: it stays where they put it
     bool m_shown = false;
+    SaleBuyFilter m_filter;
+    SaleBuyCursor m_cursor;
+    bool m_filling = false; // rows going in or the selection set: no page is fetched
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 // and the check against the stored receivable.
 
 #include "core/grid_model.h"
+#include "partners/collections.h"
 #include "partners/partner_fixture.h"
 #include "partners/partner_ledger.h"
 #include "partners/partner_ledger_window.h"
@@ -116,6 +117,41 @@ private Q_SLOTS:
         QCOMPARE(r.rows[2], (QStringList{"2024-02-05", "반품", "반품", "-4,000", "", "", "40,000"}));
         QCOMPARE(r.rows.back(),
                  (QStringList{"2024-02-28", "", "기말잔액", "33,000", "15,000", "0", "32,000"}));
+    }
+
+    // A balance brought in with no movement before the period opens the ledger, and a
+    // collection moves it from there: before, across and after the movement.
+    void aBalanceBroughtInOpensTheLedger()
+    {
+        PartnerFixture f;
+        f.db.ExecCommand(
+            QStringLiteral(R"(INSERT INTO "member" (member_srl, user_company, user_tel, user_type, total_tab)
+                                         VALUES (8, '새벽상회', '0212', 2, 500000))"));
+        struct Case
+        {
+            QDate from, to, today;
+            qint64 opening, closing;
+            size_t entries;
+            bool checked;
+        };
+        const QDate mar1(2024, 3, 1), mar10(2024, 3, 10), mar15(2024, 3, 15), mar20(2024, 3, 20);
+        const auto check = [&](const QList<Case>& cases) {
+            for (const Case& c : cases) {
+                const QString at = c.from.toString(Qt::ISODate) + u'~' + c.to.toString(Qt::ISODate);
+                const PartnerLedger l = ReadPartnerLedger(f.db, 8, c.from, c.to, c.today);
+                QVERIFY2(l.opening == c.opening, qPrintable(at + u' ' + QString::number(l.opening)));
+                QVERIFY2(l.closing == c.closing, qPrintable(at + u' ' + QString::number(l.closing)));
+                QVERIFY2(l.entries.size() == c.entries, qPrintable(at));
+                QVERIFY2(l.checked == c.checked && !l.mismatch(), qPrintable(at));
+            }
+        };
+        check({{mar1, mar15, mar15, 500000, 500000, 0, true}});
+
+        const CollectionRequest pay{8, QStringLiteral("2"), 500000, 100000, 0, 2, QStringLiteral("김직원")};
+        QCOMPARE(RecordCollection(f.db, pay).outcome, CollectionOutcome::Saved);
+        check({{mar1, mar15, mar15, 500000, 400000, 1, true},
+               {mar1, mar10, mar15, 500000, 500000, 0, false},
+               {mar20, mar20, mar20, 400000, 400000, 0, true}});
     }
 
     void windowShowsAMismatchInRed()

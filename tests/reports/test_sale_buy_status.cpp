@@ -164,6 +164,41 @@ private Q_SLOTS:
         QCOMPARE(w.grdmaster1->currentGridRow(), 5); // the last row is selected
     }
 
+    // A list longer than a page shows its first page with the totals of the whole list;
+    // the rest comes a page at a time in the same order (a purchase before a sale of the
+    // same moment), each row once.
+    void aLongListComesInPages()
+    {
+        StatusFixture f;
+        insertSale(f.db, {.no = 7, .price = 700, .time = "120000"});
+        insertSale(f.db, {.no = 6, .price = 600, .time = "120000"});
+        Tsalebuyf w(f.station);
+        w.pageRows = 2;
+        w.FormShow();
+        GridModel& g = w.masterModel();
+        QCOMPARE(column(g, 1), (QStringList{"1", "1"}));
+        QCOMPARE(w.lblouttotalprice->text(), QStringLiteral("106,300"));
+        QCOMPARE(w.lbloutreturnprice->text(), QStringLiteral("15,000"));
+        QCOMPARE(w.lblintotalprice->text(), QStringLiteral("300,000"));
+        QCOMPARE(w.lblinreturnprice->text(), QStringLiteral("20,000"));
+        for (int page = 0; page < 5 && w.hasMoreRows(); ++page)
+            w.fetchMoreRows();
+        QVERIFY(!w.hasMoreRows());
+        QCOMPARE(column(g, 1), (QStringList{"1", "1", "2", "3", "2", "6", "7"}));
+        QCOMPARE(column(g, 6),
+                 (QStringList{"입고처", "출고처", "출고처", "출고처", "입고처", "출고처", "출고처"}));
+        QCOMPARE(column(g, 5), (QStringList{"300000", "100000", "15000", "5000", "20000", "600", "700"}));
+
+        // A new search starts from the top again.
+        w.cbxusertype1->setCurrentIndex(w.cbxusertype1->findText(QStringLiteral("출고처")));
+        w.btnsearch1Click();
+        QCOMPARE(column(g, 1), (QStringList{"1", "2"}));
+        QCOMPARE(w.lblintotalprice->text(), QStringLiteral("0"));
+        w.fetchMoreRows();
+        w.fetchMoreRows();
+        QCOMPARE(column(g, 1), (QStringList{"1", "2", "3", "6", "7"}));
+    }
+
     // The sale to a partner marked as a supplier reads the sale's lines, not the purchase
     // that happens to carry the same number.
     void linesComeFromTheRowsOwnTable()
