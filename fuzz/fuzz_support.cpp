@@ -41,8 +41,8 @@ sqlite3* rawHandle(Database& db)
 void buildCentre(Database& db)
 {
     using namespace velmora::test;
-    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
-    addStaff(db, 6, QStringLiteral("김철수"), QStringLiteral("5678"), QStringLiteral("010-3333-4444"));
+    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
+    addStaff(db, 6, QStringLiteral("김철수"), QStringLiteral("567890"), QStringLiteral("010-3333-4444"));
     addPartner(db, {.srl = 7,
                     .company = QStringLiteral("가나상회"),
                     .tel = QStringLiteral("01012345678"),

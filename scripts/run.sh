@@ -78,5 +78,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
         "서버 모드의 장치 포트(5201, 5301, 5401, 5501)는 그대로 응답합니다."
 fi
 echo "설정 파일: $config"
-echo "데모 데이터베이스의 직원 비밀번호: 1234 (관리자)"
+echo "데모 데이터베이스의 직원 비밀번호: 123456 (관리자)"
 exec "$root/$build/velmora_dbt" --config "$config" "$@"

@@ -390,6 +390,8 @@ void Tmainf::FormShow()
         hub.db = st.db.config();
         hub.ports = m_options.ports;
         hub.maxConnections = m_settings.deviceMaxConnections;
+        hub.maxPerAddress = m_settings.deviceMaxPerAddress;
+        hub.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
         hub.shopTel = st.ShopTel;
         hub.workstationId = st.WorkstationId;
         hub.codePageReady = st.CodePageReady;

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/log_line.h"
 
+#include <QSqlError>
 #include <QTimer>
 
 namespace velmora {

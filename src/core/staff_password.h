@@ -10,6 +10,12 @@ namespace velmora {
 
 class Database;
 
+// A new or changed staff password has at least this many characters: staff log in by
+// password alone, so a short one is found by trying.
+constexpr int kMinStaffPasswordLength = 6;
+// The message for a password shorter than that.
+QString StaffPasswordTooShortMessage();
+
 struct StaffMatch
 {
     qint64 srl = 0;

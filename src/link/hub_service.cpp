@@ -118,6 +118,8 @@ bool HubService::start()
     const auto& ports = m_settings.hub.ports;
     config.ports = {quint16(ports[0]), quint16(ports[1]), quint16(ports[2]), quint16(ports[3])};
     config.maxConnections = m_settings.deviceMaxConnections;
+    config.maxPerAddress = m_settings.deviceMaxPerAddress;
+    config.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
     config.shopTel = m_station->ShopTel;
     config.workstationId = workstation;
     config.codePageReady = true;

@@ -429,7 +429,7 @@ private Q_SLOTS:
             checkPassword(
                 stored(db, QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE man_name = :vname)"),
                        {{"vname", QStringLiteral("관리자")}}),
-                QStringLiteral("1234"))
+                QStringLiteral("123456"))
                 .match);
         for (const DemoStaffLogin& s : r.staffLogins)
             QVERIFY(checkPassword(
@@ -580,7 +580,7 @@ private Q_SLOTS:
         r = run({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("30"),
                  QStringLiteral("--partners"), QStringLiteral("10"), QStringLiteral("--force")});
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.contains(QStringLiteral("1234")));
+        QVERIFY(r.out.contains(QStringLiteral("123456")));
         QCOMPARE(run({QStringLiteral("upgrade-passwords")}).code, 0);
         for (const QStringList& bad :
              {QStringList{QStringLiteral("frobnicate")}, QStringList{},
