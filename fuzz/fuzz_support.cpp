@@ -116,6 +116,7 @@ FuzzDatabase::FuzzDatabase()
     DbConfig config;
     config.driver = QStringLiteral("QSQLITE");
     config.path = QStringLiteral(":memory:");
+    config.staffKey = QByteArray(32, 'f'); // the centre's staff password key, as its key file holds it
     m_db = std::make_unique<Database>(config);
     QString error;
     check(m_db->open(&error), "cannot open the in-memory database");

@@ -16,7 +16,7 @@ QByteArray digestKey(Database& db)
 {
     const DbConfig& c = db.config();
     if (c.staffKey.size() != 32)
-        throw DbError(
+        throw StaffKeyError(
             QStringLiteral("직원 비밀번호 키 파일이 없습니다 (%1). 센터의 다른 PC에서 이 파일을 복사하거나 "
                            "velmora-admin configure로 만드세요.")
                 .arg(c.staffKeyPath.isEmpty() ? QStringLiteral("velmora.key") : c.staffKeyPath));
@@ -37,7 +37,7 @@ QByteArray digestKey(Database& db)
         tx.commit();
     }
     if (stored != check)
-        throw DbError(
+        throw StaffKeyError(
             QStringLiteral("이 PC의 직원 비밀번호 키 파일(%1)이 이 데이터베이스의 직원 비밀번호를 만든 키와 "
                            "다릅니다. 센터의 다른 PC에서 키 파일을 복사하세요.")
                 .arg(c.staffKeyPath.isEmpty() ? QStringLiteral("velmora.key") : c.staffKeyPath));

@@ -82,6 +82,10 @@ bool HubService::start()
                 QStringLiteral("[HUB] %1 is no port number").arg(QLatin1String(HubSettings::kPortKeys[i])));
     if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
         return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
+    if (m_settings.db.staffKey.isEmpty())
+        LogLine(kProgram + QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
+                                          "phone until it is copied from another station of the centre")
+                               .arg(m_settings.db.staffKeyPath));
 
     m_db = std::make_unique<Database>(m_settings.db);
     if (m_db->dialect() == Dialect::SQLite && !QFileInfo::exists(m_settings.db.path))

@@ -91,7 +91,7 @@ private Q_SLOTS:
             try {
                 FindStaffByPassword(copy, QStringLiteral("482915"));
                 QFAIL("a login without the centre's key file");
-            } catch (const DbError& e) {
+            } catch (const StaffKeyError& e) {
                 QVERIFY2(e.text().contains(QStringLiteral("/etc/velmora/velmora.key")), qPrintable(e.text()));
                 QVERIFY(e.text().startsWith(key.isEmpty() ? QStringLiteral("직원 비밀번호 키 파일이 없습니다")
                                                           : QStringLiteral("이 PC의 직원 비밀번호 키 파일")));
