@@ -11,6 +11,7 @@
 #include "link/pda_protocol.h"
 #include "orders/order_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_db.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ DbConfig sqliteFile(const QString& path)
     DbConfig c;
     c.driver = QStringLiteral("QSQLITE");
     c.path = path;
+    c.staffKey = velmora::test::testStaffKey();
     return c;
 }
 

@@ -35,7 +35,8 @@ const Port kPorts[] = {
      QStringLiteral("OUTS0001^NO$"), QStringLiteral("OUTS0001^OK|")},
     {Kind::Smp, [](const QString& pw) -> QString { return QStringLiteral("SMPL0001^") + pw + u'$'; },
      QStringLiteral("SMPS0001^NO$"), QStringLiteral("SMPS0001^OK|")},
-    {Kind::Smpo, [](const QString& pw) -> QString { return QStringLiteral("SMPOL0001^01012345678|") + pw + u'$'; },
+    {Kind::Smpo,
+     [](const QString& pw) -> QString { return QStringLiteral("SMPOL0001^01012345678|") + pw + u'$'; },
      QStringLiteral("SMPOS0001^NO$"), QStringLiteral("SMPOS0001^OK|")},
 };
 
@@ -129,6 +130,48 @@ private Q_SLOTS:
         QCOMPARE(paused.size(), 2);
         c.clock += 1'000;
         QVERIFY(c.login(p, kAttacker, QStringLiteral("123456")).startsWith(p.okStart));
+    }
+
+    // The schedule itself, on a clock of the test's.
+    void throttleSchedule()
+    {
+        qint64 now = 0;
+        LoginThrottle t(LoginThrottle::Policy{}, [&now] { return now; });
+        using V = LoginThrottle::Verdict;
+        const QHostAddress typist(QStringLiteral("10.0.0.5"));
+        // A mistype every ten minutes all day never adds up to a pause.
+        for (int i = 0; i < 100; ++i, now += 600'000) {
+            QCOMPARE(t.verdict(typist), V::Check);
+            QVERIFY(!t.failed(typist));
+        }
+
+        // A guesser: five free, then pauses that double up to an hour.
+        const QHostAddress guesser(QStringLiteral("10.0.0.9"));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!t.failed(guesser));
+        QList<qint64> pauses;
+        for (int i = 0; i < 8; ++i) {
+            const auto pause = t.failed(guesser);
+            QVERIFY(pause);
+            pauses << pause->pauseMs;
+            QCOMPARE(t.verdict(guesser), V::Paused);
+            now += pause->pauseMs;
+        }
+        QCOMPARE(pauses, (QList<qint64>{60'000, 120'000, 240'000, 480'000, 960'000, 1'920'000, 3'600'000,
+                                        3'600'000}));
+        // A day without a failure forgets it.
+        now += 86'400'000;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!t.failed(guesser));
+
+        // One IPv6 host holds a /64: its addresses count together.
+        const QHostAddress v6a(QStringLiteral("2001:db8::1")), v6b(QStringLiteral("2001:db8::ffff:2")),
+            other(QStringLiteral("2001:db8:0:1::1"));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!t.failed(i % 2 ? v6a : v6b));
+        QVERIFY(t.failed(v6a));
+        QCOMPARE(t.verdict(v6b), V::Paused);
+        QCOMPARE(t.verdict(other), V::Check);
     }
 
     void mistypingTwiceLogsInAtTheThirdTry()
