@@ -156,7 +156,7 @@ private:
     };
 
     void buildWindow();
-    bool connectDatabase();
+    bool connectDatabase(QString* error = nullptr);
     void stopStartup();
     void hideSplash();
     void showStaff();
