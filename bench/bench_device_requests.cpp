@@ -132,7 +132,7 @@ void generate(Database& db)
             return {qint64(partner), qint64((partner * 131 + i * 2477) % kGoods + 1), qint64(900 + i % 50)};
         });
     db.ExecCommand(QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_hp)
-        VALUES (5, '홍길동', '1234', '010-1111-2222'))"));
+        VALUES (5, '홍길동', '123456', '010-1111-2222'))"));
     tx.commit();
 }
 
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
     // PDA: login, barcode search, a 20-line order
     const int runs = 50;
     const Timing pdaLogin = timeRuns(runs, [&](int) {
-        expect(run(pda, ctx, QStringLiteral("OUTPS0001|0^1234$"))
+        expect(run(pda, ctx, QStringLiteral("OUTPS0001|0^123456$"))
                    .value(0)
                    .startsWith(QStringLiteral("OUTS0001^OK")),
                "login");

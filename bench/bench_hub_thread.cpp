@@ -206,11 +206,18 @@ int main(int argc, char** argv)
         inlined->setProtocol(DeviceKind::Smp, std::make_unique<SmartPickingProtocol>(desk));
         inlined->setProtocol(DeviceKind::Smpo, std::make_unique<SmartOrderProtocol>());
         inlined->setProtocol(DeviceKind::Picking, std::make_unique<PickingProtocol>(desk));
+        // The 1,000 idle apps stand for partners' phones at many addresses, all on loopback here.
+        for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
+            inlined->server(kind).setMaxConnectionsPerAddress(2000);
+            inlined->server(kind).setIdleTimeoutMs(0);
+        }
         inlined->listen({0, 0, 0, 0});
     } else {
         DeviceHubThread::Config c;
         c.db = db.config();
         c.ports = {0, 0, 0, 0};
+        c.maxPerAddress = 2000;
+        c.idleTimeoutMs = 0;
         threaded.start(c);
     }
 

@@ -66,11 +66,11 @@ int main(int argc, char** argv)
     Database& db = t.db();
     db.ExecCommand(
         QStringLiteral(R"(INSERT INTO "Tshop_setup" (shop_srl, shop_tel) VALUES (1, '02-123-4567'))"));
-    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
     db.ExecCommand(
         QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                      VALUES (6, '김철수', :vpass, 1))"),
-        {{"vpass", hashPassword(QStringLiteral("5678"))}});
+        {{"vpass", hashPassword(QStringLiteral("567890"))}});
     addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
     for (int i = 1; i <= orders; ++i)
         addPartner(db, {.srl = 100 + i,
@@ -108,7 +108,8 @@ int main(int argc, char** argv)
                      [board] { board->FormClear(QStringLiteral("1")); });
     QObject::connect(&m, &Tmainf::refreshRequested, board, &OrderBoard::Refresh);
     m.FormShow();
-    if (!m.startupCompleted() || LoginStaff(m.station(), QStringLiteral("5678")) != LoginOutcome::LoggedIn) {
+    if (!m.startupCompleted() ||
+        LoginStaff(m.station(), QStringLiteral("567890")) != LoginOutcome::LoggedIn) {
         out << "the client did not start" << Qt::endl;
         return 1;
     }
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
 
     TestClient pda;
     pda.connectTo(hub.port(DeviceKind::Pda));
-    pda.send(QStringLiteral("OUTPS0001|0^1234$"));
+    pda.send(QStringLiteral("OUTPS0001|0^123456$"));
     pda.waitForReplies(1);
 
     std::vector<qint64> toBoard, toReply;

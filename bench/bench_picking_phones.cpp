@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     Database& db = f.t.db();
     {
         Transaction tx(db);
-        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
         for (int g = 1; g <= linesPerOrder; ++g)
             addGoods(db, {.srl = g, .ballIn = 6, .boxIn = 24, .rackCol = QString::number(g % 40)});
         for (int o = 1; o <= phones; ++o) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(devsim, {QStringLiteral("--port"), QString::number(f.hub.port(DeviceHub::Kind::Smp)),
-                     QStringLiteral("--pick"), QStringLiteral("1234"), QStringLiteral("--load"),
+                     QStringLiteral("--pick"), QStringLiteral("123456"), QStringLiteral("--load"),
                      QString::number(phones), QStringLiteral("--requests"), QString::number(requests),
                      QStringLiteral("--duration"), QStringLiteral("120")});
     // The hub lives in this event loop: keep it turning while the phones run.

@@ -35,7 +35,7 @@ partner=$(sql "SELECT member_srl FROM \"member\" WHERE user_type = 2 ORDER BY me
 barcode=$(sql "SELECT ea_barcode FROM \"goods\" ORDER BY goods_srl DESC LIMIT 1")
 script=$work/pda.txt
 {
-    echo 'OUTPS0001|0^1234'
+    echo 'OUTPS0001|0^123456'
     echo "OUTPS0007|1^$barcode|barcode"
     line="OUTPS0005|1|$partner|0|관리자"
     for i in $(seq 1 20); do

@@ -41,8 +41,8 @@ sqlite3* rawHandle(Database& db)
 void buildCentre(Database& db)
 {
     using namespace velmora::test;
-    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
-    addStaff(db, 6, QStringLiteral("김철수"), QStringLiteral("5678"), QStringLiteral("010-3333-4444"));
+    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
+    addStaff(db, 6, QStringLiteral("김철수"), QStringLiteral("567890"), QStringLiteral("010-3333-4444"));
     addPartner(db, {.srl = 7,
                     .company = QStringLiteral("가나상회"),
                     .tel = QStringLiteral("01012345678"),
@@ -116,6 +116,7 @@ FuzzDatabase::FuzzDatabase()
     DbConfig config;
     config.driver = QStringLiteral("QSQLITE");
     config.path = QStringLiteral(":memory:");
+    config.staffKey = QByteArray(32, 'f'); // the centre's staff password key, as its key file holds it
     m_db = std::make_unique<Database>(config);
     QString error;
     check(m_db->open(&error), "cannot open the in-memory database");

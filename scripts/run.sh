@@ -25,6 +25,14 @@ case "$data" in
 esac
 case "$db" in /*) ;; *) db=$PWD/$db ;; esac
 config=${VELMORA_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/velmora/wexa_cver.ini}
+# The staff password key lives beside the settings file; the admin runs below use it too.
+keyfile=$(dirname "$config")/velmora.key
+take_key() { if [ -f "$keyfile" ]; then install -m 600 "$keyfile" "$1/velmora.key"; fi; }
+keep_key() {
+    if [ ! -f "$keyfile" ] && [ -f "$1/velmora.key" ]; then
+        mkdir -p "$(dirname "$keyfile")" && install -m 600 "$1/velmora.key" "$keyfile"
+    fi
+}
 
 # A value for the settings file, quoted so that commas and semicolons stay part of it.
 ini_quote() {
@@ -41,6 +49,7 @@ if [ ! -f "$db" ]; then
     rm -f "$part" "$part-wal" "$part-shm"
     work=$(mktemp -d)
     printf '[DATABASE]\nDriver=QSQLITE\nPath=%s\n' "$(ini_quote "$part")" >"$work/admin.ini"
+    take_key "$work"
     status=0
     {
         "$admin" --config "$work/admin.ini" init &&
@@ -49,6 +58,7 @@ if [ ! -f "$db" ]; then
                 --address "경기 화성시 병점동 123-4" &&
             "$admin" --config "$work/admin.ini" demo
     } || status=$?
+    [ "$status" -ne 0 ] || keep_key "$work"
     rm -rf "$work"
     if [ "$status" -ne 0 ] || [ -e "$part-wal" ]; then
         rm -f "$part" "$part-wal" "$part-shm"
@@ -61,7 +71,9 @@ else
     # A database made by an older version is brought up to the current schema.
     work=$(mktemp -d)
     printf '[DATABASE]\nDriver=QSQLITE\nPath=%s\n' "$(ini_quote "$db")" >"$work/admin.ini"
+    take_key "$work"
     "$admin" --config "$work/admin.ini" init >/dev/null || { rm -rf "$work"; exit 1; }
+    keep_key "$work"
     rm -rf "$work"
 fi
 
@@ -78,5 +90,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
         "서버 모드의 장치 포트(5201, 5301, 5401, 5501)는 그대로 응답합니다."
 fi
 echo "설정 파일: $config"
-echo "데모 데이터베이스의 직원 비밀번호: 1234 (관리자)"
+echo "데모 데이터베이스의 직원 비밀번호: 123456 (관리자)"
 exec "$root/$build/velmora_dbt" --config "$config" "$@"

@@ -11,7 +11,8 @@ pgport=${VELMORA_TEST_PG_PORT:-55432}
 trap 'scripts/pg_test_server.sh stop "$pgdir" "$pgport"; rm -rf "$pgdir"' EXIT
 scripts/pg_test_server.sh start "$pgdir" "$pgport"
 export VELMORA_TEST_PG_HOST=127.0.0.1 VELMORA_TEST_PG_PORT=$pgport VELMORA_TEST_PG_USER=dba \
-       VELMORA_TEST_PG_PASSWORD=velmora-test VELMORA_TEST_PG_DB=velmora_test
+       VELMORA_TEST_PG_PASSWORD=velmora-test VELMORA_TEST_PG_DB=velmora_test \
+       VELMORA_TEST_PG_SSL_ROOT=$pgdir/root.crt VELMORA_TEST_PG_SSL_OTHER_ROOT=$pgdir/other-root.crt
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # Both builds: shared libraries (one link each instead of one per test program) compiled as

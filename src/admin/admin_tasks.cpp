@@ -173,6 +173,8 @@ QString staffPasswordProblem(const QString& password)
         return QStringLiteral("비밀번호가 비어 있습니다.");
     if (password.trimmed() != password)
         return QStringLiteral("비밀번호의 앞뒤에 공백을 둘 수 없습니다 (로그인할 때 공백은 잘립니다).");
+    if (password.size() < kMinStaffPasswordLength)
+        return StaffPasswordTooShortMessage();
     return {};
 }
 

@@ -91,7 +91,8 @@ Tloginf::Tloginf(Station& station, QWidget* parent)
 void Tloginf::btnokClick()
 {
     MessageDialogs& dialogs = m_station.dialogs;
-    switch (LoginStaff(m_station, txtpassword->text())) {
+    QString problem;
+    switch (LoginStaff(m_station, txtpassword->text(), &problem)) {
     case LoginOutcome::LoggedIn:
         accept();
         return;
@@ -107,6 +108,9 @@ void Tloginf::btnokClick()
         dialogs.ShowMessageDialog(
             QStringLiteral("연결실패"), 3,
             QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+        break;
+    case LoginOutcome::KeyMissing:
+        dialogs.ShowMessageDialog(QStringLiteral("인증실패"), 3, problem);
         break;
     }
     txtpassword->setFocus();

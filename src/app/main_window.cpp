@@ -285,7 +285,7 @@ void Tmainf::stopStartup()
     close();
 }
 
-bool Tmainf::connectDatabase()
+bool Tmainf::connectDatabase(QString* error)
 {
     Database& db = m_station->db;
     if (db.isOpen())
@@ -294,7 +294,7 @@ bool Tmainf::connectDatabase()
     if (db.dialect() == Dialect::SQLite &&
         (db.config().path.isEmpty() || !QFileInfo::exists(db.config().path)))
         return false;
-    return db.open();
+    return db.open(error);
 }
 
 void Tmainf::FormShow()
@@ -321,7 +321,8 @@ void Tmainf::FormShow()
     if (m_finished) // closed meanwhile (a signal, an update)
         return;
 
-    bool connected = connectDatabase();
+    QString openError;
+    bool connected = connectDatabase(&openError);
     if (connected) {
         st.WorkstationId = m_options.workstationId.isEmpty() ? WorkstationId() : m_options.workstationId;
         if (st.WorkstationId.isNull()) // no adapter address: rows keyed '' (a null text would bind as NULL)
@@ -336,7 +337,11 @@ void Tmainf::FormShow()
         hideSplash();
         dialogs.ShowMessageDialog(
             QStringLiteral("연결실패"), 3,
-            QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!"));
+            QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!") +
+                // A certificate or TLS setting that fails says what to fix (never the password).
+                (openError.contains(QStringLiteral("SslRootCert")) || openError.contains(QStringLiteral("SslMode"))
+                     ? QStringLiteral("\r") + openError
+                     : QString()));
         stopStartup();
         return;
     }
@@ -400,6 +405,8 @@ void Tmainf::FormShow()
         hub.db = st.db.config();
         hub.ports = m_options.ports;
         hub.maxConnections = m_settings.deviceMaxConnections;
+        hub.maxPerAddress = m_settings.deviceMaxPerAddress;
+        hub.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
         hub.shopTel = st.ShopTel;
         hub.workstationId = st.WorkstationId;
         hub.codePageReady = st.CodePageReady;

@@ -166,7 +166,7 @@ private:
     };
 
     void buildWindow();
-    bool connectDatabase();
+    bool connectDatabase(QString* error = nullptr);
     void stopStartup();
     void hideSplash();
     void showStaff();

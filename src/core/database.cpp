@@ -82,6 +82,56 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+namespace {
+
+const QString kCertificateMessage =
+    QStringLiteral("데이터베이스 서버의 인증서를 확인할 수 없습니다. 설정 파일 [DATABASE]의 SslRootCert가 서버 "
+                   "인증서를 발급한 루트 인증서인지, 서버 주소가 인증서에 적힌 이름과 같은지 확인하세요.");
+
+// libpq's words for a server certificate that does not verify (or a root file it cannot use).
+bool isCertificateFailure(const QString& text)
+{
+    static const char* const kSigns[] = {"certificate verify failed", "does not match host name",
+                                         "root certificate file", "could not read root certificate",
+                                         "unable to get local issuer", "self-signed certificate",
+                                         "self signed certificate", "certificate has expired"};
+    for (const char* sign : kSigns)
+        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// sslmode and sslrootcert for libpq. Both come from the settings file, so only known modes
+// pass, and the path goes quoted (Qt turns ';' into blanks, so a path with one is refused).
+QString tlsOptions(const DbConfig& c, QString* error)
+{
+    QString options;
+    const QString mode = c.sslMode.trimmed().toLower();
+    if (!mode.isEmpty()) {
+        static const QStringList kModes{QStringLiteral("disable"), QStringLiteral("allow"),
+                                        QStringLiteral("prefer"),  QStringLiteral("require"),
+                                        QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (!kModes.contains(mode)) {
+            *error = QStringLiteral("설정 파일 [DATABASE]의 SslMode \"%1\"는 쓸 수 없는 값입니다 (%2).")
+                         .arg(c.sslMode, kModes.join(QStringLiteral(", ")));
+            return {};
+        }
+        options += QStringLiteral(";sslmode=") + mode;
+    }
+    if (!c.sslRootCert.isEmpty()) {
+        if (c.sslRootCert.contains(u';')) {
+            *error = QStringLiteral("설정 파일 [DATABASE]의 SslRootCert 경로에 ';'를 쓸 수 없습니다.");
+            return {};
+        }
+        QString quoted = c.sslRootCert;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options += QStringLiteral(";sslrootcert='") + quoted + u'\'';
+    }
+    return options;
+}
+
+} // namespace
+
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }
 
 bool Database::open(QString* error)
@@ -107,11 +157,21 @@ bool Database::open(QString* error)
         db.setUserName(m_config.user);
         db.setPassword(m_config.password);
         db.setPort(m_config.port);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        QString tlsError;
+        const QString tls = tlsOptions(m_config, &tlsError);
+        if (!tlsError.isEmpty()) {
+            if (error)
+                *error = tlsError;
+            return false;
+        }
+        db.setConnectOptions(QStringLiteral("connect_timeout=5") + tls);
     }
     if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
+        if (error) {
+            const QString text = db.lastError().text();
+            *error = isCertificateFailure(text) ? kCertificateMessage + QStringLiteral(" (") + text.trimmed() + u')'
+                                                : text;
+        }
         return false;
     }
     QSqlQuery q(db);

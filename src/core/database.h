@@ -37,6 +37,14 @@ struct DbConfig
     int lockTimeoutMs = 0;
     // PostgreSQL: a statement running longer fails (0: no limit).
     int statementTimeoutMs = 0;
+    // PostgreSQL TLS: libpq's sslmode (disable, prefer, require, verify-ca, verify-full;
+    // empty: libpq's default) and the file of the root certificate the server's must chain to.
+    QString sslMode;
+    QString sslRootCert;
+    // The key of the staff password look-up digest (32 bytes), from the key file beside the
+    // settings file; never in the database. Empty: staff cannot log in by password.
+    QByteArray staffKey;
+    QString staffKeyPath; // where it was looked for, for messages
 };
 
 // A failed statement or connection. The text never holds the password.

@@ -1,7 +1,9 @@
 #include "core/settings_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -53,6 +55,40 @@ QString value(QSettings& s, const QString& section, const QString& key)
 
 } // namespace
 
+QString staffKeyPath(const QString& settingsPath)
+{
+    return QFileInfo(settingsPath).absoluteDir().filePath(QStringLiteral("velmora.key"));
+}
+
+QByteArray readStaffKey(const QString& keyPath)
+{
+    QFile f(keyPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = f.read(256).trimmed();
+    const QByteArray key = QByteArray::fromHex(text);
+    return key.size() == 32 && key.toHex() == text.toLower() ? key : QByteArray();
+}
+
+bool writeStaffKey(const QString& keyPath, const QByteArray& key, QString* error)
+{
+    QDir().mkpath(QFileInfo(keyPath).absolutePath());
+    QSaveFile f(keyPath);
+    // Owner only from the first byte on; QSaveFile keeps these permissions on rename.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    f.write(key.toHex() + '\n');
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool readLocalSettings(const QString& path, LocalSettings& out)
 {
     if (!QFileInfo::exists(path))
@@ -84,6 +120,12 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
         db.port = port;
     // A PostgreSQL schema other than the user's default (several centres, or tests, in one database).
     db.schema = value(s, QStringLiteral("DATABASE"), QStringLiteral("Schema")).trimmed();
+    db.sslMode = value(s, QStringLiteral("DATABASE"), QStringLiteral("SslMode")).trimmed();
+    db.sslRootCert = value(s, QStringLiteral("DATABASE"), QStringLiteral("SslRootCert")).trimmed();
+    if (!db.sslRootCert.isEmpty() && QFileInfo(db.sslRootCert).isRelative())
+        db.sslRootCert = QFileInfo(path).absoluteDir().filePath(db.sslRootCert);
+    db.staffKeyPath = staffKeyPath(path);
+    db.staffKey = readStaffKey(db.staffKeyPath);
     out.db = db;
     out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
     out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
@@ -91,6 +133,11 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     const int cap = value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
     // Zero, a negative or unreadable value keeps the default.
     out.deviceMaxConnections = ok && cap > 0 ? cap : LocalSettings::kDefaultDeviceMaxConnections;
+    const int perAddress =
+        value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnectionsPerAddress")).trimmed().toInt(&ok);
+    out.deviceMaxPerAddress = ok && perAddress > 0 ? perAddress : LocalSettings::kDefaultDeviceMaxPerAddress;
+    const int idle = value(s, QStringLiteral("DEVICES"), QStringLiteral("IdleTimeout")).trimmed().toInt(&ok);
+    out.deviceIdleTimeoutS = ok && idle >= 0 ? idle : LocalSettings::kDefaultDeviceIdleTimeoutS;
     out.hub.workstation = value(s, QStringLiteral("HUB"), QStringLiteral("Workstation")).trimmed();
     for (size_t i = 0; i < out.hub.ports.size(); ++i) {
         const QString text =

@@ -32,10 +32,18 @@ struct LocalSettings
     // [DEVICES] MaxConnections: open connections per device port; partners' ordering apps
     // stay connected while the app is open, so a centre with many partners needs many.
     int deviceMaxConnections = kDefaultDeviceMaxConnections;
+    // [DEVICES] MaxConnectionsPerAddress: open connections one peer address may hold per
+    // port, so that one host cannot take a port from the other devices.
+    int deviceMaxPerAddress = kDefaultDeviceMaxPerAddress;
+    // [DEVICES] IdleTimeout: seconds a connection that has not logged in may stay without
+    // sending a complete request (0: no limit).
+    int deviceIdleTimeoutS = kDefaultDeviceIdleTimeoutS;
 
     HubSettings hub;
 
     static constexpr int kDefaultDeviceMaxConnections = 1000;
+    static constexpr int kDefaultDeviceMaxPerAddress = 50;
+    static constexpr int kDefaultDeviceIdleTimeoutS = 60;
 
     bool usesServer() const { return db.driver == u"QPSQL"; }
 };
@@ -46,7 +54,15 @@ QString defaultSettingsPath();
 // The path named by --config FILE among the arguments, else the platform's path.
 QString settingsPathFromArguments(const QStringList& arguments);
 
-// Reads the file; false when it does not exist or cannot be read.
+// The staff password key file beside a settings file: "velmora.key" in the same folder.
+QString staffKeyPath(const QString& settingsPath);
+// The key in the file (32 bytes), or empty when the file is missing or holds no key.
+QByteArray readStaffKey(const QString& keyPath);
+// Writes a key file readable by its owner only; false with the reason in *error.
+bool writeStaffKey(const QString& keyPath, const QByteArray& key, QString* error = nullptr);
+
+// Reads the file (and the staff password key beside it into db.staffKey); false when it
+// does not exist or cannot be read.
 bool readLocalSettings(const QString& path, LocalSettings& out);
 // Creates the file with [SERVER_IP] IP and [Type] S_C both empty unless it exists.
 bool createSettingsFileIfMissing(const QString& path);

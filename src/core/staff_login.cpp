@@ -17,7 +17,7 @@ QString textValue(const QString& s)
 
 } // namespace
 
-LoginOutcome LoginStaff(Station& station, const QString& typed)
+LoginOutcome LoginStaff(Station& station, const QString& typed, QString* problem)
 {
     Database& db = station.db;
     try {
@@ -32,6 +32,10 @@ LoginOutcome LoginStaff(Station& station, const QString& typed)
     std::optional<StaffMatch> row;
     try {
         row = FindStaffByPassword(db, password);
+    } catch (const StaffKeyError& e) {
+        if (problem)
+            *problem = e.text();
+        return LoginOutcome::KeyMissing;
     } catch (const std::exception&) {
         return LoginOutcome::DatabaseFailed;
     }

@@ -7,27 +7,41 @@ namespace velmora {
 
 namespace {
 
-const QString kDigestKeyName = QStringLiteral("staff_password_digest_key");
+// Not secret: a keyed digest of a fixed text, so a station whose key file differs from the
+// one the stored digests were made with says so instead of failing every login.
+const QString kKeyCheckName = QStringLiteral("staff_password_key_check");
+const QString kKeyCheckText = QStringLiteral("velmora staff password key check");
 
 QByteArray digestKey(Database& db)
 {
+    const DbConfig& c = db.config();
+    if (c.staffKey.size() != 32)
+        throw StaffKeyError(
+            QStringLiteral("직원 비밀번호 키 파일이 없습니다 (%1). 센터의 다른 PC에서 이 파일을 복사하거나 "
+                           "velmora-admin configure로 만드세요.")
+                .arg(c.staffKeyPath.isEmpty() ? QStringLiteral("velmora.key") : c.staffKeyPath));
+    const QString check = keyedPasswordDigest(c.staffKey, kKeyCheckText);
     const QString select = QStringLiteral(R"(SELECT secret_value FROM "Tsecret" WHERE secret_name = :vname)");
-    QByteArray key = QByteArray::fromHex(db.QueryValue(select, {{"vname", kDigestKeyName}}).toLatin1());
-    if (key.size() == 32)
-        return key;
-    Transaction tx(db);
-    db.lockKey(QStringLiteral("Tsecret"));
-    key = QByteArray::fromHex(db.QueryValue(select, {{"vname", kDigestKeyName}}).toLatin1());
-    if (key.size() != 32) {
-        key = newDigestKey();
-        db.ExecCommand(QStringLiteral(R"(DELETE FROM "Tsecret" WHERE secret_name = :vname)"),
-                       {{"vname", kDigestKeyName}});
-        db.ExecCommand(
-            QStringLiteral(R"(INSERT INTO "Tsecret" (secret_name, secret_value) VALUES (:vname, :vvalue))"),
-            {{"vname", kDigestKeyName}, {"vvalue", QString::fromLatin1(key.toHex())}});
+    QString stored = db.QueryValue(select, {{"vname", kKeyCheckName}});
+    if (stored.isEmpty()) {
+        Transaction tx(db);
+        db.lockKey(QStringLiteral("Tsecret"));
+        stored = db.QueryValue(select, {{"vname", kKeyCheckName}});
+        if (stored.isEmpty()) {
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(INSERT INTO "Tsecret" (secret_name, secret_value) VALUES (:vname, :vvalue))"),
+                {{"vname", kKeyCheckName}, {"vvalue", check}});
+            stored = check;
+        }
+        tx.commit();
     }
-    tx.commit();
-    return key;
+    if (stored != check)
+        throw StaffKeyError(
+            QStringLiteral("이 PC의 직원 비밀번호 키 파일(%1)이 이 데이터베이스의 직원 비밀번호를 만든 키와 "
+                           "다릅니다. 센터의 다른 PC에서 키 파일을 복사하세요.")
+                .arg(c.staffKeyPath.isEmpty() ? QStringLiteral("velmora.key") : c.staffKeyPath));
+    return c.staffKey;
 }
 
 struct StaffRow
@@ -72,6 +86,11 @@ void restore(Database& db, const StaffRow& row, const QString& password)
 
 } // namespace
 
+QString StaffPasswordTooShortMessage()
+{
+    return QStringLiteral("직원 비밀번호는 %1자 이상이어야 합니다.").arg(kMinStaffPasswordLength);
+}
+
 QString StaffPasswordDigest(Database& db, const QString& password)
 {
     return keyedPasswordDigest(digestKey(db), password);
@@ -99,8 +118,9 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
         }
         q.finish();
     }
-    // Rows from before digests: clear text is found by value; a hash without its digest
-    // is checked in turn, once, and gets its digest at that login.
+    // Rows from before digests, or whose digest went with the key that once lay in the
+    // database: clear text is found by value; a hash without its digest is checked in
+    // turn, once, and gets its digest under the key file's key at that login.
     std::optional<StaffRow> found;
     {
         // (The hash text itself is no password.)

@@ -3,12 +3,26 @@
 // look-up finds the row by a keyed digest (one indexed query) and checks at most one
 // salted hash. The login window, the PDA and the picking phones all log in through it.
 
+#include "core/database.h"
+
 #include <QString>
 #include <optional>
 
 namespace velmora {
 
-class Database;
+// This station has no staff password key file, or not the centre's: no staff member can
+// log in here until it has. The text says which file and what to do.
+class StaffKeyError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// A new or changed staff password has at least this many characters: staff log in by
+// password alone, so a short one is found by trying.
+constexpr int kMinStaffPasswordLength = 6;
+// The message for a password shorter than that.
+QString StaffPasswordTooShortMessage();
 
 struct StaffMatch
 {

@@ -82,17 +82,27 @@ public:
         : QObject(parent), socket(s), descriptor(s->socketDescriptor()), probe(descriptor),
           decoder(kWireCodePage)
     {
-        bool v4 = false;
-        const quint32 address = s->peerAddress().toIPv4Address(&v4);
-        peer = (v4 ? QHostAddress(address).toString() : s->peerAddress().toString()) + u':' +
-               QString::number(s->peerPort());
+        address = addressOf(*s);
+        record.address = address;
+        addressText = address.toString();
+        peer = addressText + u':' + QString::number(s->peerPort());
         socket->setParent(this);
         quiet.setSingleShot(true);
         quiet.setInterval(DeviceServer::kQuietMs);
+        idle.setSingleShot(true);
+    }
+
+    static QHostAddress addressOf(const QTcpSocket& s)
+    {
+        bool v4 = false;
+        const quint32 ip4 = s.peerAddress().toIPv4Address(&v4);
+        return v4 ? QHostAddress(ip4) : s.peerAddress();
     }
 
     QTcpSocket* socket;
     qintptr descriptor;
+    QHostAddress address;
+    QString addressText;
     QString peer;
     ResetProbe probe;
     ConnectionRecord record;
@@ -100,6 +110,7 @@ public:
     RequestFramer framer;
     QStringList queue; // complete requests not yet handled
     QTimer quiet;
+    QTimer idle;           // runs while the connection has not logged in
     bool busy = false;     // requests are being handled (a handler may run a nested loop)
     int waiting = 0;       // replies left for later; the queue waits for them
     bool closed = false;   // the socket is gone; no more sends
@@ -131,6 +142,13 @@ public:
     Station& station() override { return m_station; }
     OrderBoardListener& board() override { return m_board; }
 
+protected:
+    LoginThrottle* loginThrottle() override { return &m_server.loginThrottle(); }
+    void loginPaused(const LoginThrottle::PauseStarted& pause) override
+    {
+        Q_EMIT m_server.loginPaused(pause.address, pause.pauseMs, pause.failures);
+    }
+
 private:
     DeviceServer& m_server;
     DeviceConnection& m_c;
@@ -147,11 +165,29 @@ qint64 numberOr(const QString& text, qint64 fallback)
     }
 }
 
+// A peer that vanished (a PDA that roamed off, a phone switched off) never closes its
+// socket; the probes find it within minutes.
+void setKeepAlive(QTcpSocket& socket)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket.socketDescriptor());
+    const int idle = DeviceServer::kKeepAliveIdleS, interval = DeviceServer::kKeepAliveIntervalS,
+              probes = DeviceServer::kKeepAliveProbes;
+    const unsigned userTimeout = unsigned(idle + interval * probes) * 1000u;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    // Replies that a vanished peer never acknowledges give up as soon.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+#endif
+}
+
 } // namespace
 
 DeviceServer::DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent)
     : QObject(parent), m_station(station), m_board(board), m_options(std::move(options)),
-      m_encoder(kWireCodePage)
+      m_encoder(kWireCodePage), m_throttle(std::make_unique<LoginThrottle>())
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &DeviceServer::acceptPending);
 }
@@ -210,14 +246,28 @@ void DeviceServer::sendToPeers(DeviceKind kind, const QString& text)
 void DeviceServer::acceptPending()
 {
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
-        if (m_connections.size() >= m_maxConnections || !m_serving) {
-            // One peer opening connections in a loop must not use up the hub.
+        const QString address = DeviceConnection::addressOf(*socket).toString();
+        if (!m_serving) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // One peer opening connections in a loop must not use up the hub, nor one host
+        // holding silent sockets take the port from every other device.
+        if (m_connections.size() >= m_maxConnections) {
+            refuse(socket, address,
+                   QStringLiteral("the port holds its %1 connections").arg(m_maxConnections));
+            continue;
+        }
+        if (m_perAddress.value(address) >= m_maxPerAddress) {
+            refuse(socket, address,
+                   QStringLiteral("the address holds its %1 connections").arg(m_maxPerAddress));
+            continue;
+        }
+        setKeepAlive(*socket);
         auto* c = new DeviceConnection(socket, this);
         m_connections.append(c);
+        ++m_perAddress[address];
         connect(socket, &QTcpSocket::readyRead, c, [this, c] { received(c); });
         connect(socket, &QTcpSocket::disconnected, c, [this, c] { peerClosed(c); });
         connect(socket, &QTcpSocket::errorOccurred, c, [this, c](QAbstractSocket::SocketError e) {
@@ -226,8 +276,34 @@ void DeviceServer::acceptPending()
                 socketFailed(c);
         });
         connect(&c->quiet, &QTimer::timeout, c, [this, c] { quietTimeout(c); });
+        connect(&c->idle, &QTimer::timeout, c, [this, c] { idleTimeout(c); });
+        if (m_idleTimeoutMs > 0 && m_protocol && m_protocol->hasLoginGate())
+            c->idle.start(m_idleTimeoutMs);
         Q_EMIT connectionOpened(c->peer);
     }
+}
+
+void DeviceServer::refuse(QTcpSocket* socket, const QString& address, const QString& reason)
+{
+    socket->abort();
+    socket->deleteLater();
+    const qint64 now = QDeadlineTimer::current().deadline();
+    const auto it = m_refusalLogged.constFind(address);
+    if (it != m_refusalLogged.cend() && now - *it < kRefusalLogMs)
+        return;
+    if (m_refusalLogged.size() > 10'000) {
+        for (auto i = m_refusalLogged.begin(); i != m_refusalLogged.end();)
+            i = now - *i >= kRefusalLogMs ? m_refusalLogged.erase(i) : std::next(i);
+    }
+    m_refusalLogged.insert(address, now);
+    Q_EMIT connectionRefused(address, reason);
+}
+
+void DeviceServer::idleTimeout(DeviceConnection* c)
+{
+    if (c->closed || !c->record.identity.isEmpty())
+        return;
+    drop(c);
 }
 
 void DeviceServer::received(DeviceConnection* c)
@@ -327,7 +403,10 @@ void DeviceServer::release(DeviceConnection* c)
         return;
     c->released = true;
     c->probe.release();
+    c->idle.stop();
     m_connections.removeOne(c);
+    if (--m_perAddress[c->addressText] <= 0)
+        m_perAddress.remove(c->addressText);
     if (!c->busy)
         c->deleteLater();
     Q_EMIT connectionClosed(c->peer);
@@ -360,6 +439,12 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
     ServerContext context(*this, *c, m_station, m_board);
     const QString before = c->record.identity;
     const std::optional<QString> failure = ServeRequest(*m_protocol, request, context, checkConnection);
+    if (!c->closed) {
+        if (!c->record.identity.isEmpty())
+            c->idle.stop();
+        else if (c->idle.isActive())
+            c->idle.start(); // a complete request: the wait starts anew
+    }
     if (!failure) {
         if (c->record.identity != before)
             Q_EMIT loggedIn(c->peer, c->record.identity);

@@ -6,6 +6,7 @@
 #include "link/protocol.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -45,6 +46,16 @@ public:
     static constexpr int kDeferredReplyMs = 15000;
     // A connection that stops reading is closed once this much output waits for it.
     static constexpr qint64 kMaxUnsent = qint64(16) << 20;
+    // Open connections one peer address may hold on this port.
+    static constexpr int kDefaultMaxPerAddress = 50;
+    // A connection that has not logged in and sends no complete request for this long is
+    // closed (0: never). Logged-in devices stay connected however long they idle.
+    static constexpr int kDefaultIdleTimeoutMs = 60'000;
+    // TCP keepalive: a silent peer is probed after this many seconds, every interval, and
+    // given up after that many unanswered probes (about two minutes in all).
+    // A refused connection is logged once a minute at most per address.
+    static constexpr qint64 kRefusalLogMs = 60'000;
+    static constexpr int kKeepAliveIdleS = 60, kKeepAliveIntervalS = 10, kKeepAliveProbes = 6;
 
     DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent = nullptr);
     ~DeviceServer() override;
@@ -66,6 +77,12 @@ public:
     bool isServing() const { return m_serving; }
     void setMaxConnections(int cap) { m_maxConnections = std::max(1, cap); }
     int maxConnections() const { return m_maxConnections; }
+    void setMaxConnectionsPerAddress(int cap) { m_maxPerAddress = std::max(1, cap); }
+    int maxConnectionsPerAddress() const { return m_maxPerAddress; }
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = std::max(0, ms); }
+    // The guessing throttle of this port's logins (tests give one with their own clock).
+    void setLoginThrottle(std::unique_ptr<LoginThrottle> throttle) { m_throttle = std::move(throttle); }
+    LoginThrottle& loginThrottle() { return *m_throttle; }
     // How sendToServer() of a request reaches the other servers of the hub.
     void setPeerSender(std::function<void(DeviceKind, const QString&)> sender)
     {
@@ -104,11 +121,17 @@ Q_SIGNALS:
     void connectionListChanged();
     // A request that failed and was rolled back (code only: requests may carry passwords).
     void requestFailed(const QString& code, const QString& reason);
+    // Wrong logins from `address` made it pause: its logins are refused unchecked meanwhile.
+    void loginPaused(const QString& address, qint64 pauseMs, int failures);
+    // A connection was refused (at most once a minute per address, whatever the count).
+    void connectionRefused(const QString& address, const QString& reason);
 
 private:
     friend class DeviceConnection;
     void acceptPending();
     void received(DeviceConnection* c);
+    void refuse(QTcpSocket* socket, const QString& address, const QString& reason);
+    void idleTimeout(DeviceConnection* c);
     void quietTimeout(DeviceConnection* c);
     void peerClosed(DeviceConnection* c);
     void socketFailed(DeviceConnection* c);
@@ -131,6 +154,11 @@ private:
     QStringEncoder m_encoder;
     bool m_serving = true;
     int m_maxConnections = kDefaultMaxConnections;
+    int m_maxPerAddress = kDefaultMaxPerAddress;
+    int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    QHash<QString, int> m_perAddress;       // open connections per peer address
+    QHash<QString, qint64> m_refusalLogged; // address -> when its last refusal was told
+    std::unique_ptr<LoginThrottle> m_throttle;
     std::function<void(DeviceKind, const QString&)> m_peerSender;
 };
 

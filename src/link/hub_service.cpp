@@ -78,6 +78,10 @@ bool HubService::start()
                 QStringLiteral("[HUB] %1 is no port number").arg(QLatin1String(HubSettings::kPortKeys[i])));
     if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
         return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
+    if (m_settings.db.staffKey.isEmpty())
+        LogLine(kProgram + QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
+                                          "phone until it is copied from another station of the centre")
+                               .arg(m_settings.db.staffKeyPath));
 
     m_db = std::make_unique<Database>(m_settings.db);
     if (m_db->dialect() == Dialect::SQLite && !QFileInfo::exists(m_settings.db.path))
@@ -114,6 +118,8 @@ bool HubService::start()
     const auto& ports = m_settings.hub.ports;
     config.ports = {quint16(ports[0]), quint16(ports[1]), quint16(ports[2]), quint16(ports[3])};
     config.maxConnections = m_settings.deviceMaxConnections;
+    config.maxPerAddress = m_settings.deviceMaxPerAddress;
+    config.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
     config.shopTel = m_station->ShopTel;
     config.workstationId = workstation;
     config.codePageReady = true;

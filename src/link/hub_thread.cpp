@@ -32,6 +32,21 @@ namespace {
 constexpr int kPickingPollMs = 3000;
 constexpr int kRetryMs = 2000;
 
+QString portName(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Pda:
+        return QStringLiteral("PDA");
+    case DeviceKind::Picking:
+        return QStringLiteral("picking system");
+    case DeviceKind::Smp:
+        return QStringLiteral("phone");
+    case DeviceKind::Smpo:
+        return QStringLiteral("ordering app");
+    }
+    return {};
+}
+
 // Each open device connection costs descriptors; the usual soft limit (1024) is far below
 // a thousand ordering apps per port.
 void raiseDescriptorLimit()
@@ -191,6 +206,22 @@ struct DeviceHubThread::Worker
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub->server(kind);
             server.setMaxConnections(config.maxConnections);
+            server.setMaxConnectionsPerAddress(config.maxPerAddress);
+            server.setIdleTimeoutMs(config.idleTimeoutMs);
+            QObject::connect(&server, &DeviceServer::loginPaused, hub.get(),
+                             [kind](const QString& address, qint64 pauseMs, int failures) {
+                                 LogLine(QStringLiteral("velmora: %1 wrong logins from %2 on the %3 port: its "
+                                                        "logins are refused for %4 s")
+                                             .arg(failures)
+                                             .arg(address, portName(kind))
+                                             .arg((pauseMs + 999) / 1000));
+                             });
+            QObject::connect(&server, &DeviceServer::connectionRefused, hub.get(),
+                             [kind](const QString& address, const QString& reason) {
+                                 LogLine(QStringLiteral("velmora: connection from %1 on the %2 port refused: %3 "
+                                                        "(told once a minute)")
+                                             .arg(address, portName(kind), reason));
+                             });
             QObject::connect(
                 &server, &DeviceServer::requestFailed, hub.get(),
                 [&owner](const QString& code, const QString& reason) {

@@ -32,6 +32,8 @@ public:
         DbConfig db; // the hub opens its own connection with it
         DeviceHub::Ports ports;
         int maxConnections = DeviceServer::kDefaultMaxConnections;
+        int maxPerAddress = DeviceServer::kDefaultMaxPerAddress;
+        int idleTimeoutMs = DeviceServer::kDefaultIdleTimeoutMs;
         QString shopTel;
         QString workstationId;
         bool codePageReady = true;

@@ -64,18 +64,17 @@ ScannedOrder orderCodeOf(const QString& text)
 void login(const Request& r, int part, RequestContext& ctx)
 {
     Database& db = ctx.db();
-    LoginThrottle& throttle = ctx.connection().logins;
-    if (!throttle.allow(part - 1)) {
+    if (!ctx.mayTryLogin(part - 1)) {
         ctx.reply(QStringLiteral("OUTS0001^NO$"));
         return;
     }
     const std::optional<StaffMatch> staff = FindStaffByPassword(db, r.field(part, 0).trimmed());
     if (!staff) {
-        throttle.failed();
+        ctx.loginFailed();
         ctx.reply(QStringLiteral("OUTS0001^NO$"));
         return;
     }
-    throttle.succeeded();
+    ctx.loginSucceeded();
     const QString rack = IntTextOr(
         db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
                       {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),

@@ -35,6 +35,27 @@ QString errorReplyCode(const QString& prefix, const QString& code)
     return prefix + number + QStringLiteral("^NO$");
 }
 
+bool RequestContext::mayTryLogin(int attemptInRequest)
+{
+    if (attemptInRequest >= kLoginsPerRequest)
+        return false;
+    LoginThrottle* throttle = loginThrottle();
+    return !throttle || throttle->verdict(connection().address) == LoginThrottle::Verdict::Check;
+}
+
+void RequestContext::loginFailed()
+{
+    if (LoginThrottle* throttle = loginThrottle())
+        if (const auto pause = throttle->failed(connection().address))
+            loginPaused(*pause);
+}
+
+void RequestContext::loginSucceeded()
+{
+    if (LoginThrottle* throttle = loginThrottle())
+        throttle->succeeded(connection().address);
+}
+
 QString Protocol::failureReply(const Request& request) const
 {
     const QString prefix = replyPrefix();

@@ -2,7 +2,10 @@
 // What the device servers and the protocol handlers share: a parsed request, the
 // connection record, and the services a handler may call while it answers.
 
+#include "link/login_throttle.h"
+
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,42 +49,13 @@ struct Request
     int bodyCount() const { return parts.isEmpty() ? 0 : int(parts.size()) - 1; }
 };
 
-// Login attempts of one connection. Each attempt costs a database look-up and maybe a slow
-// hash check on the thread that serves every device, so a request checks only its first
-// few, and a connection that keeps failing is refused for a while without any check.
-class LoginThrottle
-{
-public:
-    static constexpr int kPerRequest = 3;
-    static constexpr int kFailuresBeforePause = 5;
-    static constexpr qint64 kPauseMs = 30'000;
-
-    // Whether the attempt numbered `attemptInRequest` (from 0) may be checked.
-    bool allow(int attemptInRequest) const
-    {
-        return attemptInRequest < kPerRequest && (m_pause.isForever() || m_pause.hasExpired());
-    }
-    void failed()
-    {
-        if (++m_failures >= kFailuresBeforePause) {
-            m_failures = 0;
-            m_pause.setRemainingTime(kPauseMs);
-        }
-    }
-    void succeeded() { m_failures = 0; }
-
-private:
-    int m_failures = 0;
-    QDeadlineTimer m_pause{QDeadlineTimer::Forever}; // forever: no pause running
-};
-
-// Per accepted connection: the key (decimal socket handle, set by the first request) and
-// the identity a successful login set (staff number or partner telephone).
+// Per accepted connection: the key (decimal socket handle, set by the first request), the
+// identity a successful login set (staff number or partner telephone) and the peer's address.
 struct ConnectionRecord
 {
     QString key;
     QString identity;
-    LoginThrottle logins;
+    QHostAddress address;
 };
 
 // Services of the server that runs a request.
@@ -114,6 +88,21 @@ public:
     virtual Database& db() = 0;
     virtual Station& station() = 0;
     virtual OrderBoardListener& board() = 0;
+
+    // Logins. Each check costs a database look-up and maybe a slow hash on the thread that
+    // serves every device, so a request checks only its first few attempts, and the server's
+    // throttle refuses addresses that keep failing (see LoginThrottle).
+    static constexpr int kLoginsPerRequest = 3;
+    // Whether the attempt numbered `attemptInRequest` (from 0) may be checked.
+    bool mayTryLogin(int attemptInRequest);
+    void loginFailed();
+    void loginSucceeded();
+
+protected:
+    // The server's throttle; none: only the per-request limit holds.
+    virtual LoginThrottle* loginThrottle() { return nullptr; }
+    // A failure started a pause of the requester's address.
+    virtual void loginPaused(const LoginThrottle::PauseStarted& pause) { (void)pause; }
 };
 
 // A device protocol: turns parsed requests into database work and replies.

@@ -27,8 +27,7 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
         ctx.reply(QStringLiteral("SMPOS0001^NO$"));
         return;
     }
-    LoginThrottle& throttle = ctx.connection().logins;
-    if (!throttle.allow(0)) {
+    if (!ctx.mayTryLogin(0)) {
         ctx.reply(QStringLiteral("SMPOS0001^NO$"));
         return;
     }
@@ -84,11 +83,11 @@ void loginOrSignUp(const Request& r, RequestContext& ctx)
     q.finish();
     const PasswordCheck check = checkPassword(stored, password);
     if (!check.match) {
-        throttle.failed();
+        ctx.loginFailed();
         ctx.reply(QStringLiteral("SMPOS0001^NO$"));
         return;
     }
-    throttle.succeeded();
+    ctx.loginSucceeded();
     if (check.needsRehash)
         db.ExecCommand(
             QStringLiteral(

@@ -57,19 +57,18 @@ void phoneLogin(const Request& r, int part, RequestContext& ctx)
         ctx.reply(no);
         return;
     }
-    LoginThrottle& throttle = ctx.connection().logins;
-    if (!throttle.allow(part - 1)) {
+    if (!ctx.mayTryLogin(part - 1)) {
         ctx.reply(no);
         return;
     }
     Database& db = ctx.db();
     const std::optional<StaffMatch> staff = FindStaffByPassword(db, password);
     if (!staff) {
-        throttle.failed();
+        ctx.loginFailed();
         ctx.reply(no);
         return;
     }
-    throttle.succeeded();
+    ctx.loginSucceeded();
     const QString srl = QString::number(staff->srl);
     const QString name = staff->name.isEmpty() ? QStringLiteral("없음") : staff->name;
     ctx.connection().identity = srl;

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/message_dialogs.h"
+#include "core/staff_password.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "core/wire_text.h"
@@ -246,6 +247,10 @@ void Tofficemanformf::btnokClick()
         return;
     case StaffSaveResult::NoPassword:
         m_station.dialogs.ShowMessageDialog(kCaption, 2, QStringLiteral("비밀번호를 입력하세요."));
+        txtpass->setFocus();
+        return;
+    case StaffSaveResult::PasswordTooShort:
+        m_station.dialogs.ShowMessageDialog(kCaption, 2, StaffPasswordTooShortMessage());
         txtpass->setFocus();
         return;
     case StaffSaveResult::PasswordTaken:

@@ -279,6 +279,8 @@ StaffSaveResult SaveStaff(Database& db, qint64 srl, const StaffRecord& in, qint6
         return StaffSaveResult::NoLevel;
     if (srl == 0 && password.isEmpty())
         return StaffSaveResult::NoPassword;
+    if (!password.isEmpty() && password.size() < kMinStaffPasswordLength)
+        return StaffSaveResult::PasswordTooShort;
 
     Transaction tx(db);
     // Two PCs saving the same new password at once must not both pass the check.

@@ -79,12 +79,12 @@ struct StaffRecord
 // The stored record without its password (the window never holds the hash).
 std::optional<StaffRecord> ReadStaff(Database& db, qint64 srl);
 
-enum class StaffSaveResult { Saved, NoName, NoLevel, NoPassword, PasswordTaken };
+enum class StaffSaveResult { Saved, NoName, NoLevel, NoPassword, PasswordTooShort, PasswordTaken };
 
 // Adds (srl 0; the new number in *newSrl) or changes a staff member in one transaction.
 // An empty password on a change keeps the stored one. Refuses a missing level, a new
-// member without password, an empty name and a password another staff member logs in
-// with. Throws
+// member without password, an empty name, a new password shorter than
+// kMinStaffPasswordLength and a password another staff member logs in with. Throws
 // DbError with nothing stored.
 StaffSaveResult SaveStaff(Database& db, qint64 srl, const StaffRecord& record, qint64* newSrl = nullptr);
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
         db.ExecCommand(
             QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                         VALUES (7, :vname, :vpass, 3))"),
-            {{"vname", QStringLiteral("옛직원")}, {"vpass", QStringLiteral("7777")}});
+            {{"vname", QStringLiteral("옛직원")}, {"vpass", QStringLiteral("777777")}});
         const StaffAdded boss =
             addStaff(db, {QStringLiteral(" 관리자 "), QStringLiteral("s3cret"), {}, {}, {}, 1});
         QCOMPARE(boss.srl, qint64(8));
@@ -175,24 +175,25 @@ private Q_SLOTS:
 
         const QList<StaffInfo> refused{
             {QStringLiteral("같은비번"), QStringLiteral("s3cret"), {}, {}, {}, {}}, // hashed twin
-            {QStringLiteral("옛비번"), QStringLiteral("7777"), {}, {}, {}, {}},     // clear-text twin
+            {QStringLiteral("옛비번"), QStringLiteral("777777"), {}, {}, {}, {}},   // clear-text twin
+            {QStringLiteral("짧은비번"), QStringLiteral("ab12c"), {}, {}, {}, {}},  // under 6 characters
             {QStringLiteral("공백"), QStringLiteral(" pad "), {}, {}, {}, {}},
             {QStringLiteral("빈칸"), QString(), {}, {}, {}, {}},
             {QString(), QStringLiteral("noname"), {}, {}, {}, {}},
-            {QStringLiteral("등급"), QStringLiteral("lv99"), {}, {}, {}, 99},
+            {QStringLiteral("등급"), QStringLiteral("lv9999"), {}, {}, {}, 99},
         };
         for (const StaffInfo& s : refused)
             QVERIFY_THROWS_EXCEPTION(AdminError, addStaff(db, s));
         QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")")), 3);
 
-        setStaffPassword(db, 7, QStringLiteral("new-7"));
+        setStaffPassword(db, 7, QStringLiteral("new-777"));
         const QString changed =
             stored(db, QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE officeman_srl = 7)"), {});
         QVERIFY(isPasswordHash(changed));
-        QVERIFY(checkPassword(changed, QStringLiteral("new-7")).match);
+        QVERIFY(checkPassword(changed, QStringLiteral("new-777")).match);
         QVERIFY_THROWS_EXCEPTION(AdminError, setStaffPassword(db, 7, QStringLiteral("other1")));
-        QVERIFY_THROWS_EXCEPTION(AdminError, setStaffPassword(db, 99, QStringLiteral("free-9")));
-        setStaffPassword(db, 7, QStringLiteral("new-7")); // its own password is no clash
+        QVERIFY_THROWS_EXCEPTION(AdminError, setStaffPassword(db, 99, QStringLiteral("free-99")));
+        setStaffPassword(db, 7, QStringLiteral("new-777")); // its own password is no clash
     }
 
     void staffTextsRefusedAsInTheWindow()
@@ -464,7 +465,7 @@ private Q_SLOTS:
             checkPassword(
                 stored(db, QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE man_name = :vname)"),
                        {{"vname", QStringLiteral("관리자")}}),
-                QStringLiteral("1234"))
+                QStringLiteral("123456"))
                 .match);
         for (const DemoStaffLogin& s : r.staffLogins)
             QVERIFY(checkPassword(
@@ -615,7 +616,7 @@ private Q_SLOTS:
         r = run({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("30"),
                  QStringLiteral("--partners"), QStringLiteral("10"), QStringLiteral("--force")});
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.contains(QStringLiteral("1234")));
+        QVERIFY(r.out.contains(QStringLiteral("123456")));
         QCOMPARE(run({QStringLiteral("upgrade-passwords")}).code, 0);
         for (const QStringList& bad :
              {QStringList{QStringLiteral("frobnicate")}, QStringList{},

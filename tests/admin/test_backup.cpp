@@ -11,6 +11,7 @@
 #include "link/pda_protocol.h"
 #include "orders/order_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_db.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ DbConfig sqliteFile(const QString& path)
     DbConfig c;
     c.driver = QStringLiteral("QSQLITE");
     c.path = path;
+    c.staffKey = velmora::test::testStaffKey();
     return c;
 }
 
@@ -99,7 +101,7 @@ private Q_SLOTS:
         auto db = std::make_unique<Database>(sqliteFile(dbPath));
         QVERIFY(db->open());
         migrateSchema(*db);
-        addStaff(*db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addStaff(*db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
         addPartner(*db, {.srl = 7, .company = QStringLiteral("가나상회"), .level = 75});
         addGoods(*db, {.srl = 1,
                        .name = QStringLiteral("새우깡"),
@@ -116,7 +118,7 @@ private Q_SLOTS:
 
         QTemporaryFile script;
         QVERIFY(script.open());
-        script.write("OUTPS0001|0^1234\nOUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1\n");
+        script.write("OUTPS0001|0^123456\nOUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1\n");
         script.flush();
         QProcess devsim;
         devsim.setProcessChannelMode(QProcess::MergedChannels);

@@ -3,6 +3,7 @@
 
 #include "core/settings_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -67,6 +68,50 @@ private Q_SLOTS:
         QCOMPARE(s.db.password, QStringLiteral("s3cret; with=signs"));
     }
 
+    // The staff password key lives beside the settings file, readable by its owner only:
+    // made on the first station, copied to the next with --key-file, kept when there.
+    // TLS settings go with the database's.
+    void keyFileAndTls()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a/wexa_cver.ini"));
+        const QString cert = dir.filePath(QStringLiteral("root.crt"));
+        QFile(cert).open(QIODevice::WriteOnly);
+        Run r = run(first,
+                    {QStringLiteral("--server"), QStringLiteral("10.0.0.5"), QStringLiteral("--ssl-mode"),
+                     QStringLiteral("verify-full"), QStringLiteral("--ssl-root-cert"), cert},
+                    "\n");
+        QCOMPARE(r.code, 0);
+        const QString key = dir.filePath(QStringLiteral("a/velmora.key"));
+        QVERIFY2(r.out.contains(key), qPrintable(r.out));
+        QCOMPARE(QFileInfo(key).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                 QFileDevice::Permissions());
+        LocalSettings s;
+        QVERIFY(readLocalSettings(first, s));
+        QCOMPARE(s.db.staffKey.size(), 32);
+        QCOMPARE(s.db.sslMode, QStringLiteral("verify-full"));
+        QCOMPARE(s.db.sslRootCert, cert);
+        const QByteArray centreKey = s.db.staffKey;
+
+        // Again: the key stays.
+        QCOMPARE(run(first, {QStringLiteral("--server"), QStringLiteral("10.0.0.5")}, "\n").code, 0);
+        QVERIFY(readLocalSettings(first, s));
+        QCOMPARE(s.db.staffKey, centreKey);
+
+        // The next station takes the centre's key.
+        const QString second = dir.filePath(QStringLiteral("b/wexa_cver.ini"));
+        QCOMPARE(
+            run(second,
+                {QStringLiteral("--server"), QStringLiteral("10.0.0.5"), QStringLiteral("--key-file"), key},
+                "\n")
+                .code,
+            0);
+        QVERIFY(readLocalSettings(second, s));
+        QCOMPARE(s.db.staffKey, centreKey);
+        QCOMPARE(s.db.sslMode, QString());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -79,6 +124,11 @@ private Q_SLOTS:
                                                  QStringLiteral("--mode"), QStringLiteral("X")};
         QTest::newRow("bad port") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
                                                  QStringLiteral("--port"), QStringLiteral("70000")};
+        QTest::newRow("bad TLS mode") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
+                                                     QStringLiteral("--ssl-mode"), QStringLiteral("on")};
+        QTest::newRow("missing root certificate")
+            << QStringList{QStringLiteral("--server"), QStringLiteral("h"), QStringLiteral("--ssl-root-cert"),
+                           QStringLiteral("/nonexistent/root.crt")};
     }
     void refusals()
     {

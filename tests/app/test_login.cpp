@@ -59,7 +59,7 @@ private Q_SLOTS:
     void refusedPasswordsKeepTheWindow()
     {
         LoginFixture f;
-        f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("1234")));
+        f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("123456")));
         Tloginf w(f.station);
         QCOMPARE(w.txtpassword->echoMode(), QLineEdit::Password);
         QCOMPARE(
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(f.station.LoggedIn, QStringLiteral("N"));
         QCOMPARE(f.logRows(), 0);
 
-        QVERIFY(f.enter(w, QStringLiteral("1234")));
+        QVERIFY(f.enter(w, QStringLiteral("123456")));
     }
 
     void loginStampsOneRowWithTheServerClock()
@@ -132,10 +132,10 @@ private Q_SLOTS:
     void lostLogRowLeavesTheLoginStanding()
     {
         LoginFixture f;
-        f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("1234")));
+        f.addStaff(1, QStringLiteral("김철수"), 2, hashPassword(QStringLiteral("123456")));
         f.t.db().ExecCommand(QStringLiteral(R"(DROP TABLE "TLogin_Log")"));
         Tloginf w(f.station);
-        QVERIFY(f.enter(w, QStringLiteral("1234")));
+        QVERIFY(f.enter(w, QStringLiteral("123456")));
         QCOMPARE(f.station.LoggedIn, QStringLiteral("Y"));
         QVERIFY(f.dialogs.shown.isEmpty());
         QVERIFY(!f.t.db().inTransaction());

@@ -103,10 +103,10 @@ struct MainFixture
     {
         writeSettings(QStringLiteral("S"));
         addShop();
-        addStaff(5, QStringLiteral("1234"));
+        addStaff(5, QStringLiteral("123456"));
         auto m = make();
         m->FormShow();
-        if (LoginStaff(m->station(), QStringLiteral("1234")) != LoginOutcome::LoggedIn)
+        if (LoginStaff(m->station(), QStringLiteral("123456")) != LoginOutcome::LoggedIn)
             qFatal("login failed");
         return m;
     }
@@ -156,13 +156,13 @@ template <typename W> void whenModal(std::function<void(W&)> act)
 
 const QString kAppTel = QStringLiteral("01012345678");
 
-// The rows the device session works on: staff 5 with password 1234, partner 7 (the phones'
+// The rows the device session works on: staff 5 with password 123456, partner 7 (the phones'
 // order 20240305/1 in picking, one line of 30 pieces to pick), partner 8 for a PDA order,
 // two goods items; and this PC's receipt printer, the device layer on a file.
 void addDeviceRows(Database& db, const QString& receipt)
 {
     using namespace velmora::test;
-    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+    addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
     addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회"), .tel = kAppTel, .level = 75});
     addPartner(
         db,
@@ -194,7 +194,7 @@ const QList<Exchange>& deviceSession()
     static const QList<Exchange> session{
         {K::Pda, QStringLiteral("OUTPS0000|5^x$"), {QStringLiteral("OUTS0000^OK$")}},
         {K::Pda, QStringLiteral("OUTPS0007|5^깡|goodsname$"), {QStringLiteral("OUTS0007^NO$")}},
-        {K::Pda, QStringLiteral("OUTPS0001|0^1234$"), {QStringLiteral("OUTS0001^OK|4|홍길동$")}},
+        {K::Pda, QStringLiteral("OUTPS0001|0^123456$"), {QStringLiteral("OUTS0001^OK|4|홍길동$")}},
         {K::Pda, QStringLiteral("OUTPS0007|6^깡|goodsname$"), {QStringLiteral("OUTS0007^NO$")}},
         {K::Pda,
          QStringLiteral("OUTPS0007|5^깡|goodsname$"),
@@ -205,7 +205,7 @@ const QList<Exchange>& deviceSession()
          {QStringLiteral("OUTS0005|8^OK$")}},
         {K::Pda, QStringLiteral("OUTPS0008|5^x$"), {}},
         {K::Smp, QStringLiteral("SMPL0004^x$"), {QStringLiteral("SMPS0004^NO$")}},
-        {K::Smp, QStringLiteral("SMPL0001^1234$"), {QStringLiteral("SMPS0001^OK|5|홍길동$")}},
+        {K::Smp, QStringLiteral("SMPL0001^123456$"), {QStringLiteral("SMPS0001^OK|5|홍길동$")}},
         {K::Smp,
          QStringLiteral("SMPL0004^x$"),
          {QStringLiteral("SMPS0004^1|7|가나상회|01012345678|20240305|1|0|1$")}},
@@ -527,11 +527,11 @@ private Q_SLOTS:
         MainFixture f;
         f.writeSettings(QStringLiteral("C"));
         f.addShop();
-        f.addStaff(5, QStringLiteral("1234"));
+        f.addStaff(5, QStringLiteral("123456"));
         auto m = f.make();
         m->FormShow();
         whenModal<Tloginf>([](Tloginf& w) {
-            w.txtpassword->setText(QStringLiteral("1234"));
+            w.txtpassword->setText(QStringLiteral("123456"));
             w.btnokClick();
         });
         m->Timer1Timer();
@@ -688,11 +688,11 @@ private Q_SLOTS:
             QVERIFY2(hub->start(), qPrintable(hub->log()));
             port = [&](DeviceKind kind) { return hub->port(kind); };
         } else {
-            f.addStaff(6, QStringLiteral("5678"));
+            f.addStaff(6, QStringLiteral("567890"));
             m = f.make();
             m->FormShow();
             QVERIFY(m->hubListening());
-            QCOMPARE(LoginStaff(m->station(), QStringLiteral("5678")), LoginOutcome::LoggedIn);
+            QCOMPARE(LoginStaff(m->station(), QStringLiteral("567890")), LoginOutcome::LoggedIn);
             port = [&](DeviceKind kind) { return m->hub().port(kind); };
         }
         runDeviceSession(port);
@@ -732,8 +732,8 @@ private Q_SLOTS:
         auto pda = ConnectedClient(hub.port(DeviceKind::Pda));
         auto phone = ConnectedClient(hub.port(DeviceKind::Smp));
         auto app = ConnectedClient(hub.port(DeviceKind::Smpo));
-        pda->send(QStringLiteral("OUTPS0001|0^1234$"));
-        phone->send(QStringLiteral("SMPL0001^1234$"));
+        pda->send(QStringLiteral("OUTPS0001|0^123456$"));
+        phone->send(QStringLiteral("SMPL0001^123456$"));
         app->send(QStringLiteral("SMPOL0000^x$"));
         QVERIFY(pda->waitForReplies(1) && phone->waitForReplies(1) && app->waitForReplies(1));
 
@@ -793,10 +793,10 @@ private Q_SLOTS:
         Database& db = f.t.db();
         f.writeSettings(QStringLiteral("C"));
         f.addShop();
-        f.addStaff(6, QStringLiteral("5678"));
+        f.addStaff(6, QStringLiteral("567890"));
         {
             using namespace velmora::test;
-            addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"),
+            addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"),
                      QStringLiteral("010-1111-2222"));
             addPartner(db, {.srl = 7,
                             .company = QStringLiteral("가나상회"),
@@ -830,7 +830,7 @@ private Q_SLOTS:
         m->FormShow();
         QVERIFY(m->startupCompleted());
         QVERIFY(!m->hubListening());
-        QCOMPARE(LoginStaff(m->station(), QStringLiteral("5678")), LoginOutcome::LoggedIn);
+        QCOMPARE(LoginStaff(m->station(), QStringLiteral("567890")), LoginOutcome::LoggedIn);
         QVERIFY(!m->btnpickingstate->isHidden()); // the warehouse office keeps its status board
         m->picking().attachBoard(&statusBoard);
         m->station().PickingBoardOpen = QStringLiteral("1");
@@ -850,7 +850,7 @@ private Q_SLOTS:
         QTest::qWait(300); // the status board's reload for the app's order is behind us
         const int reloads = statusBoard.reloads;
         auto phone = ConnectedClient(hub.port(DeviceKind::Smp));
-        phone->send(QStringLiteral("SMPL0001^1234$"));
+        phone->send(QStringLiteral("SMPL0001^123456$"));
         phone->send(QStringLiteral("SMPL0010|9|20240305|2|5|홍길동^x$"));
         QVERIFY(phone->waitForReplies(2));
         QCOMPARE(phone->replies().last(), QStringLiteral("SMPS0010|9|20240305|2^OK$"));

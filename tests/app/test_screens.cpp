@@ -83,7 +83,7 @@ private Q_SLOTS:
         t.db().ExecCommand(
             QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_password, man_level)
                                             VALUES (1, '김철수', :vpass, 1))"),
-            {{"vpass", hashPassword(QStringLiteral("1234"))}});
+            {{"vpass", hashPassword(QStringLiteral("123456"))}});
         QTemporaryDir dir;
         const QString settings = dir.filePath(QStringLiteral("wexa_cver.ini"));
         {
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, [&] {
             auto* login = qobject_cast<Tloginf*>(QApplication::activeModalWidget());
             QVERIFY(login);
-            login->txtpassword->setText(QStringLiteral("1234"));
+            login->txtpassword->setText(QStringLiteral("123456"));
             save(*login, QStringLiteral("login"));
             login->btnokClick();
         });

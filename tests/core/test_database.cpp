@@ -366,6 +366,54 @@ private Q_SLOTS:
         // generous for a loaded machine; a thread held by the silent link waits 6 s
         QVERIFY2(longest < 1500, qPrintable(QString::number(longest)));
     }
+
+    // The test server takes TCP connections over TLS only, with a certificate for
+    // 127.0.0.1 signed by the root in VELMORA_TEST_PG_SSL_ROOT (scripts/pg_test_server.sh).
+    void tlsVerifiesTheServerCertificate_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("rootVariable");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("verify-full, its root") << "verify-full"
+                                               << "VELMORA_TEST_PG_SSL_ROOT" << true << "";
+        QTest::newRow("verify-ca, its root") << "verify-ca"
+                                             << "VELMORA_TEST_PG_SSL_ROOT" << true << "";
+        QTest::newRow("verify-full, another root") << "verify-full"
+                                                   << "VELMORA_TEST_PG_SSL_OTHER_ROOT" << false
+                                                   << "데이터베이스 서버의 인증서를 확인할 수 없습니다.";
+        QTest::newRow("without TLS") << "disable"
+                                     << "" << false << "";
+        QTest::newRow("unknown mode")
+            << "verify-all"
+            << "" << false << "설정 파일 [DATABASE]의 SslMode \"verify-all\"는 쓸 수 없는 값입니다";
+    }
+    void tlsVerifiesTheServerCertificate()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, rootVariable);
+        QFETCH(bool, connects);
+        QFETCH(QString, errorStart);
+        if (!test::usingPostgres() || qEnvironmentVariableIsEmpty("VELMORA_TEST_PG_SSL_ROOT"))
+            QSKIP("needs the test PostgreSQL server with TLS (VELMORA_TEST_PG_SSL_ROOT)");
+        DbConfig c = test::testConfig();
+        c.sslMode = mode;
+        if (!rootVariable.isEmpty())
+            c.sslRootCert = qEnvironmentVariable(rootVariable.toLatin1().constData());
+        Database db(c);
+        QString error;
+        QCOMPARE(db.open(&error), connects);
+        if (connects) {
+            QCOMPARE(
+                db.QueryValue(QStringLiteral("SELECT CASE WHEN ssl THEN 'yes' ELSE 'no' END FROM pg_stat_ssl "
+                                             "WHERE pid = pg_backend_pid()"),
+                              {}),
+                QStringLiteral("yes"));
+            return;
+        }
+        QVERIFY2(error.startsWith(errorStart), qPrintable(error));
+        QVERIFY(!error.contains(c.password) || c.password.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseRoutines)

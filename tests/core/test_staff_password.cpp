@@ -5,6 +5,7 @@
 #include "../link/fake_context.h"
 #include "core/database.h"
 #include "core/password.h"
+#include "core/schema.h"
 #include "core/staff_login.h"
 #include "core/staff_password.h"
 #include "core/station.h"
@@ -55,6 +56,77 @@ private Q_SLOTS:
                  QStringLiteral("8ef93a93e09e1648d840c82576c7413f7d0017c7a991541f891afd0498070de0"));
         QCOMPARE(keyedPasswordDigest(key, QStringLiteral("비밀")),
                  QStringLiteral("74655a18c3dd8f4658516b4f1e7adc6279e014e1a6bb1a0421cca4e0e5163528"));
+    }
+
+    // Whatever the database holds, with or without a backup of it: no key in it turns a
+    // password into the stored digest, and a station without the key file (or with another
+    // centre's) confirms nothing by the digest.
+    void databaseAloneConfirmsNoPasswordByTheDigest()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        addStaff(db, 5, QStringLiteral("x"));
+        StoreStaffPassword(db, 5, QStringLiteral("482915"));
+        const QString digest = stored(db, 5, "man_password_digest");
+        QCOMPARE(digest, keyedPasswordDigest(testStaffKey(), QStringLiteral("482915")));
+
+        // Every value stored anywhere beside the staff rows tried as the key.
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT secret_value FROM "Tsecret")"));
+        int tried = 0;
+        while (q.next()) {
+            const QByteArray candidate = QByteArray::fromHex(q.value(0).toString().toLatin1());
+            if (candidate.size() != 32)
+                continue;
+            ++tried;
+            QVERIFY(keyedPasswordDigest(candidate, QStringLiteral("482915")) != digest);
+        }
+        QCOMPARE(tried, 1); // the key check, itself no key
+
+        for (const QByteArray& key : {QByteArray(), QByteArray(32, 'k')}) {
+            DbConfig c = t.config();
+            c.staffKey = key;
+            c.staffKeyPath = QStringLiteral("/etc/velmora/velmora.key");
+            Database copy(c);
+            QVERIFY(copy.open());
+            try {
+                FindStaffByPassword(copy, QStringLiteral("482915"));
+                QFAIL("a login without the centre's key file");
+            } catch (const StaffKeyError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("/etc/velmora/velmora.key")), qPrintable(e.text()));
+                QVERIFY(e.text().startsWith(key.isEmpty() ? QStringLiteral("직원 비밀번호 키 파일이 없습니다")
+                                                          : QStringLiteral("이 PC의 직원 비밀번호 키 파일")));
+            }
+        }
+    }
+
+    // A database from before the key file: its digests were made with the key stored in it.
+    // The upgrade drops that key and those digests; each login makes its digest anew.
+    void upgradeDropsTheStoredKeyAndLoginRekeys()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        const QByteArray oldKey(32, 'o');
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "Tsecret" (secret_name, secret_value)
+                                         VALUES ('staff_password_digest_key', :vkey))"),
+                       {{"vkey", QString::fromLatin1(oldKey.toHex())}});
+        addStaff(db, 5, hashPassword(QStringLiteral("482915")),
+                 keyedPasswordDigest(oldKey, QStringLiteral("482915")));
+        addStaff(db, 6, hashPassword(QStringLiteral("573026")),
+                 keyedPasswordDigest(oldKey, QStringLiteral("573026")));
+        db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version = 26)"));
+        QCOMPARE(migrateSchema(db), 26);
+        QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "Tsecret")"), {}), QStringLiteral("0"));
+        QCOMPARE(stored(db, 5, "man_password_digest"), QString());
+
+        const auto staff = FindStaffByPassword(db, QStringLiteral("482915"));
+        QVERIFY(staff);
+        QCOMPARE(staff->srl, qint64(5));
+        QCOMPARE(stored(db, 5, "man_password_digest"),
+                 keyedPasswordDigest(testStaffKey(), QStringLiteral("482915")));
+        QCOMPARE(stored(db, 6, "man_password_digest"), QString()); // not logged in yet
+        QVERIFY(FindStaffByPassword(db, QStringLiteral("573026")));
+        QCOMPARE(stored(db, 6, "man_password_digest"),
+                 keyedPasswordDigest(testStaffKey(), QStringLiteral("573026")));
     }
 
     void oneHashCheckAtMostWhateverTheStaffCount()
@@ -179,12 +251,12 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         addStaff(db, 5, QString());
-        StoreStaffPassword(db, 5, QStringLiteral("1234"));
+        StoreStaffPassword(db, 5, QStringLiteral("123456"));
         PdaProtocol pda;
         FakeContext ctx(db);
         // One request of 200 parts: each is answered, only the first few are looked up;
         // the right password in part 4 is not even tried.
-        QString flood = QStringLiteral("OUTPS0001|0^a^b^c^1234");
+        QString flood = QStringLiteral("OUTPS0001|0^a^b^c^123456");
         for (int i = 0; i < 196; ++i)
             flood += QStringLiteral("^w%1").arg(i);
         const QStringList replies = run(pda, ctx, flood + u'$');
@@ -196,12 +268,12 @@ private Q_SLOTS:
         // even with the right password.
         run(pda, ctx, QStringLiteral("OUTPS0001|0^x$"));
         run(pda, ctx, QStringLiteral("OUTPS0001|0^y$"));
-        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^1234$")), QStringList{"OUTS0001^NO$"});
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^123456$")), QStringList{"OUTS0001^NO$"});
         QVERIFY(ctx.record.identity.isEmpty());
 
         // Another connection logs in at once.
         FakeContext fresh(db);
-        QCOMPARE(run(pda, fresh, QStringLiteral("OUTPS0001|0^1234$")).value(0).left(13),
+        QCOMPARE(run(pda, fresh, QStringLiteral("OUTPS0001|0^123456$")).value(0).left(13),
                  QStringLiteral("OUTS0001^OK|4"));
     }
 
@@ -215,7 +287,7 @@ private Q_SLOTS:
             {{"vpass", hashPassword(QStringLiteral("1111"))}});
         SmartOrderProtocol app;
         FakeContext ctx(db);
-        for (int i = 0; i < LoginThrottle::kFailuresBeforePause; ++i)
+        for (int i = 0; i < LoginThrottle::Policy{}.freeFailures; ++i)
             QCOMPARE(run(app, ctx, QStringLiteral("SMPOL0001^01012345678|bad%1$").arg(i)),
                      QStringList{"SMPOS0001^NO$"});
         const quint64 before = slowPasswordChecks();

@@ -73,11 +73,16 @@ public:
     }
 
     ScriptedDialogs dialogs;
-    ConnectionRecord record{QStringLiteral("17"), {}, {}};
+    ConnectionRecord record{QStringLiteral("17"), {}, QHostAddress(QHostAddress::LocalHost)};
+    // Each context is a peer of its own: a throttle of its own.
+    LoginThrottle throttle;
     QStringList replies, broadcasts;
     QList<std::pair<DeviceKind, QString>> peerSends;
     QList<LoginCall> logins;
     RecordingBoard boardCalls;
+
+protected:
+    LoginThrottle* loginThrottle() override { return &throttle; }
 
 private:
     Database& m_db;

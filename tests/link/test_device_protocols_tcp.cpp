@@ -29,7 +29,7 @@ struct Hub
         Database& db = t.db();
         db.pinClock(QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)));
         station.ShopTel = QStringLiteral("031-555-0100");
-        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
         addPartner(db, {.srl = 7,
                         .company = QStringLiteral("가나상회"),
                         .tel = kTel,
@@ -72,7 +72,7 @@ struct ThreadedHub
     ThreadedHub()
     {
         Database& db = t.db();
-        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
         addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회"), .tel = kTel, .level = 75});
         addGoods(db, {.srl = 1, .name = QStringLiteral("새우깡"), .prices = levelPrices(1000)});
         addGoods(db, {.srl = 2, .name = QStringLiteral("감자깡"), .prices = levelPrices(2000)});
@@ -109,7 +109,7 @@ struct ThreadedHub
     DeviceHubThread hub;
 };
 
-const QString kLogin = QStringLiteral("OUTPS0001|0^1234$");
+const QString kLogin = QStringLiteral("OUTPS0001|0^123456$");
 const QString kOrder1 = QStringLiteral("OUTPS0005|5|7|0|홍길동^1|새우깡|120g|개|x|10|6|24|8801|0|1$");
 const QString kOrder2 = QStringLiteral(
     "OUTPS0005|5|7|0|홍길동^2|감자깡|120g|개|x|3|0|0|x|0|2^1|새우깡|120g|개|x|5|6|24|8801|0|1$");
@@ -134,7 +134,7 @@ private Q_SLOTS:
         auto pda = h.client(DeviceHub::Kind::Pda);
         QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0007|5^깡|goodsname$")),
                  QStringList{QStringLiteral("OUTS0007^NO$")});
-        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^1234$")),
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^123456$")),
                  QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
         QCOMPARE(h.hub.grdpdaconnect().cell(1, h.hub.grdpdaconnect().firstDataRow()),
                  QStringLiteral("010-1111-2222"));
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const QString line = QStringLiteral("SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|900$");
         QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0004^x$")),
                  QStringList{QStringLiteral("SMPS0004^NO$")});
-        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^1234$")),
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^123456$")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         GridModel& list = h.hub.grdsmartconnect();
         QCOMPARE(list.cell(3, list.firstDataRow()), QStringLiteral("홍길동"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
                         .level = 75});
         addGoods(db, {.srl = 3, .name = QStringLiteral("새우|깡$똠")});
         auto pda = h.client(DeviceHub::Kind::Pda);
-        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^1234$")),
+        QCOMPARE(h.exchange(*pda, QStringLiteral("OUTPS0001|0^123456$")),
                  QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
         auto rawExchange = [](TestClient& c, const QString& text) {
             c.replies(); // what came before
@@ -308,7 +308,7 @@ private Q_SLOTS:
         h.actions.confirmResult = confirms;
         auto phone = h.client(DeviceHub::Kind::Smp);
         auto picking = h.client(DeviceHub::Kind::Picking);
-        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^1234$")),
+        QCOMPARE(h.exchange(*phone, QStringLiteral("SMPL0001^123456$")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         GridModel& list = h.hub.grdsmartconnect();
         QCOMPARE(list.cell(2, list.firstDataRow()), QStringLiteral("5"));
@@ -419,7 +419,7 @@ private Q_SLOTS:
             VALUES ('20240305', 1, 1, '새우깡', 30, 1000, 30, 1000, 1))"));
         auto phone = h.client(DeviceHub::Kind::Smp);
         auto picking = h.client(DeviceHub::Kind::Picking);
-        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^1234$")),
+        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^123456$")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         QTRY_COMPARE(h.hub.grdsmartconnect().cell(3, 0), QStringLiteral("홍길동"));
         {
@@ -455,7 +455,7 @@ private Q_SLOTS:
             [&](quint64 ticket, const QString&, const QString&, int, int) { tickets << ticket; });
         auto phone = h.client(DeviceHub::Kind::Smp);
         auto pda = h.client(DeviceHub::Kind::Pda);
-        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^1234$")),
+        QCOMPARE(exchangeWith(*phone, QStringLiteral("SMPL0001^123456$")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         phone->send(QStringLiteral("SMPL0020|7|20240305|1|5^0|0$SMPL0000^x$"));
         QTRY_COMPARE(tickets.size(), 1);

@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         HubFixture f;
         Database& db = f.t.db();
-        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 5, QStringLiteral("홍길동"), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
         db.ExecCommand(
             QStringLiteral(R"(INSERT INTO "sale_master_tmp" (regdate, sale_no, member_srl, sale_type,
             delivery_state, delivery_no) VALUES ('20240305', 1, 7, 0, 2, 1), ('20240305', 2, 8, 0, 2, 2))"));
@@ -129,12 +129,12 @@ private Q_SLOTS:
         auto pickingSystem = f.client(Kind::Picking);
         int code = -1;
         const QString out = run(
-            {"--role", "phone", "--port", QString::number(f.hub.port(Kind::Smp)), "--pick", "1234"}, &code);
+            {"--role", "phone", "--port", QString::number(f.hub.port(Kind::Smp)), "--pick", "123456"}, &code);
         QCOMPARE(code, 0);
         const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(
             lines.mid(0, 12),
-            (QStringList{"> SMPL0001^1234$", "< SMPS0001^OK|5|홍길동$", "> SMPL0004^x$",
+            (QStringList{"> SMPL0001^123456$", "< SMPS0001^OK|5|홍길동$", "> SMPL0004^x$",
                          "< SMPS0004^1|7|x|x|20240305|1|0|2^2|8|x|x|20240305|2|0|1$", "> SMPL0002^7|0|9999$",
                          "< SMPS0002|20240305|1|7^1|새우깡|1|1|0|24|6|0|1|x|1^2|감자깡|0|0|3|0|0|0|2|x|0$",
                          "> SMPL0003|7|20240305|1|5|홍길동^1|1|1|0|1|1|0|24|6|0$", "< SMPS0003^OK$",

@@ -85,6 +85,7 @@ private Q_SLOTS:
         // The cap is a setting; a small one keeps the test quick.
         constexpr int kCap = 256;
         f.hub.server(Kind::Smpo).setMaxConnections(kCap);
+        f.hub.server(Kind::Smpo).setMaxConnectionsPerAddress(kCap);
         std::vector<std::unique_ptr<TestClient>> clients;
         // Connected without waiting, so the server accepts them as they come.
         for (int i = 0; i < kCap; ++i) {

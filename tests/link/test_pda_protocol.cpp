@@ -87,8 +87,8 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         db.pinClock(kMorning);
-        addStaff(db, 5, QStringLiteral("홍길동 "), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
-        addStaff(db, 6, QStringLiteral("김철수"), hashPassword(QStringLiteral("5678")),
+        addStaff(db, 5, QStringLiteral("홍길동 "), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 6, QStringLiteral("김철수"), hashPassword(QStringLiteral("567890")),
                  QStringLiteral("010-3333-4444"));
         PdaProtocol pda;
         FakeContext ctx(db);
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(ctx.record.identity.isEmpty());
 
         // no 'rackrow' setting: 4 rack rows
-        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^ 1234 $")),
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^ 123456 $")),
                  QStringList{QStringLiteral("OUTS0001^OK|4|홍길동$")});
         QCOMPARE(ctx.record.identity, QStringLiteral("5"));
         QCOMPARE(ctx.logins.size(), 1);
@@ -121,14 +121,14 @@ private Q_SLOTS:
         // hashed staff passwords log in too; the setting gives the rack rows
         db.ExecCommand(QStringLiteral(
             R"(INSERT INTO "Tsystem_setup" (setup_part, setup_srl, setup_key1) VALUES ('rackrow', '0', '6단'))"));
-        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^5678$")),
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^567890$")),
                  QStringList{QStringLiteral("OUTS0001^OK|6|김철수$")});
         QCOMPARE(ctx.record.identity, QStringLiteral("6"));
         QCOMPARE(count(db, QStringLiteral("TLogin_Log")), QStringLiteral("2"));
 
         // a log row that cannot be written does not fail the login
         db.ExecCommand(QStringLiteral(R"(DROP TABLE "TLogin_Log")"));
-        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^1234$")),
+        QCOMPARE(run(pda, ctx, QStringLiteral("OUTPS0001|0^123456$")),
                  QStringList{QStringLiteral("OUTS0001^OK|6|홍길동$")});
         QCOMPARE(ctx.logins.size(), 3);
         QVERIFY(!db.inTransaction());

@@ -132,8 +132,8 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         db.pinClock(kMorning);
-        addStaff(db, 5, QStringLiteral("홍길동 "), QStringLiteral("1234"), QStringLiteral("010-1111-2222"));
-        addStaff(db, 6, QStringLiteral(""), hashPassword(QStringLiteral("5678")),
+        addStaff(db, 5, QStringLiteral("홍길동 "), QStringLiteral("123456"), QStringLiteral("010-1111-2222"));
+        addStaff(db, 6, QStringLiteral(""), hashPassword(QStringLiteral("567890")),
                  QStringLiteral("010-3333-4444"));
         FakePickingActions actions;
         SmartPickingProtocol p(actions);
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         QCOMPARE(run(p, ctx, QStringLiteral("SMPL0001^9999$")), QStringList{QStringLiteral("SMPS0001^NO$")});
         QVERIFY(ctx.record.identity.isEmpty());
-        QCOMPARE(run(p, ctx, QStringLiteral("SMPL0001^ 1234 $")),
+        QCOMPARE(run(p, ctx, QStringLiteral("SMPL0001^ 123456 $")),
                  QStringList{QStringLiteral("SMPS0001^OK|5|홍길동$")});
         QCOMPARE(ctx.record.identity, QStringLiteral("5"));
         QCOMPARE(ctx.logins.size(), 1);
@@ -153,7 +153,7 @@ private Q_SLOTS:
             || login_type || '|' || login_note || '|' || login_ip FROM "TLogin_Log")")),
                  QStringLiteral("20240305083015|5|홍길동|4|스마트폰 접속 : 010-1111-2222|0"));
         // a hashed password; a staff member without a name is "없음"
-        QCOMPARE(run(p, ctx, QStringLiteral("SMPL0001^5678$")),
+        QCOMPARE(run(p, ctx, QStringLiteral("SMPL0001^567890$")),
                  QStringList{QStringLiteral("SMPS0001^OK|6|없음$")});
         QCOMPARE(ctx.record.identity, QStringLiteral("6"));
 

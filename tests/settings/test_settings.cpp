@@ -353,7 +353,7 @@ private Q_SLOTS:
         f.db.ExecCommand(
             QStringLiteral(R"(INSERT INTO "officeman" (officeman_srl, man_name, man_level, man_sido, man_dong)
                                            VALUES (3, '박과장', 3, '서울', '역삼동'), (4, '무등급', 9, '', ''))"));
-        StoreStaffPassword(f.db, 3, QStringLiteral("4321"));
+        StoreStaffPassword(f.db, 3, QStringLiteral("432100"));
         f.station.StaffLevel = QStringLiteral("3");
         Tsetupf w(f.station, f.ini);
         w.OfficeManLoad();
@@ -381,7 +381,7 @@ private Q_SLOTS:
         form.FormShow();
         QVERIFY(form.btndel->isHidden());
         form.txtname->setText(QStringLiteral(" 이신입 "));
-        form.txtpass->setText(QStringLiteral("7788"));
+        form.txtpass->setText(QStringLiteral("778899"));
         form.cbxlevel->setCurrentIndex(form.cbxlevel->findData(QStringLiteral("5")));
         form.txttel[0]->setText(QStringLiteral("02"));
         form.txttel[1]->setText(QStringLiteral("555"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
                  QStringLiteral("010-5678"));
         QVERIFY(f.value(QStringLiteral(R"(SELECT man_password FROM "officeman" WHERE officeman_srl = 3)"))
                     .startsWith(QStringLiteral("$argon2")));
-        const auto who = FindStaffByPassword(f.db, QStringLiteral("7788"));
+        const auto who = FindStaffByPassword(f.db, QStringLiteral("778899"));
         QVERIFY(who);
         QCOMPARE(who->srl, 3);
         QCOMPARE(who->name, QStringLiteral("이신입"));
@@ -419,18 +419,26 @@ private Q_SLOTS:
                                               << "5"
                                               << "비밀번호를 입력하세요.";
         QTest::newRow("new without level") << qint64(0) << "홍길동"
-                                           << "9999"
+                                           << "999999"
                                            << ""
                                            << "등급을 선택하세요.";
         QTest::newRow("change without level") << qint64(2) << "홍길동"
                                               << ""
                                               << ""
                                               << "등급을 선택하세요.";
+        QTest::newRow("new with a short password") << qint64(0) << "홍길동"
+                                                   << "12345"
+                                                   << "5"
+                                                   << "직원 비밀번호는 6자 이상이어야 합니다.";
+        QTest::newRow("change to a short password") << qint64(2) << "홍길동"
+                                                    << "54321"
+                                                    << "5"
+                                                    << "직원 비밀번호는 6자 이상이어야 합니다.";
         QTest::newRow("new with another's password") << qint64(0) << "홍길동"
-                                                     << "1111"
+                                                     << "111111"
                                                      << "5" << taken;
         QTest::newRow("new without name") << qint64(0) << " "
-                                          << "9999"
+                                          << "999999"
                                           << "5"
                                           << "이름을 입력하세요.";
         QTest::newRow("name blanked on a change") << qint64(2) << ""
@@ -438,11 +446,11 @@ private Q_SLOTS:
                                                   << "5"
                                                   << "이름을 입력하세요.";
         QTest::newRow("change to another's password") << qint64(2) << "홍길동"
-                                                      << "1111"
+                                                      << "111111"
                                                       << "5" << taken;
         // the name goes to the PDAs and phones at their login
         QTest::newRow("name with a separator") << qint64(0) << "홍|길동"
-                                               << "9999"
+                                               << "999999"
                                                << "5"
                                                << "직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다";
         // what the column takes, by name and limit; passwords are typed in Latin
@@ -468,8 +476,8 @@ private Q_SLOTS:
         QFETCH(QString, level);
         QFETCH(QString, message);
         SettingsFixture f;
-        StoreStaffPassword(f.db, 1, QStringLiteral("1111"));
-        StoreStaffPassword(f.db, 2, QStringLiteral("2222"));
+        StoreStaffPassword(f.db, 1, QStringLiteral("111111"));
+        StoreStaffPassword(f.db, 2, QStringLiteral("222222"));
         const QString before = f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")"));
         Tofficemanformf form(f.station, srl);
         form.FormShow();
@@ -484,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "officeman")")), before);
         QCOMPARE(f.value(QStringLiteral(R"(SELECT man_name FROM "officeman" WHERE officeman_srl = 2)")),
                  QStringLiteral("김직원"));
-        QCOMPARE(FindStaffByPassword(f.db, QStringLiteral("2222"))->srl, 2);
+        QCOMPARE(FindStaffByPassword(f.db, QStringLiteral("222222"))->srl, 2);
     }
 
     void staffDelete_data()
@@ -551,7 +559,7 @@ private Q_SLOTS:
     void changeKeepsPasswordAndCloses()
     {
         SettingsFixture f;
-        StoreStaffPassword(f.db, 2, QStringLiteral("2222"));
+        StoreStaffPassword(f.db, 2, QStringLiteral("222222"));
         f.db.ExecCommand(
             QStringLiteral(R"(UPDATE "officeman" SET man_tel = '0212345678', man_position = '대리'
                                            WHERE officeman_srl = 2)"));
@@ -584,7 +592,7 @@ private Q_SLOTS:
         Tofficemanformf form(f.station, 2);
         form.FormShow();
         f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "officeman")"));
-        form.txtpass->setText(QStringLiteral("3333"));
+        form.txtpass->setText(QStringLiteral("333333"));
         form.btnokClick();
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].type, 3);
@@ -600,7 +608,7 @@ private Q_SLOTS:
         SettingsFixture f;
         StaffPasswordDigest(f.db, QStringLiteral("x")); // the digest key exists before both start
         StaffRecord r;
-        r.password = QStringLiteral("5555");
+        r.password = QStringLiteral("555555");
         r.level = QStringLiteral("5");
         std::latch saved(1);
         std::atomic<bool> failed = false;

@@ -1,5 +1,8 @@
 #include "support/hub_process.h"
 
+#include "core/settings_file.h"
+#include "support/test_db.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +41,8 @@ HubProcess::HubProcess(const DbConfig& db) : m_settings(m_dir.filePath(QStringLi
     }
     for (const char* key : {"PdaPort", "PickingPort", "PhonePort", "AppPort"})
         s.setValue(QStringLiteral("HUB/") + QLatin1String(key), 0);
+    // The centre's staff password key, as every station has it beside its settings.
+    writeStaffKey(staffKeyPath(m_settings), db.staffKey.isEmpty() ? testStaffKey() : db.staffKey);
     process.setProcessChannelMode(QProcess::SeparateChannels);
 }
 

@@ -87,9 +87,15 @@ bool emptyForReuse(Database& admin, const QString& schema)
 
 bool usingPostgres() { return qEnvironmentVariable("VELMORA_TEST_DRIVER") == u"QPSQL"; }
 
+QByteArray testStaffKey()
+{
+    return QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+}
+
 DbConfig testConfig(const QString& schema)
 {
     DbConfig c;
+    c.staffKey = testStaffKey();
     if (usingPostgres()) {
         c.driver = QStringLiteral("QPSQL");
         c.host = qEnvironmentVariable("VELMORA_TEST_PG_HOST", QStringLiteral("127.0.0.1"));

@@ -9,6 +9,8 @@
 namespace velmora::test {
 
 bool usingPostgres();
+// The staff password key of every test database (and of the key files tests write).
+QByteArray testStaffKey();
 DbConfig testConfig(const QString& schema = {});
 
 class TestDatabase

@@ -7,6 +7,7 @@
 #include "admin/backup.h"
 #include "admin/csv_import.h"
 #include "admin/demo_data.h"
+#include "core/password.h"
 #include "core/server_address.h"
 #include "core/settings_file.h"
 
@@ -44,8 +45,12 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
   demo [--goods N] [--partners M] [--force]
                                         데모 자료 넣기
   configure --server ADDR [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U] [--port P]
-            [--path FILE]               이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
-                                        표준 입력에서 읽음; 빈 줄은 저장된 비밀번호를 그대로 둠)
+            [--path FILE] [--ssl-mode M] [--ssl-root-cert FILE] [--key-file FILE]
+                                        이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
+                                        표준 입력에서 읽음; 빈 줄은 저장된 비밀번호를 그대로 둠).
+                                        --ssl-mode: disable, require, verify-ca, verify-full 등
+                                        --key-file: 센터의 직원 비밀번호 키 파일을 이 PC로 복사
+                                        (없으면 새 키 파일을 만듦: 센터의 모든 PC가 같은 키를 써야 함)
   import 종류 FILE.csv [--encoding utf-8|cp949] [--update]
                                         CSV 파일 가져오기. 종류: categories, subcategories, makers,
                                         goods, partners, staff, purchases, zipcode
@@ -180,6 +185,25 @@ std::unique_ptr<Database> openDatabase(const QString& settingsPath, bool creatin
                          : QStringLiteral("%1:%2/%3").arg(config.host).arg(config.port).arg(config.name),
                      masked(error, config.password))};
     return db;
+}
+
+// The station's staff password key: made when there is none. Every station of a centre
+// must hold the same one, so a new key is announced with where to copy it from.
+void ensureStaffKey(const QString& settingsPath)
+{
+    const QString keyPath = staffKeyPath(settingsPath);
+    if (!readStaffKey(keyPath).isEmpty())
+        return;
+    if (QFileInfo::exists(keyPath))
+        throw Failure{QStringLiteral("직원 비밀번호 키 파일이 올바르지 않습니다: %1").arg(keyPath)};
+    QString error;
+    if (!writeStaffKey(keyPath, newDigestKey(), &error))
+        throw Failure{QStringLiteral("키 파일을 쓸 수 없습니다: %1 (%2)").arg(keyPath, error)};
+    out() << QStringLiteral("새 직원 비밀번호 키 파일을 만들었습니다: %1\n"
+                            "센터의 다른 PC와 허브에는 이 파일을 복사하세요 (configure --key-file). "
+                            "데이터베이스 백업과 따로 보관하세요.")
+                 .arg(keyPath)
+          << Qt::endl;
 }
 
 int runInit(Database& db)
@@ -332,6 +356,23 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
         if (args.isSet(QStringLiteral("port")))
             values.append({QStringLiteral("DATABASE/Port"),
                            QString::number(number(args, QStringLiteral("port"), 1, 65535))});
+        if (args.isSet(QStringLiteral("ssl-mode"))) {
+            const QString sslMode = args.value(QStringLiteral("ssl-mode")).trimmed().toLower();
+            static const QStringList kModes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                            QStringLiteral("prefer"),    QStringLiteral("require"),
+                                            QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+            if (!kModes.contains(sslMode))
+                throw Failure{QStringLiteral("--ssl-mode는 %1 중 하나여야 합니다: %2")
+                                  .arg(kModes.join(QStringLiteral(", ")), sslMode)};
+            values.append({QStringLiteral("DATABASE/SslMode"), sslMode});
+        }
+        if (args.isSet(QStringLiteral("ssl-root-cert"))) {
+            const QString cert =
+                QFileInfo(args.value(QStringLiteral("ssl-root-cert")).trimmed()).absoluteFilePath();
+            if (!QFileInfo(cert).isReadable())
+                throw Failure{QStringLiteral("루트 인증서 파일을 읽을 수 없습니다: %1").arg(cert)};
+            values.append({QStringLiteral("DATABASE/SslRootCert"), cert});
+        }
         const QString secret = readPasswordFromStdin();
         if (!secret.isEmpty())
             values.append({QStringLiteral("DATABASE/Password"), secret});
@@ -346,6 +387,21 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
             throw Failure{QStringLiteral("설정 파일을 쓸 수 없습니다: %1").arg(settingsPath)};
     }
     out() << QStringLiteral("설정 파일을 썼습니다: %1").arg(settingsPath) << Qt::endl;
+    const QString keyPath = staffKeyPath(settingsPath);
+    if (args.isSet(QStringLiteral("key-file"))) {
+        const QString from = args.value(QStringLiteral("key-file")).trimmed();
+        const QByteArray key = readStaffKey(from);
+        if (key.isEmpty())
+            throw Failure{QStringLiteral("직원 비밀번호 키 파일을 읽을 수 없습니다: %1").arg(from)};
+        if (QFileInfo(from).absoluteFilePath() != QFileInfo(keyPath).absoluteFilePath()) {
+            QString error;
+            if (!writeStaffKey(keyPath, key, &error))
+                throw Failure{QStringLiteral("키 파일을 쓸 수 없습니다: %1 (%2)").arg(keyPath, error)};
+        }
+        out() << QStringLiteral("직원 비밀번호 키 파일을 썼습니다: %1").arg(keyPath) << Qt::endl;
+    } else {
+        ensureStaffKey(settingsPath);
+    }
     return 0;
 }
 
@@ -459,9 +515,10 @@ int main(int argc, char** argv)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
     args.addOption(help);
     for (const char* name :
-         {"config",   "name",   "tel",  "ceo",      "bizno", "fax",      "zipcode",  "address",
-          "password", "level",  "hp",   "position", "srl",   "goods",    "partners", "server",
-          "mode",     "driver", "user", "port",     "path",  "encoding", "uptae",    "jongmok"})
+         {"config",   "name",     "tel",     "ceo",      "bizno",         "fax",     "zipcode",
+          "address",  "password", "level",   "hp",       "position",      "srl",     "goods",
+          "partners", "server",   "mode",    "driver",   "user",          "port",    "path",
+          "encoding", "uptae",    "jongmok", "ssl-mode", "ssl-root-cert", "key-file"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
     args.addOption(QCommandLineOption(QStringLiteral("update")));
@@ -509,6 +566,8 @@ int main(int argc, char** argv)
             return runBackup(settingsPath, words[1]);
         if (command == u"restore")
             return runRestore(settingsPath, words[1]);
+        if (command == u"init" && QFileInfo::exists(settingsPath))
+            ensureStaffKey(settingsPath);
         db = openDatabase(settingsPath, command == u"init");
         if (command == u"init")
             return runInit(*db);
