@@ -3,11 +3,11 @@
 #include "core/database.h"
 #include "core/log_line.h"
 
-#include <QSqlError>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QSqlError>
 #include <QTimer>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -200,18 +200,24 @@ void DbNotifications::startConnect()
     Link& l = *m_link;
     const DbConfig& c = m_db.config();
     const QByteArray host = c.host.toUtf8(), port = QByteArray::number(c.port), name = c.name.toUtf8(),
-                     user = c.user.toUtf8(), password = c.password.toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "client_encoding",
-                          nullptr};
-    const char* values[] = {host.constData(),     port.constData(),        name.constData(), user.constData(),
-                            password.constData(), "velmora notifications", "UTF8",           nullptr};
+                     user = c.user.toUtf8(), password = c.password.toUtf8(),
+                     sslMode = c.sslMode.trimmed().toLower().toUtf8(), sslRootCert = c.sslRootCert.toUtf8();
+    // The same TLS as the station's own connection; libpq ignores the empty ones.
+    const char* keys[] = {
+        "host",    "port",        "dbname", "user", "password", "application_name", "client_encoding",
+        "sslmode", "sslrootcert", nullptr};
+    const char* values[] = {host.constData(), port.constData(),     name.constData(),
+                            user.constData(), password.constData(), "velmora notifications",
+                            "UTF8",           sslMode.constData(),  sslRootCert.constData(),
+                            nullptr};
     l.conn.reset(PQconnectStartParams(keys, values, 0));
     if (!l.conn || PQstatus(l.conn.get()) == CONNECTION_BAD) {
         drop(errorOf(l.conn.get()));
         return;
     }
     // The server's own words on a dropped link are not printed; drop() says it once.
-    PQsetNoticeProcessor(l.conn.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        l.conn.get(), [](void*, const char*) {}, nullptr);
     l.phase = Link::Phase::Connecting;
     l.want = PGRES_POLLING_WRITING; // as libpq asks before its first poll
     m_deadline->start(m_deadlineMs);
