@@ -3,7 +3,7 @@
 -- connection is open, so a text is neither lost while the hub or the database server
 -- restarts nor sent twice. sent_state: 0 waiting, 1 sent, 2 dropped (it waited too long
 -- for a picking system to take it).
-CREATE TABLE "picking_outbox" (
+CREATE TABLE IF NOT EXISTS "picking_outbox" (
     outbox_srl BIGINT NOT NULL DEFAULT 0,
     message TEXT NOT NULL DEFAULT '',
     regdate TEXT NOT NULL DEFAULT '',
@@ -13,6 +13,6 @@ CREATE TABLE "picking_outbox" (
     sent_time TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (outbox_srl)
 );
-CREATE INDEX ix_picking_outbox_waiting ON "picking_outbox" (sent_state, outbox_srl);
+CREATE INDEX IF NOT EXISTS ix_picking_outbox_waiting ON "picking_outbox" (sent_state, outbox_srl);
 
 INSERT INTO "schema_version" (version) VALUES (23);

@@ -2,7 +2,7 @@
 -- "스마트폰 접속" list holds them, so every station shows them (a client station has no hub
 -- of its own). Only the hub writes it: it empties the table when it starts and when it
 -- stops, and on PostgreSQL says "phones" on the live boards' channel with every change.
-CREATE TABLE "phone_connection" (
+CREATE TABLE IF NOT EXISTS "phone_connection" (
     conn_key TEXT NOT NULL DEFAULT '',
     man_hp TEXT NOT NULL DEFAULT '',
     officeman_srl BIGINT NOT NULL DEFAULT 0,
