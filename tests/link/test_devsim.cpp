@@ -3,7 +3,11 @@
 #include "link_fixture.h"
 #include "orders/order_fixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 using namespace velmora;
@@ -83,6 +87,56 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("요청 40, 응답 40,")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("NO 응답 20, 오류 0, 시간초과 0")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("p99")), qPrintable(out));
+    }
+
+    // A server that breaks the first connection while an order awaits its reply: the order
+    // is recorded as of unknown outcome, and the device connects again, logs in again and
+    // goes on.
+    void brokenConnectionLeavesOutcomeUnknownAndReconnects()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        QStringList heard;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                const int n = ++connections;
+                connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+                connect(c, &QTcpSocket::readyRead, c, [c, n, &heard] {
+                    const QByteArray request = c->readAll();
+                    heard << QString::number(n) + u' ' + QString::fromLatin1(request);
+                    if (request.startsWith("ORDER") && n == 1)
+                        c->abort(); // as a hub killed with the order committed
+                    else
+                        c->write("S^OK$");
+                });
+            }
+        });
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString script = dir.filePath(QStringLiteral("s.txt"));
+        const QString record = dir.filePath(QStringLiteral("r.rec"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("LOGIN^x\nORDER^x\n");
+        }
+        int code = -1;
+        const QString out = run({"--port", QString::number(server.serverPort()), "--load", "1", "--requests",
+                                 "4", "--duration", "30", "--script", script, "--record", record},
+                                &code);
+        QVERIFY2(out.contains(QStringLiteral("요청 4, 응답 3,")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("오류 1, 시간초과 0, 결과 모름 1")), qPrintable(out));
+        QCOMPARE(heard, (QStringList{"1 LOGIN^x$", "1 ORDER^x$", "2 LOGIN^x$", "2 ORDER^x$"}));
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList outcomes; // step and outcome of each line
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> w = line.split(' ');
+            if (w.size() == 5)
+                outcomes << QString::fromLatin1(w[2] + ' ' + w[4]);
+        }
+        QCOMPARE(outcomes, (QStringList{"0 OK", "1 UNKNOWN", "-1 ERROR", "0 OK", "1 OK"}));
     }
 
     // The picking system: its requests wait for nothing, and every "STS" is printed.
