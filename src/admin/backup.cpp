@@ -233,6 +233,13 @@ BackupInfo backupPostgresDatabase(const DbConfig& config, const QString& backupP
 {
     const QString part = backupPath + QStringLiteral(".part");
     QFile::remove(part);
+    {
+        // The dump holds every row, password digests included: readable by its owner alone
+        // from the start (pg_dump writes into the file it finds, keeping its mode).
+        QFile created(part);
+        if (!created.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw AdminError(QStringLiteral("백업 파일을 만들 수 없습니다: %1").arg(part));
+    }
     QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                      QStringLiteral("--file=") + part};
     if (!config.schema.isEmpty())
@@ -242,7 +249,6 @@ BackupInfo backupPostgresDatabase(const DbConfig& config, const QString& backupP
     try {
         if (!dump.ok)
             throw AdminError(QStringLiteral("pg_dump가 실패했습니다: %1").arg(dump.error));
-        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         verifyPostgresBackup(part);
     } catch (...) {
         QFile::remove(part);

@@ -1,5 +1,5 @@
 #pragma once
-// Backups of the embedded (SQLite) database. A backup is SQLite's online backup: one
+// Backups of the database. The embedded (SQLite) one: a backup is SQLite's online backup: one
 // consistent snapshot taken while the program keeps working, written beside the target
 // and moved into place only once it opens, passes SQLite's check and carries a schema
 // version. A restore needs the database to itself: the program's connections keep the
