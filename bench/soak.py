@@ -6,8 +6,9 @@
                             expected.tsv (the quantities the devices were told were stored)
 
 Record lines (velmora-devsim --record, soak_office --record):
-  <sent ms since the epoch> <device> <step> <latency us> OK|NO|TIMEOUT|ERROR|STOPPED
-STOPPED: the run ended while the request awaited its reply.
+  <sent ms since the epoch> <device> <step> <latency us> OK|NO|TIMEOUT|UNKNOWN|ERROR|STOPPED
+STOPPED: the run ended while the request awaited its reply; UNKNOWN: the connection broke
+while it did. Neither, nor TIMEOUT, says whether the request was stored.
 """
 import argparse
 import collections
@@ -116,7 +117,7 @@ def report(args):
 
     print("== 요청 (출처별)")
     print(f"  {'출처':<8} {'요청':>7} {'요청/초':>8} {'p50 ms':>8} {'p99 ms':>8} {'최대 ms':>8}"
-          f"   NO(장애 중/밖)  시간초과(중/밖)  연결오류")
+          f"   NO(장애 중/밖)  시간초과(중/밖)  결과 모름  연결오류")
     groups = collections.OrderedDict()
     for s in sources:
         key = "app" if s.startswith("app") else s
@@ -130,6 +131,7 @@ def report(args):
         no_out = sum(1 for r in recs if r[4] == "NO" and not during(r))
         to_in = sum(1 for r in recs if r[4] == "TIMEOUT" and during(r))
         to_out = sum(1 for r in recs if r[4] == "TIMEOUT" and not during(r))
+        unknown = sum(1 for r in recs if r[4] == "UNKNOWN")
         err = sum(1 for r in recs if r[4] == "ERROR")
         if key == "office":
             # The office's NO is data refusing an action (order taken meanwhile); ERROR a failed one.
@@ -137,7 +139,7 @@ def report(args):
             err = f"{err_in}/{err - err_in}"
         print(f"  {key:<8} {len(answered):>7} {len(answered) / seconds:>8.1f} "
               f"{percentile(lat, 50) / 1000:>8.2f} {percentile(lat, 99) / 1000:>8.2f} "
-              f"{(lat[-1] if lat else 0) / 1000:>8.2f}   {no_in:>6}/{no_out:<6}   {to_in:>6}/{to_out:<6}   {err}")
+              f"{(lat[-1] if lat else 0) / 1000:>8.2f}   {no_in:>6}/{no_out:<6}   {to_in:>6}/{to_out:<6}   {unknown:>8}   {err}")
     print(f"  허브 전체 {total_answered} 응답, {total_answered / seconds:.1f} 요청/초 ({seconds:.0f} 초)")
 
     # What the devices were told was stored: OK replies add their lines; a request without a
@@ -155,7 +157,7 @@ def report(args):
             for member, sale_type, goods, qty in plan_rows.get((s, r[2]), []):
                 if r[4] == "OK":
                     expected[(member, sale_type, goods)][0] += qty
-                elif r[4] in ("TIMEOUT", "STOPPED"):
+                elif r[4] in ("TIMEOUT", "UNKNOWN", "STOPPED"):
                     expected[(member, sale_type, goods)][1] += qty
     for (src, _), rs in plan_rows.items():
         for member, sale_type, goods, _ in rs:

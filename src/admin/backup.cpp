@@ -3,9 +3,13 @@
 #include "admin/admin_tasks.h"
 #include "core/schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -109,7 +113,193 @@ bool samePath(const QString& a, const QString& b)
                                       : fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
+// ---- PostgreSQL ----------------------------------------------------------------------
+
+// The newest installed client tools (pg_dump must be at least the server's version),
+// else the ones on PATH.
+QString postgresTool(const QString& name)
+{
+    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toDouble() > b.toDouble(); });
+    for (const QString& v : std::as_const(versions)) {
+        const QString path = lib.filePath(v + QStringLiteral("/bin/") + name);
+        if (QFileInfo(path).isExecutable())
+            return path;
+    }
+    const QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        throw AdminError(
+            QStringLiteral("%1을(를) 찾을 수 없습니다. PostgreSQL 클라이언트(postgresql-client)를 "
+                           "설치하세요.")
+                .arg(name));
+    return found;
+}
+
+// A libpq connection string: every value quoted, so no setting can add a parameter.
+QString conninfo(const DbConfig& c)
+{
+    auto quoted = [](QString v) -> QString {
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + v + u'\'';
+    };
+    QString s = QStringLiteral("dbname=%1 user=%2 port=%3 connect_timeout=10")
+                    .arg(quoted(c.name), quoted(c.user))
+                    .arg(c.port);
+    if (!c.host.trimmed().isEmpty())
+        s += QStringLiteral(" host=") + quoted(c.host.trimmed());
+    return s;
+}
+
+struct ToolRun
+{
+    bool ok = false;
+    QByteArray out;
+    QString error;
+};
+
+ToolRun runTool(const QString& name, const QStringList& args, const QString& password = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), password);
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.start(postgresTool(name), args);
+    ToolRun r;
+    if (!p.waitForStarted(10000)) {
+        r.error = QStringLiteral("%1을(를) 실행할 수 없습니다").arg(name);
+        return r;
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(-1); // a large database takes as long as it takes
+    r.out = p.readAllStandardOutput();
+    r.error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (!password.isEmpty())
+        r.error.replace(password, QStringLiteral("****"));
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return r;
+}
+
+// The highest version row in a dump, read from its schema_version data.
+int dumpedSchemaVersion(const QString& backupPath)
+{
+    const ToolRun list = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), backupPath});
+    if (!list.ok || !list.out.contains("TABLE DATA"))
+        return -1;
+    const ToolRun data = runTool(QStringLiteral("pg_restore"),
+                                 {QStringLiteral("--data-only"), QStringLiteral("--table=schema_version"),
+                                  QStringLiteral("--file=-"), backupPath});
+    if (!data.ok)
+        return -1;
+    int version = 0;
+    bool inCopy = false;
+    for (const QByteArray& line : data.out.split('\n')) {
+        if (line.startsWith("COPY "))
+            inCopy = true;
+        else if (line == "\\.")
+            inCopy = false;
+        else if (inCopy)
+            version = std::max(version, line.trimmed().toInt());
+    }
+    return version;
+}
+
 } // namespace
+
+BackupInfo verifyPostgresBackup(const QString& backupPath)
+{
+    if (!QFileInfo(backupPath).isFile())
+        throw AdminError(QStringLiteral("백업 파일이 없습니다: %1").arg(backupPath));
+    BackupInfo info;
+    info.schemaVersion = dumpedSchemaVersion(backupPath);
+    if (info.schemaVersion < 0)
+        throw AdminError(
+            QStringLiteral("쓸 수 없는 백업입니다: %1 (pg_restore가 읽지 못합니다)").arg(backupPath));
+    if (info.schemaVersion < 1)
+        throw AdminError(
+            QStringLiteral("쓸 수 없는 백업입니다: %1 (Velmora 데이터베이스가 아닙니다)").arg(backupPath));
+    if (info.schemaVersion > latestSchemaVersion())
+        throw AdminError(QStringLiteral("스키마 버전 %1은(는) 이 도구가 아는 최신 버전 %2보다 높습니다")
+                             .arg(info.schemaVersion)
+                             .arg(latestSchemaVersion()));
+    info.bytes = QFileInfo(backupPath).size();
+    return info;
+}
+
+BackupInfo backupPostgresDatabase(const DbConfig& config, const QString& backupPath)
+{
+    const QString part = backupPath + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        // The dump holds every row, password digests included: readable by its owner alone
+        // from the start (pg_dump writes into the file it finds, keeping its mode).
+        QFile created(part);
+        if (!created.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw AdminError(QStringLiteral("백업 파일을 만들 수 없습니다: %1").arg(part));
+    }
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                     QStringLiteral("--file=") + part};
+    if (!config.schema.isEmpty())
+        args << QStringLiteral("--schema=") + config.schema;
+    args << QStringLiteral("--dbname=") + conninfo(config);
+    const ToolRun dump = runTool(QStringLiteral("pg_dump"), args, config.password);
+    try {
+        if (!dump.ok)
+            throw AdminError(QStringLiteral("pg_dump가 실패했습니다: %1").arg(dump.error));
+        verifyPostgresBackup(part);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(backupPath).constData()) != 0) {
+        QFile::remove(backupPath);
+        if (!QFile::rename(part, backupPath)) {
+            QFile::remove(part);
+            throw AdminError(QStringLiteral("백업 파일을 만들 수 없습니다: %1").arg(backupPath));
+        }
+    }
+    return verifyPostgresBackup(backupPath);
+}
+
+BackupInfo restorePostgresDatabase(const QString& backupPath, const DbConfig& config)
+{
+    BackupInfo info = verifyPostgresBackup(backupPath);
+    {
+        Database db(config);
+        QString error;
+        if (!db.open(&error))
+            throw AdminError(QStringLiteral("데이터베이스에 연결할 수 없습니다: %1")
+                                 .arg(config.password.isEmpty()
+                                          ? error
+                                          : error.replace(config.password, QStringLiteral("****"))));
+        const qint64 others =
+            db.QueryValue(
+                  QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+                  {})
+                .toLongLong();
+        if (others > 0)
+            throw AdminError(
+                QStringLiteral("다른 프로그램이 데이터베이스를 쓰고 있어 복원할 수 없습니다: %1 "
+                               "(연결 %2개; Velmora 프로그램과 장치 서버를 모두 끄고 다시 실행하세요)")
+                    .arg(config.name)
+                    .arg(others));
+    }
+    // One transaction: a restore that fails leaves the database as it was.
+    const ToolRun restore = runTool(
+        QStringLiteral("pg_restore"),
+        {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+         QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-password"),
+         QStringLiteral("--dbname=") + conninfo(config), backupPath},
+        config.password);
+    if (!restore.ok)
+        throw AdminError(
+            QStringLiteral("pg_restore가 실패했습니다 (데이터베이스는 그대로입니다): %1").arg(restore.error));
+    return info;
+}
 
 BackupInfo verifySqliteBackup(const QString& backupPath)
 {

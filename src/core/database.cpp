@@ -179,7 +179,9 @@ bool Database::open(QString* error)
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         if (m_config.path != u":memory:")
             q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // A commit reaches the disk before it returns: a device told OK after a power cut
+        // must find its order (WAL with NORMAL may roll the last commits back).
+        q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     } else {
         if (!m_config.schema.isEmpty() && isValidIdentifier(m_config.schema))
             q.exec(QStringLiteral("SET search_path TO %1").arg(m_config.schema));

@@ -169,6 +169,85 @@ private Q_SLOTS:
         QCOMPARE(schemaVersion(back), latestSchemaVersion());
     }
 
+    // A PostgreSQL centre: velmora-admin dumps it with pg_dump, refuses to restore while a
+    // program is connected, and the restore brings back exactly the rows of the backup.
+    void postgresBackupChangeRestore()
+    {
+        if (!usingPostgres())
+            QSKIP("the embedded database's backup is the test above");
+        if (!QFileInfo::exists(binary("velmora-admin")))
+            QSKIP("velmora-admin is not built");
+        TestDatabase t;
+        Database& db = t.db();
+        addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회")});
+        addPartner(db,
+                   {.srl = 8, .company = QStringLiteral("다라마트"), .tel = QStringLiteral("0312220008")});
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const DbConfig& c = t.config();
+        const QString ini = dir.filePath(QStringLiteral("wexa_cver.ini"));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                QStringLiteral("[SERVER_IP]\nIP=%1\n[DATABASE]\nDriver=QPSQL\nName=%2\nUser=%3\nPassword=%4\n"
+                               "Port=%5\nSchema=%6\n")
+                    .arg(c.host, c.name, c.user, c.password)
+                    .arg(c.port)
+                    .arg(c.schema)
+                    .toUtf8());
+        }
+        const QString backupPath = dir.filePath(QStringLiteral("centre.dump"));
+        const Run backup = admin(ini, {QStringLiteral("backup"), backupPath});
+        QVERIFY2(backup.code == 0, qPrintable(backup.out));
+        QVERIFY(backup.out.contains(QStringLiteral("스키마 버전 %1").arg(latestSchemaVersion())));
+        QVERIFY(!QFileInfo::exists(backupPath + QStringLiteral(".part")));
+        QCOMPARE(QFileInfo(backupPath).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QCOMPARE(verifyPostgresBackup(backupPath).schemaVersion, latestSchemaVersion());
+
+        // Changes after the backup: one partner gone, one renamed, one new.
+        db.ExecCommand(QStringLiteral(R"(DELETE FROM "member" WHERE member_srl = 8)"), {});
+        db.ExecCommand(
+            QStringLiteral(R"(UPDATE "member" SET user_company = '바뀐상회' WHERE member_srl = 7)"), {});
+        addPartner(db, {.srl = 9, .company = QStringLiteral("새상회"), .tel = QStringLiteral("0312220009")});
+        const auto partners = [](Database& d) {
+            return d.QueryValue(
+                QStringLiteral(
+                    R"(SELECT string_agg(CAST(member_srl AS VARCHAR) || ':' || user_company, ',' ORDER BY member_srl)
+                       FROM "member")"),
+                {});
+        };
+        QCOMPARE(partners(db), QStringLiteral("7:바뀐상회,9:새상회"));
+
+        // Not while a program is connected; nothing changes.
+        Run restore = admin(ini, {QStringLiteral("restore"), backupPath});
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(restore.out.contains(
+                     QStringLiteral("다른 프로그램이 데이터베이스를 쓰고 있어 복원할 수 없습니다")),
+                 qPrintable(restore.out));
+        QCOMPARE(partners(db), QStringLiteral("7:바뀐상회,9:새상회"));
+
+        // What is no backup is refused before anything is touched.
+        db.close();
+        const QString junk = dir.filePath(QStringLiteral("junk.dump"));
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        restore = admin(ini, {QStringLiteral("restore"), junk});
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(restore.out.contains(QStringLiteral("쓸 수 없는 백업입니다")), qPrintable(restore.out));
+
+        restore = admin(ini, {QStringLiteral("restore"), backupPath});
+        QVERIFY2(restore.code == 0, qPrintable(restore.out));
+        QVERIFY(!restore.out.contains(c.password) || c.password.isEmpty());
+        db.EnsureConnected();
+        QCOMPARE(partners(db), QStringLiteral("7:가나상회,8:다라마트"));
+        QCOMPARE(schemaVersion(db), latestSchemaVersion());
+    }
+
     void restoreRefusesWhatIsNoBackup()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -218,6 +219,24 @@ private Q_SLOTS:
         Transaction after(*later); // not held up by the abandoned turn
         addMaker(*later, QStringLiteral("after"));
         after.commit();
+    }
+
+    // What a program connection acknowledged survives a power cut: WAL with full sync.
+    void sqliteCommitsDurably()
+    {
+        if (velmora::test::usingPostgres())
+            QSKIP("the server's own settings decide its durability");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        DbConfig config;
+        config.path = dir.filePath(QStringLiteral("centre.db"));
+        Database db(config);
+        QVERIFY(db.open());
+        QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA journal_mode"), {}), QStringLiteral("wal"));
+        QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA synchronous"), {}), QStringLiteral("2")); // FULL
+        db.close();
+        db.EnsureConnected(); // a reopened connection sets it again
+        QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA synchronous"), {}), QStringLiteral("2"));
     }
 
     void reconnectsAfterLoss()

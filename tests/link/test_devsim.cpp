@@ -3,7 +3,11 @@
 #include "link_fixture.h"
 #include "orders/order_fixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 using namespace velmora;
@@ -83,6 +87,74 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("요청 40, 응답 40,")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("NO 응답 20, 오류 0, 시간초과 0")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("p99")), qPrintable(out));
+    }
+
+    // A server that breaks the first connection while a request awaits its reply: the
+    // request is recorded as of unknown outcome, and the device of a fleet connects again,
+    // logs in again and goes on.
+    void brokenConnectionLeavesOutcomeUnknownAndReconnects_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("dropped"); // the request whose connection breaks
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("pda") << QStringList{"--script", "SCRIPT"} << "ORDER"
+                             << QStringList{"1 LOGIN^x$", "1 ORDER^x$", "2 LOGIN^x$", "2 ORDER^x$"};
+        QTest::newRow("phone") << QStringList{"--role", "phone", "--pick", "pw"} << "SMPL0004"
+                               << QStringList{"1 SMPL0001^pw$", "1 SMPL0004^x$", "2 SMPL0001^pw$",
+                                              "2 SMPL0004^x$"};
+    }
+    void brokenConnectionLeavesOutcomeUnknownAndReconnects()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, dropped);
+        QFETCH(QStringList, heard);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        QStringList requests;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                const int n = ++connections;
+                connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+                connect(c, &QTcpSocket::readyRead, c, [c, n, &requests, &dropped] {
+                    const QByteArray request = c->readAll();
+                    requests << QString::number(n) + u' ' + QString::fromLatin1(request);
+                    if (request.startsWith(dropped.toLatin1()) && n == 1)
+                        c->abort(); // as a hub killed with the request carried out
+                    else if (request.startsWith("SMPL0001"))
+                        c->write("SMPS0001^OK|5|x$");
+                    else
+                        c->write("S^OK$");
+                });
+            }
+        });
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString script = dir.filePath(QStringLiteral("s.txt"));
+        const QString record = dir.filePath(QStringLiteral("r.rec"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("LOGIN^x\nORDER^x\n");
+        }
+        args.replaceInStrings(QStringLiteral("SCRIPT"), script);
+        int code = -1;
+        const QString out =
+            run(args + QStringList{"--port", QString::number(server.serverPort()), "--load", "1",
+                                   "--requests", "4", "--duration", "30", "--record", record},
+                &code);
+        QVERIFY2(out.contains(QStringLiteral("요청 4, 응답 3,")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("오류 1, 시간초과 0, 결과 모름 1")), qPrintable(out));
+        QCOMPARE(requests, heard);
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList outcomes; // step and outcome of each line
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> w = line.split(' ');
+            if (w.size() == 5)
+                outcomes << QString::fromLatin1(w[2] + ' ' + w[4]);
+        }
+        QCOMPARE(outcomes, (QStringList{"0 OK", "1 UNKNOWN", "-1 ERROR", "0 OK", "1 OK"}));
     }
 
     // The picking system: its requests wait for nothing, and every "STS" is printed.

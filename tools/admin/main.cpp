@@ -1,6 +1,6 @@
 // velmora-admin: creates and upgrades the schema, keeps the shop row and staff accounts,
 // hashes stored clear-text passwords, loads the demo data set, imports a centre's CSV
-// files and backs up / restores the embedded database.
+// files and backs up / restores the database (SQLite or PostgreSQL).
 // Exit code 0 on success, 1 with a message on stderr otherwise.
 
 #include "admin/admin_tasks.h"
@@ -57,8 +57,8 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
                                         (--update: 번호가 이미 있는 행을 고침)
   zipcode import FILE.csv [--encoding utf-8|cp949]
                                         우편번호 가져오기 (import zipcode와 같음)
-  backup FILE                           내장 데이터베이스(SQLite)를 실행 중에 백업
-  restore FILE                          백업으로 내장 데이터베이스를 되돌림 (프로그램을 모두 끈 뒤)
+  backup FILE                           데이터베이스를 실행 중에 백업 (PostgreSQL은 pg_dump)
+  restore FILE                          백업으로 데이터베이스를 되돌림 (프로그램을 모두 끈 뒤)
 
 --password - 는 비밀번호를 표준 입력에서 읽습니다 (셸 기록에 남지 않게).
 설정 파일은 프로그램과 같습니다 (기본: $XDG_CONFIG_HOME/velmora/wexa_cver.ini).
@@ -466,24 +466,21 @@ int runImport(Database& db, const QCommandLineParser& args, const QString& kindN
     return 0;
 }
 
-// The embedded database's file; PostgreSQL has its own tools.
-QString sqliteFile(const QString& settingsPath)
+LocalSettings backupSettings(const QString& settingsPath)
 {
     LocalSettings settings;
     if (!readLocalSettings(settingsPath, settings))
         throw Failure{QStringLiteral("설정 파일을 읽을 수 없습니다: %1").arg(settingsPath)};
-    if (settings.db.driver != u"QSQLITE")
-        throw Failure{
-            QStringLiteral("backup과 restore는 내장 데이터베이스(SQLite)용입니다. PostgreSQL은 서버의 "
-                           "pg_dump / pg_restore를 쓰세요 (README 참고).")};
-    if (settings.db.path.trimmed().isEmpty())
+    if (!settings.usesServer() && settings.db.path.trimmed().isEmpty())
         throw Failure{QStringLiteral("설정 파일의 [DATABASE] Path가 비어 있습니다: %1").arg(settingsPath)};
-    return settings.db.path;
+    return settings;
 }
 
 int runBackup(const QString& settingsPath, const QString& target)
 {
-    const BackupInfo info = backupSqliteDatabase(sqliteFile(settingsPath), target);
+    const LocalSettings settings = backupSettings(settingsPath);
+    const BackupInfo info = settings.usesServer() ? backupPostgresDatabase(settings.db, target)
+                                                  : backupSqliteDatabase(settings.db.path, target);
     out() << QStringLiteral("백업했습니다: %1 (%2바이트, 스키마 버전 %3)")
                  .arg(target)
                  .arg(info.bytes)
@@ -494,10 +491,12 @@ int runBackup(const QString& settingsPath, const QString& target)
 
 int runRestore(const QString& settingsPath, const QString& source)
 {
-    const QString path = sqliteFile(settingsPath);
-    const BackupInfo info = restoreSqliteDatabase(source, path);
+    const LocalSettings settings = backupSettings(settingsPath);
+    const QString where = settings.usesServer() ? settings.db.name : settings.db.path;
+    const BackupInfo info = settings.usesServer() ? restorePostgresDatabase(source, settings.db)
+                                                  : restoreSqliteDatabase(source, settings.db.path);
     out()
-        << QStringLiteral("복원했습니다: %1 → %2 (스키마 버전 %3)").arg(source, path).arg(info.schemaVersion)
+        << QStringLiteral("복원했습니다: %1 → %2 (스키마 버전 %3)").arg(source, where).arg(info.schemaVersion)
         << Qt::endl;
     return 0;
 }

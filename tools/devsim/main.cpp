@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     const QCommandLineOption record(
         {QStringLiteral("record")},
         QStringLiteral("부하 모드: 요청마다 한 줄을 이 파일에 기록 (보낸 시각 ms, 장치, 스크립트 위치, "
-                       "지연 us, OK|NO|TIMEOUT|ERROR|STOPPED)"),
+                       "지연 us, OK|NO|TIMEOUT|UNKNOWN|ERROR|STOPPED)"),
         QStringLiteral("FILE"));
     cli.addOptions(
         {host, role, port, script, send, timeout, load, requests, duration, pick, zone, listen, record});
@@ -257,10 +257,11 @@ int main(int argc, char** argv)
                .arg(ms(stats.latency.percentile(50)), ms(stats.latency.percentile(95)),
                     ms(stats.latency.percentile(99)), ms(stats.latency.max()))
         << Qt::endl;
-    out << QStringLiteral("NO 응답 %1, 오류 %2, 시간초과 %3")
+    out << QStringLiteral("NO 응답 %1, 오류 %2, 시간초과 %3, 결과 모름 %4")
                .arg(stats.noReplies)
                .arg(stats.errors)
                .arg(stats.timeouts)
+               .arg(stats.unknown)
         << Qt::endl;
     return stats.errors > 0 ? 1 : 0;
 }

@@ -17,7 +17,10 @@ PickingPhone::PickingPhone(Config config, LoadStats* stats, QObject* parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &PickingPhone::readReplies);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] { fail(m_socket.errorString()); });
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_waiting)
+        if (m_reconnecting) {
+            m_reconnecting = false;
+            m_socket.connectToHost(m_cfg.host, m_cfg.port);
+        } else if (m_waiting)
             timedOut();
         else
             askOrders();
@@ -94,7 +97,7 @@ void PickingPhone::answered(const QString& reply)
     case Step::Login: {
         const QStringList f = parts.value(1).split(u'|');
         if (no || f.size() < 3) {
-            fail(QStringLiteral("로그인 실패"));
+            fail(QStringLiteral("로그인 실패"), false);
             return;
         }
         m_staffSrl = f[1];
@@ -184,20 +187,37 @@ void PickingPhone::timedOut()
     askOrders();
 }
 
-void PickingPhone::fail(const QString& why)
+void PickingPhone::fail(const QString& why, bool connectAgain)
 {
     if (m_done)
         return;
+    m_timer.stop();
+    if (m_waiting) { // carried out or not, its reply is lost
+        ++m_stats->unknown;
+        m_stats->note(m_sentMs, m_cfg.index, int(m_step), m_clock.nsecsElapsed() / 1000, "UNKNOWN");
+        m_waiting = false;
+    }
     ++m_stats->errors;
     m_stats->note(QDateTime::currentMSecsSinceEpoch(), m_cfg.index, -1, 0, "ERROR");
     say(QStringLiteral("! ") + why);
-    finish();
+    if (!m_cfg.waitForOrders || !connectAgain) {
+        finish();
+        return;
+    }
+    // As a phone does: connect again, log in again, and ask for orders afresh.
+    m_socket.abort();
+    m_buffer.clear();
+    m_decoder.resetState();
+    m_lines.clear();
+    m_reconnecting = true;
+    m_timer.start(kPollMs);
 }
 
 void PickingPhone::finish()
 {
     m_done = true;
     m_waiting = false;
+    m_reconnecting = false;
     m_timer.stop();
     m_socket.disconnectFromHost();
     Q_EMIT finished();

@@ -22,7 +22,8 @@ public:
         qint64 zoneFrom = 0, zoneTo = 9999;
         int index = 0; // this phone's number in the fleet, from 0
         int replyTimeoutMs = 5000;
-        bool waitForOrders = false; // with no order to pick: ask again later instead of ending
+        bool waitForOrders = false; // fleet: with no order to pick ask again later instead of
+                                    // ending, and connect again after a broken connection
         qint64 maxRequests = -1;
     };
 
@@ -50,7 +51,7 @@ private:
     void askOrders();
     void nextLine();
     void timedOut();
-    void fail(const QString& why);
+    void fail(const QString& why, bool connectAgain = true);
     void finish();
     void say(const QString& line)
     {
@@ -69,6 +70,7 @@ private:
     qint64 m_sentMs = 0;
     Step m_step = Step::Login;
     bool m_waiting = false;
+    bool m_reconnecting = false;
     bool m_done = false;
     qint64 m_requests = 0;
     QString m_staffSrl, m_staffName;

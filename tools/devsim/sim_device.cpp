@@ -100,6 +100,10 @@ SimDevice::SimDevice(Config config, QList<Step> steps, LoadStats* stats, QObject
         case Listening:
             finish();
             break;
+        case Reconnecting:
+            m_state = Idle;
+            m_socket.connectToHost(m_cfg.host, m_cfg.port);
+            break;
         case Idle:
             break;
         }
@@ -221,10 +225,28 @@ void SimDevice::failed(const QString& why)
 {
     if (m_done)
         return;
+    m_timer.stop();
+    if (m_state == Waiting) {
+        // The request may have been carried out with its reply lost on the way, as with a
+        // time-out: neither stored nor lost.
+        ++m_stats->unknown;
+        m_stats->note(m_sentMs, m_cfg.index, int(m_sentStep), m_clock.nsecsElapsed() / 1000, "UNKNOWN");
+        say(QStringLiteral("! 응답 전에 연결이 끊김 (결과 모름)"));
+    }
     ++m_stats->errors;
     m_stats->note(QDateTime::currentMSecsSinceEpoch(), m_cfg.index, -1, 0, "ERROR");
     say(QStringLiteral("! 연결 오류: ") + why);
-    finish();
+    if (!m_cfg.loop) {
+        finish();
+        return;
+    }
+    // A PDA connects again and its user logs in again: the script starts over.
+    m_socket.abort();
+    m_buffer.clear();
+    m_decoder.resetState();
+    m_at = 0;
+    m_state = Reconnecting;
+    m_timer.start(m_cfg.reconnectMs);
 }
 
 void SimDevice::finish()

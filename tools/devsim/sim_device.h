@@ -53,11 +53,13 @@ struct LoadStats
     qint64 answered = 0;
     qint64 noReplies = 0; // answers holding "^NO$"
     qint64 timeouts = 0;
-    qint64 errors = 0; // connection failures
+    qint64 errors = 0;  // connection failures
+    qint64 unknown = 0; // awaiting their reply when the connection broke: stored or not
     LatencyHistogram latency;
     // When set, one line per request's outcome, for figures by time window:
-    // "<sent, ms since the epoch> <device> <step> <latency us> OK|NO|TIMEOUT|ERROR|STOPPED"
-    // (STOPPED: still awaiting its reply when the run ended).
+    // "<sent, ms since the epoch> <device> <step> <latency us> OK|NO|TIMEOUT|UNKNOWN|ERROR|STOPPED"
+    // (STOPPED: still awaiting its reply when the run ended; UNKNOWN: awaiting it when the
+    // connection broke, so the server may or may not have carried it out).
     // The step is the request's index in the script (a phone's step kind); -1 for a
     // connection failure.
     QTextStream* record = nullptr;
@@ -77,7 +79,9 @@ public:
         QString host;
         quint16 port = 0;
         int replyTimeoutMs = 5000;
-        bool loop = false;        // load mode: start the script over when it ends
+        bool loop = false;        // load mode: start the script over when it ends, and connect
+                                  // again after a broken connection, as a PDA does
+        int reconnectMs = 500;    // load mode: wait before connecting again
         qint64 maxRequests = -1;  // load mode: stop after this many requests
         int settleMs = 100;       // scripted mode: time to collect further replies
         bool awaitReplies = true; // false: send on without waiting (the picking system's requests
@@ -123,7 +127,7 @@ private:
     qsizetype m_sentStep = -1; // script index of the request awaiting its reply
     qint64 m_sentMs = 0;
     qint64 m_requests = 0;
-    enum State { Idle, Waiting, Settling, Sleeping, Listening } m_state = Idle;
+    enum State { Idle, Waiting, Settling, Sleeping, Listening, Reconnecting } m_state = Idle;
     bool m_done = false;
 };
 
