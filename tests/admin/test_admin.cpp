@@ -201,7 +201,7 @@ private Q_SLOTS:
         TestDatabase t;
         Database& db = t.db();
         createStandardLevels(db);
-        const QString pw = QStringLiteral("pw-1");
+        const QString pw = QStringLiteral("pw-123");
         const std::pair<StaffInfo, QString> refused[] = {
             {{QStringLiteral("홍|길동^$😀"), pw, {}, {}, {}, {}},
              QStringLiteral("직원명: 장치 통신의 구분 문자 \"|\"는 쓸 수 없습니다")},

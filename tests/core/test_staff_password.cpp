@@ -113,8 +113,11 @@ private Q_SLOTS:
                  keyedPasswordDigest(oldKey, QStringLiteral("482915")));
         addStaff(db, 6, hashPassword(QStringLiteral("573026")),
                  keyedPasswordDigest(oldKey, QStringLiteral("573026")));
-        db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version = 26)"));
-        QCOMPARE(migrateSchema(db), 26);
+        // Back to before the key left the database; the later migrations run again too.
+        db.ExecCommand(QStringLiteral(R"(DELETE FROM "schema_version" WHERE version >= 26)"));
+        db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail_tmp" DROP COLUMN discount_price)"));
+        db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail" DROP COLUMN discount_price)"));
+        QCOMPARE(migrateSchema(db), latestSchemaVersion());
         QCOMPARE(db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "Tsecret")"), {}), QStringLiteral("0"));
         QCOMPARE(stored(db, 5, "man_password_digest"), QString());
 

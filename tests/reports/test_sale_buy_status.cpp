@@ -352,6 +352,8 @@ private Q_SLOTS:
         f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_uptae)"));
         f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "Tshop_setup" DROP COLUMN shop_jongmok)"));
         f.db.ExecCommand(QStringLiteral(R"(DROP TABLE "price_edit_undo")"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail_tmp" DROP COLUMN discount_price)"));
+        f.db.ExecCommand(QStringLiteral(R"(ALTER TABLE "sale_detail" DROP COLUMN discount_price)"));
         insertSale(f.db, {.no = 7, .price = 0, .type = 1, .salePrice = 3800, .deliveryNo = 0});
         insertDetail(f.db, QStringLiteral("sale_detail"), 7, 11, QStringLiteral("신라면"), 20, 0, 100, 0, 0,
                      0);
