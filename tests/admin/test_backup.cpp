@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -177,14 +178,32 @@ private Q_SLOTS:
             QSKIP("the embedded database's backup is the test above");
         if (!QFileInfo::exists(binary("velmora-admin")))
             QSKIP("velmora-admin is not built");
-        TestDatabase t;
-        Database& db = t.db();
+        // Restore wants the database to itself, and the other test programs share the test
+        // database (a schema each): this one gets a database of its own.
+        const QString own = QStringLiteral("velmora_backup_%1").arg(QCoreApplication::applicationPid());
+        const auto dropOwn = [&own] {
+            TestDatabase shared(false);
+            shared.db().ExecCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(own));
+        };
+        dropOwn();
+        {
+            TestDatabase shared(false);
+            shared.db().ExecCommand(QStringLiteral("CREATE DATABASE %1").arg(own));
+        }
+        const QByteArray sharedName = qgetenv("VELMORA_TEST_PG_DB");
+        auto back = qScopeGuard([&] {
+            qputenv("VELMORA_TEST_PG_DB", sharedName);
+            dropOwn();
+        });
+        qputenv("VELMORA_TEST_PG_DB", own.toUtf8());
+        auto t = std::make_unique<TestDatabase>();
+        Database& db = t->db();
         addPartner(db, {.srl = 7, .company = QStringLiteral("가나상회")});
         addPartner(db,
                    {.srl = 8, .company = QStringLiteral("다라마트"), .tel = QStringLiteral("0312220008")});
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const DbConfig& c = t.config();
+        const DbConfig& c = t->config();
         const QString ini = dir.filePath(QStringLiteral("wexa_cver.ini"));
         {
             QFile f(ini);
@@ -246,6 +265,7 @@ private Q_SLOTS:
         db.EnsureConnected();
         QCOMPARE(partners(db), QStringLiteral("7:가나상회,8:다라마트"));
         QCOMPARE(schemaVersion(db), latestSchemaVersion());
+        t.reset(); // its connection closed before the database is dropped
     }
 
     void restoreRefusesWhatIsNoBackup()
