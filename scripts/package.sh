@@ -31,18 +31,7 @@ esac
 # What building and checking the packages takes besides scripts/deps.sh.
 tools=(dpkg-dev debhelper lintian desktop-file-utils appstream systemd)
 ((check)) && tools+=(mmdebstrap)
-scripts/deps.sh
-missing=()
-for p in "${tools[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/deps.sh "${tools[@]}"
 
 version=$(sed -n 's/^project(velmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 logged=$(dpkg-parsechangelog -S Version)

@@ -21,21 +21,6 @@ namespace {
 
 const QString kProgram = QStringLiteral("velmora-hub: ");
 
-QString portTitle(DeviceKind kind)
-{
-    switch (kind) {
-    case DeviceKind::Pda:
-        return QStringLiteral("PDA");
-    case DeviceKind::Picking:
-        return QStringLiteral("picking system");
-    case DeviceKind::Smp:
-        return QStringLiteral("phone");
-    case DeviceKind::Smpo:
-        return QStringLiteral("ordering app");
-    }
-    return {};
-}
-
 } // namespace
 
 int HubService::LoggedDialogs::ShowMessageDialog(const QString& caption, int, const QString& text)
@@ -219,7 +204,7 @@ void HubService::watchConnections()
     m_hub.runOnHub([](DeviceHub& hub, Database&) {
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub.server(kind);
-            const QString name = portTitle(kind) + QStringLiteral(" port ") + QString::number(server.port());
+            const QString name = DeviceKindName(kind) + QStringLiteral(" port ") + QString::number(server.port());
             // On the hub thread, in the order the hub sees them.
             QObject::connect(&server, &DeviceServer::connectionOpened, &server, [name](const QString& peer) {
                 LogLine(kProgram + QStringLiteral("connection from %1 on the %2").arg(peer, name));

@@ -32,21 +32,6 @@ namespace {
 constexpr int kPickingPollMs = 3000;
 constexpr int kRetryMs = 2000;
 
-QString portName(DeviceKind kind)
-{
-    switch (kind) {
-    case DeviceKind::Pda:
-        return QStringLiteral("PDA");
-    case DeviceKind::Picking:
-        return QStringLiteral("picking system");
-    case DeviceKind::Smp:
-        return QStringLiteral("phone");
-    case DeviceKind::Smpo:
-        return QStringLiteral("ordering app");
-    }
-    return {};
-}
-
 // Each open device connection costs descriptors; the usual soft limit (1024) is far below
 // a thousand ordering apps per port.
 void raiseDescriptorLimit()
@@ -213,14 +198,14 @@ struct DeviceHubThread::Worker
                                  LogLine(QStringLiteral("velmora: %1 wrong logins from %2 on the %3 port: its "
                                                         "logins are refused for %4 s")
                                              .arg(failures)
-                                             .arg(address, portName(kind))
+                                             .arg(address, DeviceKindName(kind))
                                              .arg((pauseMs + 999) / 1000));
                              });
             QObject::connect(&server, &DeviceServer::connectionRefused, hub.get(),
                              [kind](const QString& address, const QString& reason) {
                                  LogLine(QStringLiteral("velmora: connection from %1 on the %2 port refused: %3 "
                                                         "(told once a minute)")
-                                             .arg(address, portName(kind), reason));
+                                             .arg(address, DeviceKindName(kind), reason));
                              });
             QObject::connect(
                 &server, &DeviceServer::requestFailed, hub.get(),

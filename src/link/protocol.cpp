@@ -62,4 +62,19 @@ QString Protocol::failureReply(const Request& request) const
     return prefix.isEmpty() ? QString() : errorReplyCode(prefix, request.code());
 }
 
+QString DeviceKindName(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Pda:
+        return QStringLiteral("PDA");
+    case DeviceKind::Picking:
+        return QStringLiteral("picking system");
+    case DeviceKind::Smp:
+        return QStringLiteral("phone");
+    case DeviceKind::Smpo:
+        return QStringLiteral("ordering app");
+    }
+    return {};
+}
+
 } // namespace velmora

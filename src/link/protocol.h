@@ -21,6 +21,9 @@ class GridModel;
 // The four device servers of a hub.
 enum class DeviceKind { Pda, Picking, Smp, Smpo };
 
+// The device a port serves, as the hub's log names it ("PDA", "phone", ...).
+QString DeviceKindName(DeviceKind kind);
+
 // A request part lacks a field that its code reads. Senders write "x" or "0" for an
 // empty value, so a missing field means a cut or mangled request, never "empty".
 class MissingFieldError : public std::runtime_error
