@@ -163,7 +163,9 @@ struct Hub
     PdaProtocol pda;
     PickingProtocol picking{actions};
     SmartPickingProtocol phones{actions};
-    SmartOrderProtocol app;
+    // Every input may sign up; the limits have tests of their own.
+    SmartOrderProtocol app{
+        SignUpLimits::Policy{.perAddress = 1 << 30, .hubWide = 1 << 30, .maxWaiting = 1 << 30}};
 };
 
 QString identity(DeviceKind kind, unsigned who)

@@ -339,7 +339,8 @@ void Tmainf::FormShow()
             QStringLiteral("연결실패"), 3,
             QStringLiteral("데이터 서버와 연결할 수 없습니다!\r데이터 서버 상태를 확인 바랍니다!") +
                 // A certificate or TLS setting that fails says what to fix (never the password).
-                (openError.contains(QStringLiteral("SslRootCert")) || openError.contains(QStringLiteral("SslMode"))
+                (openError.contains(QStringLiteral("SslRootCert")) ||
+                         openError.contains(QStringLiteral("SslMode"))
                      ? QStringLiteral("\r") + openError
                      : QString()));
         stopStartup();
@@ -407,6 +408,9 @@ void Tmainf::FormShow()
         hub.maxConnections = m_settings.deviceMaxConnections;
         hub.maxPerAddress = m_settings.deviceMaxPerAddress;
         hub.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
+        hub.signUps.perAddress = m_settings.signUpsPerAddress;
+        hub.signUps.hubWide = m_settings.signUpsPerHour;
+        hub.signUps.maxWaiting = m_settings.waitingSignUps;
         hub.shopTel = st.ShopTel;
         hub.workstationId = st.WorkstationId;
         hub.codePageReady = st.CodePageReady;

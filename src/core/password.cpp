@@ -36,7 +36,8 @@ public:
         const QByteArray mac = macOf(stored, password);
         std::lock_guard lock(m_mutex);
         const auto it = m_macs.constFind(stored);
-        return it != m_macs.cend() && sodium_memcmp(it->constData(), mac.constData(), size_t(mac.size())) == 0;
+        return it != m_macs.cend() &&
+               sodium_memcmp(it->constData(), mac.constData(), size_t(mac.size())) == 0;
     }
     void add(const QByteArray& stored, const QByteArray& password)
     {
@@ -55,8 +56,10 @@ private:
         crypto_generichash_state st;
         crypto_generichash_init(&st, m_key, sizeof m_key, crypto_generichash_BYTES);
         const unsigned long long storedSize = static_cast<unsigned long long>(stored.size());
-        crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(&storedSize), sizeof storedSize);
-        crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(stored.constData()), storedSize);
+        crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(&storedSize),
+                                  sizeof storedSize);
+        crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(stored.constData()),
+                                  storedSize);
         crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(password.constData()),
                                   static_cast<unsigned long long>(password.size()));
         QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
@@ -92,6 +95,20 @@ QString hashPassword(const QString& password)
 bool isPasswordHash(const QString& stored)
 {
     return stored.startsWith(QStringLiteral("$argon2"));
+}
+
+std::optional<PasswordCheck> quickPasswordCheck(const QString& stored, const QString& password)
+{
+    if (!isPasswordHash(stored))
+        return checkPassword(stored, password);
+    ensureSodium();
+    const QByteArray s = stored.toLatin1();
+    if (!verifiedLogins().known(s, password.toUtf8()))
+        return std::nullopt;
+    PasswordCheck r;
+    r.match = true;
+    r.needsRehash = crypto_pwhash_str_needs_rehash(s.constData(), kOpsLimit, kMemLimit) != 0;
+    return r;
 }
 
 PasswordCheck checkPassword(const QString& stored, const QString& password)

@@ -2,6 +2,7 @@
 // Salted password hashes (libsodium's Argon2id string format) for staff and partners.
 
 #include <QString>
+#include <optional>
 
 namespace velmora {
 
@@ -17,6 +18,10 @@ bool isPasswordHash(const QString& stored);
 // Compares a typed password with a stored value, hashed or (from older rows) clear text.
 // A hash and password that matched once in this process match again without the slow check.
 PasswordCheck checkPassword(const QString& stored, const QString& password);
+// checkPassword's answer when it costs no salted hash (clear text, or a pair that matched
+// before); none when only the slow check can tell. Threads that serve devices ask this
+// first and leave the rest to a thread that may wait.
+std::optional<PasswordCheck> quickPasswordCheck(const QString& stored, const QString& password);
 
 // How many salted hashes checkPassword has verified so far in this process (the slow part
 // of a first login; benchmarks and tests count them).

@@ -75,7 +75,8 @@ bool writeStaffKey(const QString& keyPath, const QByteArray& key, QString* error
     QDir().mkpath(QFileInfo(keyPath).absolutePath());
     QSaveFile f(keyPath);
     // Owner only from the first byte on; QSaveFile keeps these permissions on rename.
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = f.errorString();
         return false;
@@ -130,7 +131,8 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
     out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
     out.updateCheckUrl = value(s, QStringLiteral("UPDATE"), QStringLiteral("ChecksumLocation")).trimmed();
-    const int cap = value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
+    const int cap =
+        value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
     // Zero, a negative or unreadable value keeps the default.
     out.deviceMaxConnections = ok && cap > 0 ? cap : LocalSettings::kDefaultDeviceMaxConnections;
     const int perAddress =
@@ -138,6 +140,14 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     out.deviceMaxPerAddress = ok && perAddress > 0 ? perAddress : LocalSettings::kDefaultDeviceMaxPerAddress;
     const int idle = value(s, QStringLiteral("DEVICES"), QStringLiteral("IdleTimeout")).trimmed().toInt(&ok);
     out.deviceIdleTimeoutS = ok && idle >= 0 ? idle : LocalSettings::kDefaultDeviceIdleTimeoutS;
+    // A negative or unreadable value keeps the default; 0 takes no sign-up.
+    auto count = [&](const char* key, int fallback) {
+        const int n = value(s, QStringLiteral("DEVICES"), QString::fromLatin1(key)).trimmed().toInt(&ok);
+        return ok && n >= 0 ? n : fallback;
+    };
+    out.signUpsPerAddress = count("SignUpsPerAddress", LocalSettings::kDefaultSignUpsPerAddress);
+    out.signUpsPerHour = count("SignUpsPerHour", LocalSettings::kDefaultSignUpsPerHour);
+    out.waitingSignUps = count("WaitingSignUps", LocalSettings::kDefaultWaitingSignUps);
     out.hub.workstation = value(s, QStringLiteral("HUB"), QStringLiteral("Workstation")).trimmed();
     for (size_t i = 0; i < out.hub.ports.size(); ++i) {
         const QString text =

@@ -23,10 +23,10 @@ struct HubSettings
 
 struct LocalSettings
 {
-    QString serverAddress; // [SERVER_IP] IP
-    QString stationMode;   // [Type] S_C; empty reads as "C"
-    DbConfig db;           // [DATABASE] Driver, Path, Name, User, Password, Port, Schema
-    QString updateLocation; // [UPDATE] Location: path or http(s) URL of the update information
+    QString serverAddress;   // [SERVER_IP] IP
+    QString stationMode;     // [Type] S_C; empty reads as "C"
+    DbConfig db;             // [DATABASE] Driver, Path, Name, User, Password, Port, Schema
+    QString updateLocation;  // [UPDATE] Location: path or http(s) URL of the update information
     QString updatePublicKey; // [UPDATE] PublicKey: hex Ed25519 key that signs updates
     QString updateCheckUrl;  // [UPDATE] ChecksumLocation: trusted source of SHA-256 checksums
     // [DEVICES] MaxConnections: open connections per device port; partners' ordering apps
@@ -38,12 +38,21 @@ struct LocalSettings
     // [DEVICES] IdleTimeout: seconds a connection that has not logged in may stay without
     // sending a complete request (0: no limit).
     int deviceIdleTimeoutS = kDefaultDeviceIdleTimeoutS;
+    // [DEVICES] SignUpsPerAddress, SignUpsPerHour: ordering app sign-ups one address, and
+    // all addresses together, may make within an hour; WaitingSignUps: signed-up partners
+    // waiting for approval beyond which no sign-up is taken (0: none at all).
+    int signUpsPerAddress = kDefaultSignUpsPerAddress;
+    int signUpsPerHour = kDefaultSignUpsPerHour;
+    int waitingSignUps = kDefaultWaitingSignUps;
 
     HubSettings hub;
 
     static constexpr int kDefaultDeviceMaxConnections = 1000;
     static constexpr int kDefaultDeviceMaxPerAddress = 50;
     static constexpr int kDefaultDeviceIdleTimeoutS = 60;
+    static constexpr int kDefaultSignUpsPerAddress = 3;
+    static constexpr int kDefaultSignUpsPerHour = 30;
+    static constexpr int kDefaultWaitingSignUps = 200;
 
     bool usesServer() const { return db.driver == u"QPSQL"; }
 };

@@ -66,7 +66,7 @@ StaffRow rowOf(const QSqlQuery& q)
     return r;
 }
 
-void restore(Database& db, const StaffRow& row, const QString& password)
+void restore(Database& db, const StaffLoginPlan::Row& row, const QString& password, const QString& hash)
 {
     try {
         Transaction tx(db);
@@ -74,13 +74,23 @@ void restore(Database& db, const StaffRow& row, const QString& password)
         db.ExecCommand(
             QStringLiteral(R"(UPDATE "officeman" SET man_password = :vhash, man_password_digest = :vdigest
                                          WHERE officeman_srl = :vsrl AND man_password = :vold)"),
-            {{"vhash", hashPassword(password)},
+            {{"vhash", hash},
              {"vdigest", StaffPasswordDigest(db, password)},
              {"vsrl", row.staff.srl},
              {"vold", row.stored}});
         tx.commit();
     } catch (const std::exception&) {
         // The login stands; the next one tries again.
+    }
+}
+
+// A new hash for a row that matched, or empty when making it failed (the login stands).
+QString hashAnew(const QString& password)
+{
+    try {
+        return hashPassword(password);
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
@@ -96,32 +106,27 @@ QString StaffPasswordDigest(Database& db, const QString& password)
     return keyedPasswordDigest(digestKey(db), password);
 }
 
-std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& password)
+StaffLoginPlan PlanStaffLogin(Database& db, const QString& password)
 {
+    StaffLoginPlan plan;
+    plan.password = password;
     if (password.isEmpty())
-        return std::nullopt;
-    const QString digest = StaffPasswordDigest(db, password);
+        return plan;
+    auto add = [&plan](const QSqlQuery& q, StaffLoginPlan::Kind kind) {
+        const StaffRow r = rowOf(q);
+        plan.rows.push_back({r.staff, r.stored, kind});
+    };
     {
-        // Equal digests mean equal passwords: the first row is the one, checked once.
+        // Equal digests mean equal passwords: the first row is the one.
         QSqlQuery q = db.select(
             kColumns + QStringLiteral("WHERE man_password_digest = :vdigest ORDER BY officeman_srl"),
-            {{"vdigest", digest}});
-        if (q.next()) {
-            const StaffRow row = rowOf(q);
-            q.finish();
-            const PasswordCheck check = checkPassword(row.stored, password);
-            if (check.match) {
-                if (check.needsRehash)
-                    restore(db, row, password);
-                return row.staff;
-            }
-        }
-        q.finish();
+            {{"vdigest", StaffPasswordDigest(db, password)}});
+        if (q.next())
+            add(q, StaffLoginPlan::Kind::Digest);
     }
     // Rows from before digests, or whose digest went with the key that once lay in the
     // database: clear text is found by value; a hash without its digest is checked in
     // turn, once, and gets its digest under the key file's key at that login.
-    std::optional<StaffRow> found;
     {
         // (The hash text itself is no password.)
         QSqlQuery q = db.select(
@@ -129,26 +134,68 @@ std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& passw
                                       AND man_password NOT LIKE :vprefix ESCAPE '\' ORDER BY officeman_srl)"),
             {{"vpassword", password}, {"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
         if (q.next())
-            found = rowOf(q);
+            add(q, StaffLoginPlan::Kind::Clear);
     }
-    if (!found) {
-        QSqlQuery q = db.select(
-            kColumns +
-                QStringLiteral(R"(WHERE man_password_digest = '' AND man_password LIKE :vprefix ESCAPE '\'
+    QSqlQuery q = db.select(
+        kColumns + QStringLiteral(R"(WHERE man_password_digest = '' AND man_password LIKE :vprefix ESCAPE '\'
                                         ORDER BY officeman_srl)"),
-            {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
-        while (q.next()) {
-            StaffRow row = rowOf(q);
-            if (checkPassword(row.stored, password).match) {
-                found = std::move(row);
-                break;
-            }
+        {{"vprefix", Database::likePattern(QStringLiteral("$argon2"))}});
+    while (q.next())
+        add(q, StaffLoginPlan::Kind::Legacy);
+    return plan;
+}
+
+StaffLoginCheck CheckStaffLogin(const StaffLoginPlan& plan)
+{
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const StaffLoginPlan::Row& row = plan.rows[i];
+        if (row.kind == StaffLoginPlan::Kind::Clear)
+            return {int(i), hashAnew(plan.password)};
+        const PasswordCheck check = checkPassword(row.stored, plan.password);
+        if (check.match)
+            return {int(i), row.kind == StaffLoginPlan::Kind::Legacy || check.needsRehash
+                                ? hashAnew(plan.password)
+                                : QString()};
+    }
+    return {};
+}
+
+std::optional<StaffLoginCheck> QuickStaffLogin(const StaffLoginPlan& plan)
+{
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const StaffLoginPlan::Row& row = plan.rows[i];
+        if (row.kind == StaffLoginPlan::Kind::Clear)
+            return std::nullopt; // a hash to make
+        const std::optional<PasswordCheck> check = quickPasswordCheck(row.stored, plan.password);
+        if (!check)
+            return std::nullopt;
+        if (check->match) {
+            if (row.kind == StaffLoginPlan::Kind::Legacy || check->needsRehash)
+                return std::nullopt;
+            return StaffLoginCheck{int(i), {}};
         }
     }
-    if (!found)
+    return StaffLoginCheck{};
+}
+
+std::optional<StaffMatch> FinishStaffLogin(Database& db, const StaffLoginPlan& plan,
+                                           const StaffLoginCheck& check)
+{
+    if (check.row < 0 || size_t(check.row) >= plan.rows.size())
         return std::nullopt;
-    restore(db, *found, password);
-    return found->staff;
+    const StaffLoginPlan::Row& row = plan.rows[size_t(check.row)];
+    if (!check.newHash.isEmpty())
+        restore(db, row, plan.password, check.newHash);
+    return row.staff;
+}
+
+std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    const StaffLoginPlan plan = PlanStaffLogin(db, password);
+    const std::optional<StaffLoginCheck> quick = QuickStaffLogin(plan);
+    return FinishStaffLogin(db, plan, quick ? *quick : CheckStaffLogin(plan));
 }
 
 void StoreStaffPassword(Database& db, qint64 srl, const QString& password)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -36,6 +37,40 @@ struct StaffMatch
 // still holding clear text, weaker hash parameters or no digest is stored anew on the way
 // (in a transaction of its own; a failure there leaves the login standing).
 std::optional<StaffMatch> FindStaffByPassword(Database& db, const QString& password);
+
+// The same login in three steps, for a thread that serves devices and must not wait on a
+// salted hash: the rows to try (database, quick), the check (slow; any thread, touches no
+// database), and storing a hash made anew (database). FindStaffByPassword is the three in a row.
+struct StaffLoginPlan
+{
+    enum class Kind {
+        Digest, // found by its digest; stored anew only when its hash is weaker than today's
+        Clear,  // clear text equal to the password; stored hashed
+        Legacy, // a hash without a digest, tried in turn; stored with its digest
+    };
+    struct Row
+    {
+        StaffMatch staff;
+        QString stored;
+        Kind kind = Kind::Digest;
+    };
+    QString password;
+    std::vector<Row> rows; // in the order they are tried
+};
+struct StaffLoginCheck
+{
+    int row = -1;    // the row that matched; -1: none
+    QString newHash; // to store for it; empty: nothing to store
+};
+StaffLoginPlan PlanStaffLogin(Database& db, const QString& password);
+StaffLoginCheck CheckStaffLogin(const StaffLoginPlan& plan);
+// CheckStaffLogin's answer when it needs no salted hash (a login this process has seen, a
+// password that no row's digest knows); none when only the slow check can tell.
+std::optional<StaffLoginCheck> QuickStaffLogin(const StaffLoginPlan& plan);
+// The staff member of the check, after storing its new hash (in a transaction of its own,
+// only when the row still holds what the plan read; a failure there leaves the login standing).
+std::optional<StaffMatch> FinishStaffLogin(Database& db, const StaffLoginPlan& plan,
+                                           const StaffLoginCheck& check);
 
 // The digest stored beside the hash; the database's key is made on first use.
 QString StaffPasswordDigest(Database& db, const QString& password);

@@ -2,6 +2,9 @@
 
 #include "core/grid_model.h"
 
+#include <QThread>
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -18,8 +21,10 @@ GridModel* makeConnectionList(QObject* parent)
 } // namespace
 
 DeviceHub::DeviceHub(Station& station, OrderBoardListener& board, QObject* parent)
-    : QObject(parent), m_pdaList(makeConnectionList(this)), m_smartList(makeConnectionList(this))
+    : QObject(parent), m_pool(std::make_unique<QThreadPool>()), m_pdaList(makeConnectionList(this)),
+      m_smartList(makeConnectionList(this))
 {
+    m_pool->setObjectName(QStringLiteral("slow device work"));
     DeviceServer::Options pda;
     pda.connectionList = m_pdaList;
     pda.logoutType = 3;
@@ -38,9 +43,36 @@ DeviceHub::DeviceHub(Station& station, OrderBoardListener& board, QObject* paren
     for (DeviceServer* server : m_servers)
         server->setPeerSender(
             [this](DeviceKind kind, const QString& text) { this->server(kind).sendToAll(text); });
+    setSlowWorkThreads(defaultSlowWorkThreads());
 }
 
-DeviceHub::~DeviceHub() = default;
+DeviceHub::~DeviceHub()
+{
+    // The servers go first, so work still on the pool finds nobody to report to; then the
+    // pool waits for that work.
+    for (DeviceServer*& server : m_servers) {
+        delete server;
+        server = nullptr;
+    }
+}
+
+int DeviceHub::defaultSlowWorkThreads()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+void DeviceHub::setSlowWorkThreads(int threads)
+{
+    if (threads > 0)
+        m_pool->setMaxThreadCount(threads);
+    for (DeviceServer* server : m_servers)
+        server->setSlowWorkPool(threads > 0 ? m_pool.get() : nullptr);
+}
+
+int DeviceHub::slowWorkThreads() const
+{
+    return m_servers[0]->slowWorkPool() ? m_pool->maxThreadCount() : 0;
+}
 
 QStringList DeviceHub::connectionListCaptions()
 {

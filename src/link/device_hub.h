@@ -5,6 +5,7 @@
 #include "link/device_server.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <array>
 #include <memory>
 
@@ -50,12 +51,20 @@ public:
     quint16 port(Kind kind) const { return m_servers[size_t(kind)]->port(); }
     void setProtocol(Kind kind, std::unique_ptr<Protocol> protocol);
 
+    // Threads for the requests' slow work (password hashes): by default one fewer than the
+    // processor's cores, at least one and at most four, so the thread that serves the
+    // devices keeps a core. 0: the slow work runs on that thread, as part of its request.
+    static int defaultSlowWorkThreads();
+    void setSlowWorkThreads(int threads);
+    int slowWorkThreads() const;
+
     // Captions and widths of the connection lists' four columns (the staff number column
     // is hidden).
     static QStringList connectionListCaptions();
     static QList<int> connectionListWidths();
 
 private:
+    std::unique_ptr<QThreadPool> m_pool; // outlives the servers (see the destructor)
     GridModel* m_pdaList;
     GridModel* m_smartList;
     std::array<DeviceServer*, 4> m_servers{};

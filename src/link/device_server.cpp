@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -110,20 +111,22 @@ public:
     RequestFramer framer;
     QStringList queue; // complete requests not yet handled
     QTimer quiet;
-    QTimer idle;           // runs while the connection has not logged in
-    bool busy = false;     // requests are being handled (a handler may run a nested loop)
-    int waiting = 0;       // replies left for later; the queue waits for them
-    bool closed = false;   // the socket is gone; no more sends
-    bool released = false; // taken off the server; freed when idle
+    QTimer idle;               // runs while the connection has not logged in
+    bool busy = false;         // requests are being handled (a handler may run a nested loop)
+    int waiting = 0;           // replies and slow work left for later; the queue waits for them
+    int slow = 0;              // of those, slow work on the pool
+    bool parked = false;       // the next request waits for its address's slow work
+    bool closePending = false; // the peer closed; the close completes once nothing waits
+    bool closed = false;       // the socket is gone; no more sends
+    bool released = false;     // taken off the server; freed when idle
 };
-
-namespace {
 
 class ServerContext : public RequestContext
 {
 public:
-    ServerContext(DeviceServer& server, DeviceConnection& c, Station& station, OrderBoardListener& board)
-        : m_server(server), m_c(c), m_station(station), m_board(board)
+    ServerContext(DeviceServer& server, DeviceConnection& c, Station& station, OrderBoardListener& board,
+                  const Request& request)
+        : m_server(server), m_c(c), m_station(station), m_board(board), m_request(request)
     {
     }
     ConnectionRecord& connection() override { return m_c.record; }
@@ -138,11 +141,20 @@ public:
     {
         return m_server.deferReply(&m_c, fallback);
     }
+    void notice(const QString& line) override { Q_EMIT m_server.notice(line); }
     Database& db() override { return m_station.db; }
     Station& station() override { return m_station; }
     OrderBoardListener& board() override { return m_board; }
 
 protected:
+    void runSlow(std::function<void()> work, std::function<void(RequestContext&)> then) override
+    {
+        if (!m_server.m_pool) {
+            RequestContext::runSlow(std::move(work), std::move(then));
+            return;
+        }
+        m_server.startSlow(&m_c, m_request, std::move(work), std::move(then));
+    }
     LoginThrottle* loginThrottle() override { return &m_server.loginThrottle(); }
     void loginPaused(const LoginThrottle::PauseStarted& pause) override
     {
@@ -154,7 +166,10 @@ private:
     DeviceConnection& m_c;
     Station& m_station;
     OrderBoardListener& m_board;
+    const Request& m_request;
 };
+
+namespace {
 
 qint64 numberOr(const QString& text, qint64 fallback)
 {
@@ -187,13 +202,21 @@ void setKeepAlive(QTcpSocket& socket)
 
 DeviceServer::DeviceServer(Station& station, OrderBoardListener& board, Options options, QObject* parent)
     : QObject(parent), m_station(station), m_board(board), m_options(std::move(options)),
-      m_encoder(kWireCodePage), m_throttle(std::make_unique<LoginThrottle>())
+      m_encoder(kWireCodePage), m_throttle(std::make_unique<LoginThrottle>()),
+      m_return(std::make_shared<SlowReturn>())
 {
+    m_return->server = this;
     connect(&m_listener, &QTcpServer::newConnection, this, &DeviceServer::acceptPending);
 }
 
 DeviceServer::~DeviceServer()
 {
+    {
+        // Work still running on the pool reports to nobody; what it posted before goes
+        // with this object.
+        std::lock_guard lock(m_return->mutex);
+        m_return->server = nullptr;
+    }
     m_listener.close();
     for (DeviceConnection* c : std::as_const(m_connections)) {
         c->socket->disconnect(c);
@@ -366,7 +389,15 @@ void DeviceServer::peerClosed(DeviceConnection* c)
         c->queue += c->framer.feed(c->decoder.decode(c->socket->readAll()));
     if (c->framer.hasTail())
         c->queue.append(c->framer.takeTail());
+    // The logout row and the release follow the requests still to run, also those that
+    // wait for slow work (drain completes the close).
+    c->closePending = true;
     drain(c);
+}
+
+void DeviceServer::completeClose(DeviceConnection* c)
+{
+    c->closePending = false;
     const int row = listRowOf(c->record.key);
     if (row >= 0) {
         writeLogout(row);
@@ -414,20 +445,29 @@ void DeviceServer::release(DeviceConnection* c)
 
 void DeviceServer::drain(DeviceConnection* c)
 {
-    if (c->busy)
+    if (c->busy || c->parked)
         return; // the running loop below picks the new requests up
     c->busy = true;
     bool first = true;
     // Requests of a peer that has just closed are still carried out (they may hold an
     // order); a connection we dropped has no queue left.
     while (!c->queue.isEmpty() && m_serving && c->waiting == 0) {
+        if (mustWaitForAddress(c)) {
+            c->parked = true;
+            m_parked[c->addressText].append(c);
+            break;
+        }
         const QString text = c->queue.takeFirst();
         runRequest(c, text, first);
         first = false;
     }
     c->busy = false;
-    if (c->released)
+    if (c->released) {
         c->deleteLater();
+        return;
+    }
+    if (c->closePending && c->slow == 0 && !c->parked && (c->queue.isEmpty() || !m_serving))
+        completeClose(c);
 }
 
 void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool checkConnection)
@@ -436,9 +476,15 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
     if (!m_protocol)
         return;
     const Request request = parseRequest(text);
-    ServerContext context(*this, *c, m_station, m_board);
+    ServerContext context(*this, *c, m_station, m_board, request);
     const QString before = c->record.identity;
     const std::optional<QString> failure = ServeRequest(*m_protocol, request, context, checkConnection);
+    finishRequest(c, request, before, failure);
+}
+
+void DeviceServer::finishRequest(DeviceConnection* c, const Request& request, const QString& identityBefore,
+                                 const std::optional<QString>& failure)
+{
     if (!c->closed) {
         if (!c->record.identity.isEmpty())
             c->idle.stop();
@@ -446,7 +492,7 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
             c->idle.start(); // a complete request: the wait starts anew
     }
     if (!failure) {
-        if (c->record.identity != before)
+        if (c->record.identity != identityBefore)
             Q_EMIT loggedIn(c->peer, c->record.identity);
         return;
     }
@@ -456,6 +502,85 @@ void DeviceServer::runRequest(DeviceConnection* c, const QString& text, bool che
             removeListRow(row);
     }
     Q_EMIT requestFailed(request.code(), *failure);
+}
+
+bool DeviceServer::mustWaitForAddress(const DeviceConnection* c) const
+{
+    // One password check of an address at a time: the throttle then judges each login
+    // with the outcome of the one before, as when every check ran on this thread.
+    return m_pool && m_protocol && m_slowPerAddress.value(c->addressText) > 0 &&
+           m_protocol->checksPasswords(parseRequest(c->queue.first()).code());
+}
+
+void DeviceServer::startSlow(DeviceConnection* c, const Request& request, std::function<void()> work,
+                             std::function<void(RequestContext&)> then)
+{
+    // Other connections' requests run on the database connection while this one waits.
+    if (m_station.db.inTransaction())
+        throw std::logic_error("slow work started inside a transaction");
+    const quint64 id = ++m_lastSlowJob;
+    m_slowJobs.insert(id, SlowJob{c, request, std::move(then), c->addressText});
+    ++c->waiting;
+    ++c->slow;
+    ++m_slowPerAddress[c->addressText];
+    // The pool thread holds only the work and the way back; the rest stays here.
+    m_pool->start([work = std::move(work), back = m_return, id]() mutable {
+        try {
+            work();
+        } catch (...) {
+            // slow() keeps the failure for the rest of the request
+        }
+        work = nullptr; // what it held goes here, not in the server's thread
+        std::lock_guard lock(back->mutex);
+        if (DeviceServer* server = back->server)
+            QMetaObject::invokeMethod(
+                server, [server, id] { server->slowDone(id); }, Qt::QueuedConnection);
+    });
+}
+
+void DeviceServer::slowDone(quint64 id)
+{
+    const auto it = m_slowJobs.find(id);
+    if (it == m_slowJobs.end())
+        return;
+    const SlowJob job = std::move(*it);
+    m_slowJobs.erase(it);
+    if (--m_slowPerAddress[job.address] <= 0)
+        m_slowPerAddress.remove(job.address);
+    if (DeviceConnection* c = job.connection.data()) {
+        --c->slow;
+        --c->waiting;
+        // A connection we dropped meanwhile, or a server that stopped, leaves the rest undone.
+        if (!c->released && m_serving && m_protocol) {
+            const bool wasBusy = c->busy;
+            c->busy = true;
+            ServerContext context(*this, *c, m_station, m_board, job.request);
+            const QString before = c->record.identity;
+            const std::optional<QString> failure =
+                ServeRequestRest(*m_protocol, job.request, context, job.then);
+            finishRequest(c, job.request, before, failure);
+            c->busy = wasBusy;
+        }
+        if (c->waiting == 0 || c->released)
+            drain(c);
+    }
+    unpark(job.address);
+}
+
+void DeviceServer::unpark(const QString& address)
+{
+    while (m_slowPerAddress.value(address) == 0) {
+        const auto it = m_parked.find(address);
+        if (it == m_parked.end())
+            return;
+        const QPointer<DeviceConnection> c = it->isEmpty() ? nullptr : it->takeFirst();
+        if (it->isEmpty())
+            m_parked.erase(it);
+        if (!c || c->released)
+            continue;
+        c->parked = false;
+        drain(c);
+    }
 }
 
 void DeviceServer::write(DeviceConnection* c, const QByteArray& bytes)

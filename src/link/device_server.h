@@ -10,15 +10,21 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+class QThreadPool;
 
 namespace velmora {
 
 class DeviceConnection;
+class ServerContext;
 
 class DeviceServer : public QObject
 {
@@ -83,6 +89,12 @@ public:
     // The guessing throttle of this port's logins (tests give one with their own clock).
     void setLoginThrottle(std::unique_ptr<LoginThrottle> throttle) { m_throttle = std::move(throttle); }
     LoginThrottle& loginThrottle() { return *m_throttle; }
+    // Where the slow work of requests (password hashes, RequestContext::slow) runs; the pool
+    // must outlive this server. None: on this server's thread, as part of the request.
+    void setSlowWorkPool(QThreadPool* pool) { m_pool = pool; }
+    QThreadPool* slowWorkPool() const { return m_pool; }
+    // Slow work started and not yet finished (tests, benchmarks).
+    int slowWorkPending() const { return int(m_slowJobs.size()); }
     // How sendToServer() of a request reaches the other servers of the hub.
     void setPeerSender(std::function<void(DeviceKind, const QString&)> sender)
     {
@@ -123,11 +135,35 @@ Q_SIGNALS:
     void requestFailed(const QString& code, const QString& reason);
     // Wrong logins from `address` made it pause: its logins are refused unchecked meanwhile.
     void loginPaused(const QString& address, qint64 pauseMs, int failures);
+    // A line for the hub's log from a request (RequestContext::notice).
+    void notice(const QString& line);
     // A connection was refused (at most once a minute per address, whatever the count).
     void connectionRefused(const QString& address, const QString& reason);
 
 private:
     friend class DeviceConnection;
+    friend class ServerContext;
+    struct SlowJob
+    {
+        QPointer<DeviceConnection> connection;
+        Request request;
+        std::function<void(RequestContext&)> then;
+        QString address;
+    };
+    // Where a pool thread reports finished work: this server, while it lives.
+    struct SlowReturn
+    {
+        std::mutex mutex;
+        DeviceServer* server = nullptr;
+    };
+    void startSlow(DeviceConnection* c, const Request& request, std::function<void()> work,
+                   std::function<void(RequestContext&)> then);
+    void slowDone(quint64 id);
+    bool mustWaitForAddress(const DeviceConnection* c) const;
+    void unpark(const QString& address);
+    void finishRequest(DeviceConnection* c, const Request& request, const QString& identityBefore,
+                       const std::optional<QString>& failure);
+    void completeClose(DeviceConnection* c);
     void acceptPending();
     void received(DeviceConnection* c);
     void refuse(QTcpSocket* socket, const QString& address, const QString& reason);
@@ -160,6 +196,14 @@ private:
     QHash<QString, qint64> m_refusalLogged; // address -> when its last refusal was told
     std::unique_ptr<LoginThrottle> m_throttle;
     std::function<void(DeviceKind, const QString&)> m_peerSender;
+    QThreadPool* m_pool = nullptr;
+    std::shared_ptr<SlowReturn> m_return;
+    QHash<quint64, SlowJob> m_slowJobs;
+    quint64 m_lastSlowJob = 0;
+    QHash<QString, int> m_slowPerAddress; // slow work in flight per peer address
+    // Connections whose next request checks passwords, waiting for their address's
+    // slow work in flight to end.
+    QHash<QString, QList<QPointer<DeviceConnection>>> m_parked;
 };
 
 } // namespace velmora

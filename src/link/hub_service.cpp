@@ -64,9 +64,10 @@ bool HubService::start()
     if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
         return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
     if (m_settings.db.staffKey.isEmpty())
-        LogLine(kProgram + QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
-                                          "phone until it is copied from another station of the centre")
-                               .arg(m_settings.db.staffKeyPath));
+        LogLine(kProgram +
+                QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
+                               "phone until it is copied from another station of the centre")
+                    .arg(m_settings.db.staffKeyPath));
 
     m_db = std::make_unique<Database>(m_settings.db);
     if (m_db->dialect() == Dialect::SQLite && !QFileInfo::exists(m_settings.db.path))
@@ -105,6 +106,9 @@ bool HubService::start()
     config.maxConnections = m_settings.deviceMaxConnections;
     config.maxPerAddress = m_settings.deviceMaxPerAddress;
     config.idleTimeoutMs = m_settings.deviceIdleTimeoutS * 1000;
+    config.signUps.perAddress = m_settings.signUpsPerAddress;
+    config.signUps.hubWide = m_settings.signUpsPerHour;
+    config.signUps.maxWaiting = m_settings.waitingSignUps;
     config.shopTel = m_station->ShopTel;
     config.workstationId = workstation;
     config.codePageReady = true;
@@ -204,7 +208,8 @@ void HubService::watchConnections()
     m_hub.runOnHub([](DeviceHub& hub, Database&) {
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub.server(kind);
-            const QString name = DeviceKindName(kind) + QStringLiteral(" port ") + QString::number(server.port());
+            const QString name =
+                DeviceKindName(kind) + QStringLiteral(" port ") + QString::number(server.port());
             // On the hub thread, in the order the hub sees them.
             QObject::connect(&server, &DeviceServer::connectionOpened, &server, [name](const QString& peer) {
                 LogLine(kProgram + QStringLiteral("connection from %1 on the %2").arg(peer, name));

@@ -76,10 +76,22 @@ struct DeviceHubThread::Worker
         explicit Board(DeviceHubThread& owner) : m_owner(owner) {}
         void MasterRowAdd1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Add1, d, n); }
         void MasterRowAdd2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Add2, d, n); }
-        void MasterRowReLoad1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(ReLoad1, d, n); }
-        void MasterRowReLoad2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(ReLoad2, d, n); }
-        void MasterRowDelete1(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Delete1, d, n); }
-        void MasterRowDelete2(const QString& d, qint64 n) override { Q_EMIT m_owner.boardChanged(Delete2, d, n); }
+        void MasterRowReLoad1(const QString& d, qint64 n) override
+        {
+            Q_EMIT m_owner.boardChanged(ReLoad1, d, n);
+        }
+        void MasterRowReLoad2(const QString& d, qint64 n) override
+        {
+            Q_EMIT m_owner.boardChanged(ReLoad2, d, n);
+        }
+        void MasterRowDelete1(const QString& d, qint64 n) override
+        {
+            Q_EMIT m_owner.boardChanged(Delete1, d, n);
+        }
+        void MasterRowDelete2(const QString& d, qint64 n) override
+        {
+            Q_EMIT m_owner.boardChanged(Delete2, d, n);
+        }
 
     private:
         DeviceHubThread& m_owner;
@@ -90,7 +102,9 @@ struct DeviceHubThread::Worker
     class Picking : public PickingActions, public PickingNotice
     {
     public:
-        Picking(DeviceHubThread& owner, Database& db, Board& board) : m_owner(owner), m_db(db), m_board(board) {}
+        Picking(DeviceHubThread& owner, Database& db, Board& board) : m_owner(owner), m_db(db), m_board(board)
+        {
+        }
         DeviceHub* hub = nullptr;
 
         bool confirmPicking(const QString& regdate, const QString& saleNo, const QString& position,
@@ -122,8 +136,8 @@ struct DeviceHubThread::Worker
         {
             return false; // the printer is the windows': only the answer by signal serves
         }
-        void printOrderSheetLater(const QString& regdate, const QString& saleNo, int recordState, int direction,
-                                  std::function<void(bool)> done) override
+        void printOrderSheetLater(const QString& regdate, const QString& saleNo, int recordState,
+                                  int direction, std::function<void(bool)> done) override
         {
             const quint64 ticket = ++m_lastTicket;
             m_prints.insert(ticket, std::move(done));
@@ -187,7 +201,9 @@ struct DeviceHubThread::Worker
         hub->setProtocol(DeviceKind::Pda, std::make_unique<PdaProtocol>());
         hub->setProtocol(DeviceKind::Picking, std::make_unique<PickingProtocol>(picking));
         hub->setProtocol(DeviceKind::Smp, std::make_unique<SmartPickingProtocol>(picking));
-        hub->setProtocol(DeviceKind::Smpo, std::make_unique<SmartOrderProtocol>());
+        hub->setProtocol(DeviceKind::Smpo, std::make_unique<SmartOrderProtocol>(config.signUps));
+        hub->setSlowWorkThreads(config.slowWorkThreads < 0 ? DeviceHub::defaultSlowWorkThreads()
+                                                           : config.slowWorkThreads);
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub->server(kind);
             server.setMaxConnections(config.maxConnections);
@@ -195,17 +211,21 @@ struct DeviceHubThread::Worker
             server.setIdleTimeoutMs(config.idleTimeoutMs);
             QObject::connect(&server, &DeviceServer::loginPaused, hub.get(),
                              [kind](const QString& address, qint64 pauseMs, int failures) {
-                                 LogLine(QStringLiteral("velmora: %1 wrong logins from %2 on the %3 port: its "
-                                                        "logins are refused for %4 s")
-                                             .arg(failures)
-                                             .arg(address, DeviceKindName(kind))
-                                             .arg((pauseMs + 999) / 1000));
+                                 LogLine(
+                                     QStringLiteral("velmora: %1 wrong logins from %2 on the %3 port: its "
+                                                    "logins are refused for %4 s")
+                                         .arg(failures)
+                                         .arg(address, DeviceKindName(kind))
+                                         .arg((pauseMs + 999) / 1000));
                              });
+            QObject::connect(&server, &DeviceServer::notice, hub.get(),
+                             [](const QString& line) { LogLine(QStringLiteral("velmora: ") + line); });
             QObject::connect(&server, &DeviceServer::connectionRefused, hub.get(),
                              [kind](const QString& address, const QString& reason) {
-                                 LogLine(QStringLiteral("velmora: connection from %1 on the %2 port refused: %3 "
-                                                        "(told once a minute)")
-                                             .arg(address, DeviceKindName(kind), reason));
+                                 LogLine(
+                                     QStringLiteral("velmora: connection from %1 on the %2 port refused: %3 "
+                                                    "(told once a minute)")
+                                         .arg(address, DeviceKindName(kind), reason));
                              });
             QObject::connect(
                 &server, &DeviceServer::requestFailed, hub.get(),
@@ -473,7 +493,9 @@ void DeviceHubThread::runOnHub(const std::function<void(DeviceHub&, Database&)>&
 
 void DeviceHubThread::setRows(int kind, const QList<QStringList>& rows)
 {
-    GridModel* list = kind == int(DeviceKind::Pda) ? m_pdaList : kind == int(DeviceKind::Smp) ? m_smartList : nullptr;
+    GridModel* list = kind == int(DeviceKind::Pda)   ? m_pdaList
+                      : kind == int(DeviceKind::Smp) ? m_smartList
+                                                     : nullptr;
     if (list)
         list->setDataRows(std::vector<QStringList>(rows.cbegin(), rows.cend()));
 }

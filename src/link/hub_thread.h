@@ -11,6 +11,7 @@
 #include "board/order_board_listener.h"
 #include "core/database.h"
 #include "link/device_hub.h"
+#include "link/sign_up_limits.h"
 
 #include <QList>
 #include <QObject>
@@ -34,6 +35,10 @@ public:
         int maxConnections = DeviceServer::kDefaultMaxConnections;
         int maxPerAddress = DeviceServer::kDefaultMaxPerAddress;
         int idleTimeoutMs = DeviceServer::kDefaultIdleTimeoutMs;
+        // The ordering app's sign-ups (see SignUpLimits).
+        SignUpLimits::Policy signUps;
+        // Threads for password hashes (-1: sized to the machine; 0: on the hub's thread).
+        int slowWorkThreads = -1;
         QString shopTel;
         QString workstationId;
         bool codePageReady = true;

@@ -61,27 +61,16 @@ ScannedOrder orderCodeOf(const QString& text)
 
 // ---- login and lookups ----
 
-void login(const Request& r, int part, RequestContext& ctx)
+void finishLogin(const StaffMatch& staff, RequestContext& ctx)
 {
     Database& db = ctx.db();
-    if (!ctx.mayTryLogin(part - 1)) {
-        ctx.reply(QStringLiteral("OUTS0001^NO$"));
-        return;
-    }
-    const std::optional<StaffMatch> staff = FindStaffByPassword(db, r.field(part, 0).trimmed());
-    if (!staff) {
-        ctx.loginFailed();
-        ctx.reply(QStringLiteral("OUTS0001^NO$"));
-        return;
-    }
-    ctx.loginSucceeded();
     const QString rack = IntTextOr(
         db.QueryValue(QStringLiteral(R"(SELECT setup_key1 FROM "Tsystem_setup" WHERE setup_part = :vpart)"),
                       {{"vpart", QStringLiteral("rackrow")}}, QStringLiteral("4")),
         QStringLiteral("4"));
-    const QString srl = QString::number(staff->srl);
+    const QString srl = QString::number(staff.srl);
     ctx.connection().identity = srl;
-    ctx.registerLogin(staff->hp, srl, staff->name);
+    ctx.registerLogin(staff.hp, srl, staff.name);
     try {
         // One statement that takes its stamp from the server's clock.
         db.ExecCommand(
@@ -89,13 +78,48 @@ void login(const Request& r, int part, RequestContext& ctx)
                 R"(INSERT INTO "TLogin_Log" (regdate, regtime, officeman_srl, man_name, login_type, login_note, login_ip)
             VALUES (%1, %2, :vofficemansrl, :vmanname, 3, :vnote, '0'))")
                 .arg(db.stampDateSql(), db.stampTimeSql()),
-            {{"vofficemansrl", staff->srl},
-             {"vmanname", textValue(staff->name)},
+            {{"vofficemansrl", staff.srl},
+             {"vmanname", textValue(staff.name)},
              {"vnote", QStringLiteral("PDA 출고 접속")}});
     } catch (const DbError&) {
         // the login stands without its log row
     }
-    ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + WireField(staff->name) + u'$');
+    ctx.reply(QStringLiteral("OUTS0001^OK|") + rack + u'|' + WireField(staff.name) + u'$');
+}
+
+void loginChecked(const StaffLoginPlan& plan, const StaffLoginCheck& check, RequestContext& ctx)
+{
+    const std::optional<StaffMatch> staff = FinishStaffLogin(ctx.db(), plan, check);
+    if (!staff) {
+        ctx.loginFailed();
+        ctx.reply(QStringLiteral("OUTS0001^NO$"));
+        return;
+    }
+    ctx.loginSucceeded();
+    finishLogin(*staff, ctx);
+}
+
+// Each body part is one login, answered in turn; a part whose check needs the salted hash
+// goes on once the hash is checked.
+void login(const Request& r, int from, RequestContext& ctx)
+{
+    for (int part = from; part <= r.bodyCount(); ++part) {
+        if (!ctx.mayTryLogin(part - 1)) {
+            ctx.reply(QStringLiteral("OUTS0001^NO$"));
+            continue;
+        }
+        const StaffLoginPlan plan = PlanStaffLogin(ctx.db(), r.field(part, 0).trimmed());
+        if (const std::optional<StaffLoginCheck> quick = QuickStaffLogin(plan)) {
+            loginChecked(plan, *quick, ctx);
+            continue;
+        }
+        ctx.slow<StaffLoginCheck>([plan] { return CheckStaffLogin(plan); },
+                                  [r, part, plan](StaffLoginCheck check, RequestContext& c) {
+                                      loginChecked(plan, check, c);
+                                      login(r, part + 1, c);
+                                  });
+        return;
+    }
 }
 
 void partnerGroups(RequestContext& ctx)
@@ -567,12 +591,14 @@ void PdaProtocol::handle(const Request& request, RequestContext& context)
     }
     if (code == u"OUTPS0008" || code == u"OUTPS0009")
         return;
+    if (code == u"OUTPS0001") {
+        login(request, 1, context);
+        return;
+    }
     // Every other request answers each body part by itself; a header alone gets nothing.
     for (int part = 1; part <= request.bodyCount(); ++part) {
         if (code == u"OUTPS0000")
             context.reply(QStringLiteral("OUTS0000^OK$"));
-        else if (code == u"OUTPS0001")
-            login(request, part, context);
         else if (code == u"OUTPS0002")
             partnerGroups(context);
         else if (code == u"OUTPS0003")

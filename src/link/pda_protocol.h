@@ -14,6 +14,7 @@ public:
 
     QString replyPrefix() const override { return QStringLiteral("OUTS"); }
     bool isOpenRequest(const QString& code) const override;
+    bool checksPasswords(const QString& code) const override { return code == u"OUTPS0001"; }
     int identityField(const QString& code) const override;
     void handle(const Request& request, RequestContext& context) override;
     QString failureReply(const Request& request) const override;

@@ -8,7 +8,10 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace velmora {
@@ -88,6 +91,34 @@ public:
                 reply(text);
         };
     }
+    // Work that keeps a core busy for tens of milliseconds (a salted password hash) runs
+    // through this, away from the thread that serves every device: `work` runs on a thread
+    // of the pool and may touch only what it holds by value (never the database, a QObject
+    // or this context); `then` gets its result afterwards on the server's thread, as the rest
+    // of this request under its failure guard (an exception thrown by `work` is rethrown
+    // there), with a context for the same connection. The requester's next requests wait;
+    // other connections are served meanwhile. No transaction may be open when it is called:
+    // other requests use the connection meanwhile. The request ends with the caller's return.
+    template <class R> void slow(std::function<R()> work, std::function<void(R, RequestContext&)> then)
+    {
+        auto result = std::make_shared<std::optional<R>>();
+        auto error = std::make_shared<std::exception_ptr>();
+        runSlow(
+            [work = std::move(work), result, error] {
+                try {
+                    result->emplace(work());
+                } catch (...) {
+                    *error = std::current_exception();
+                }
+            },
+            [then = std::move(then), result, error](RequestContext& context) {
+                if (*error)
+                    std::rethrow_exception(*error);
+                then(std::move(**result), context);
+            });
+    }
+    // A line for the hub's log (what a device did that the centre should hear of).
+    virtual void notice(const QString& line) { (void)line; }
     virtual Database& db() = 0;
     virtual Station& station() = 0;
     virtual OrderBoardListener& board() = 0;
@@ -102,6 +133,13 @@ public:
     void loginSucceeded();
 
 protected:
+    // Runs the two halves of slow(); by default both at once, here (a protocol driven
+    // without a server: tests, fuzzers).
+    virtual void runSlow(std::function<void()> work, std::function<void(RequestContext&)> then)
+    {
+        work();
+        then(*this);
+    }
     // The server's throttle; none: only the per-request limit holds.
     virtual LoginThrottle* loginThrottle() { return nullptr; }
     // A failure started a pause of the requester's address.
@@ -124,6 +162,14 @@ public:
     // default compares the trimmed texts, and an all-digit identity also with the field's
     // integer text (IntTextOr).
     virtual bool identityMatches(const QString& headerField, const QString& identity) const;
+    // Whether a request with this code may check or make a salted password hash (a login, a
+    // sign-up): the server lets one such request of an address run at a time, so the
+    // login throttle judges each with the results of those before it.
+    virtual bool checksPasswords(const QString& code) const
+    {
+        (void)code;
+        return false;
+    }
     // False for a server without login gate (picking).
     virtual bool hasLoginGate() const { return true; }
     // Answers the request. A thrown exception is a failed request: the server rolls back

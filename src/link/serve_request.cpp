@@ -20,23 +20,12 @@ void answerFailure(Protocol& protocol, const Request& request, RequestContext& c
         context.reply(reply);
 }
 
-} // namespace
-
-std::optional<QString> ServeRequest(Protocol& protocol, const Request& request, RequestContext& context,
-                                    bool checkConnection)
+template <class Fn>
+std::optional<QString> guarded(Protocol& protocol, const Request& request, RequestContext& context, Fn&& fn)
 {
     QString reason;
     try {
-        if (checkConnection)
-            context.db().EnsureConnected();
-        if (!passesLoginGate(protocol, request, context.connection())) {
-            const QString prefix = protocol.replyPrefix();
-            if (!prefix.isEmpty())
-                context.reply(errorReplyCode(prefix, request.code()));
-            return std::nullopt;
-        }
-        requireFields(protocol, request);
-        protocol.handle(request, context);
+        fn();
         return std::nullopt;
     } catch (const DbError& e) {
         reason = e.text();
@@ -47,6 +36,31 @@ std::optional<QString> ServeRequest(Protocol& protocol, const Request& request, 
     }
     answerFailure(protocol, request, context);
     return reason;
+}
+
+} // namespace
+
+std::optional<QString> ServeRequest(Protocol& protocol, const Request& request, RequestContext& context,
+                                    bool checkConnection)
+{
+    return guarded(protocol, request, context, [&] {
+        if (checkConnection)
+            context.db().EnsureConnected();
+        if (!passesLoginGate(protocol, request, context.connection())) {
+            const QString prefix = protocol.replyPrefix();
+            if (!prefix.isEmpty())
+                context.reply(errorReplyCode(prefix, request.code()));
+            return;
+        }
+        requireFields(protocol, request);
+        protocol.handle(request, context);
+    });
+}
+
+std::optional<QString> ServeRequestRest(Protocol& protocol, const Request& request, RequestContext& context,
+                                        const std::function<void(RequestContext&)>& then)
+{
+    return guarded(protocol, request, context, [&] { then(context); });
 }
 
 } // namespace velmora

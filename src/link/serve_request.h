@@ -6,6 +6,7 @@
 
 #include "link/protocol.h"
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -16,5 +17,10 @@ namespace velmora {
 // refused at the login gate.
 std::optional<QString> ServeRequest(Protocol& protocol, const Request& request, RequestContext& context,
                                     bool checkConnection);
+
+// The rest of a request after its slow work (RequestContext::slow): `then` under the same
+// failure guard, with the same failure reply.
+std::optional<QString> ServeRequestRest(Protocol& protocol, const Request& request, RequestContext& context,
+                                        const std::function<void(RequestContext&)>& then);
 
 } // namespace velmora

@@ -16,90 +16,206 @@ namespace velmora {
 
 namespace {
 
-void loginOrSignUp(const Request& r, RequestContext& ctx)
+// The partner a login names, as read before its password is checked.
+struct AppLogin
+{
+    qint64 srl = 0;
+    QString tel, password;
+    QString stored; // user_password as stored (the rehash replaces only this text)
+    QString allow;
+    QStringList address;
+};
+
+const QString kNo = QStringLiteral("SMPOS0001^NO$");
+
+void loggedIn(const AppLogin& login, RequestContext& ctx)
+{
+    if (login.allow == u"N") {
+        ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + WireField(ctx.station().ShopTel) + u'$');
+        return;
+    }
+    ctx.connection().identity = login.tel;
+    ctx.reply(QStringLiteral("SMPOS0001^OK|") + wireRow(login.address) + QStringLiteral("|$"));
+}
+
+void passwordChecked(const AppLogin& login, const PasswordCheck& check, RequestContext& ctx)
+{
+    if (!check.match) {
+        ctx.loginFailed();
+        ctx.reply(kNo);
+        return;
+    }
+    ctx.loginSucceeded();
+    if (!check.needsRehash) {
+        loggedIn(login, ctx);
+        return;
+    }
+    ctx.slow<QString>([password = login.password] { return hashPassword(password); },
+                      [login](QString hash, RequestContext& c) {
+                          Database& db = c.db();
+                          Transaction tx(db);
+                          // Only when nobody changed the password meanwhile.
+                          db.ExecCommand(
+                              QStringLiteral(R"(UPDATE "member" SET user_password = :vpassword
+                                                          WHERE member_srl = :vmembersrl AND user_password = :vold)"),
+                              {{"vpassword", hash}, {"vmembersrl", login.srl}, {"vold", login.stored}});
+                          tx.commit();
+                          loggedIn(login, c);
+                      });
+}
+
+qint64 waitingSignUps(Database& db)
+{
+    return db
+        .QueryValue(
+            QStringLiteral(
+                R"(SELECT COUNT(*) FROM "member" WHERE user_type = 2 AND user_allow = 'N' AND user_level <> 255)"),
+            {})
+        .toLongLong();
+}
+
+void loginOrSignUp(const Request& r, RequestContext& ctx, SignUpLimits& limits);
+
+// The new partner's row, with the password hashed by now.
+void storeSignUp(const Request& r, const QString& hash, RequestContext& ctx, SignUpLimits& limits)
 {
     Database& db = ctx.db();
     auto f = [&](int i) { return textValue(r.field(1, i).trimmed()); };
     const QString tel = f(0);
-    const QString password = f(1);
-    // Without a telephone or a password there is nobody to log in or sign up.
-    if (tel.isEmpty() || password.isEmpty()) {
-        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
-        return;
-    }
-    if (!ctx.mayTryLogin(0)) {
-        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
-        return;
-    }
-    const QString shopTel = ctx.station().ShopTel;
-    Transaction tx(db);
-    // Held to the end, so the look-up and a sign-up are one step for every workstation.
-    db.lockKey(QStringLiteral("member.member_srl"));
-    QSqlQuery q =
-        db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
-        user_gugun, user_dong, user_ri, user_bunji, user_apt FROM "member" WHERE user_tel = :vtel ORDER BY member_srl)"),
-                  {{"vtel", tel}});
-    if (!q.next()) {
-        q.finish();
-        // The new partner's texts go out to the PDAs and the picking system later on.
-        for (int i = 0; i <= 8; ++i)
-            if (i != 1 && !WireTextReason(f(i)).isEmpty()) {
-                ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+    {
+        Transaction tx(db);
+        // Held to the end, so the look-up, the waiting count and the insert are one step for
+        // every workstation and hub.
+        db.lockKey(QStringLiteral("member.member_srl"));
+        const bool taken =
+            !db.QueryValue(QStringLiteral(R"(SELECT member_srl FROM "member" WHERE user_tel = :vtel)"),
+                           {{"vtel", tel}})
+                 .isEmpty();
+        if (!taken) {
+            if (waitingSignUps(db) >= limits.policy().maxWaiting) {
+                tx.commit();
+                if (limits.waitingFull())
+                    ctx.notice(QStringLiteral(
+                                   "%1 sign-ups wait for approval: the ordering app's sign-ups are refused "
+                                   "until the office approves or deletes some (told once an hour)")
+                                   .arg(limits.policy().maxWaiting));
+                ctx.reply(kNo);
                 return;
             }
-        const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
-        const ServerStamp now = db.ServerDateTime();
-        db.ExecCommand(
-            QStringLiteral(
-                R"(INSERT INTO "member" (member_srl, user_id, user_password, email_address, user_name,
+            const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
+            const ServerStamp now = db.ServerDateTime();
+            db.ExecCommand(
+                QStringLiteral(
+                    R"(INSERT INTO "member" (member_srl, user_id, user_password, email_address, user_name,
             user_tel, user_hp, allow_mailling, allow_message, user_company, user_income, user_zipcode, user_sido,
             user_gugun, user_dong, user_ri, user_bunji, user_apt, regdate, regtime, user_type, user_allow, user_level,
             user_group, factory_type, monday_week, tuesday_week, wednesday_week, thursday_week, friday_week,
             saturday_week, sunday_week, user_regtype, user_id_tmp, manager)
             VALUES (:vmembersrl, :vtel, :vpassword, '', :vname, :vtel, '', 'N', 'N', :vname, '', '', :vsido, :vgugun,
             :vdong, :vri, :vbunji, :vapt, :vregdate, :vregtime, 2, 'N', 80, 0, 'N', 0, 0, 0, 0, 0, 0, 0, 0, :vtel, 0))"),
-            {{"vmembersrl", srl},
-             {"vtel", tel},
-             {"vpassword", hashPassword(password)},
-             {"vname", f(2)},
-             {"vsido", f(3)},
-             {"vgugun", f(4)},
-             {"vdong", f(5)},
-             {"vri", f(6)},
-             {"vbunji", f(7)},
-             {"vapt", f(8)},
-             {"vregdate", now.date},
-             {"vregtime", now.time}});
-        tx.commit();
-        ctx.reply(QStringLiteral("SMPOS0001^NEW|") + WireField(shopTel) + u'$');
+                {{"vmembersrl", srl},
+                 {"vtel", tel},
+                 {"vpassword", hash},
+                 {"vname", f(2)},
+                 {"vsido", f(3)},
+                 {"vgugun", f(4)},
+                 {"vdong", f(5)},
+                 {"vri", f(6)},
+                 {"vbunji", f(7)},
+                 {"vapt", f(8)},
+                 {"vregdate", now.date},
+                 {"vregtime", now.time}});
+            tx.commit();
+            ctx.reply(QStringLiteral("SMPOS0001^NEW|") + WireField(ctx.station().ShopTel) + u'$');
+            return;
+        }
+    }
+    // The telephone signed up meanwhile (the same app twice, another hub): a login now.
+    loginOrSignUp(r, ctx, limits);
+}
+
+void signUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
+{
+    auto f = [&](int i) { return textValue(r.field(1, i).trimmed()); };
+    // The new partner's texts go out to the PDAs and the picking system later on.
+    for (int i = 0; i <= 8; ++i)
+        if (i != 1 && !WireTextReason(f(i)).isEmpty()) {
+            ctx.reply(kNo);
+            return;
+        }
+    const QString address = ctx.connection().address.toString();
+    const SignUpLimits::Outcome outcome = limits.admit(ctx.connection().address);
+    if (outcome.verdict == SignUpLimits::Verdict::AddressLimit) {
+        if (outcome.tell)
+            ctx.notice(
+                QStringLiteral("%1 ordering app sign-ups from %2 within an hour: its sign-ups are refused "
+                               "(told once an hour)")
+                    .arg(limits.policy().perAddress)
+                    .arg(address));
+        ctx.reply(kNo);
         return;
     }
-    const qint64 srl = q.value(0).toLongLong();
-    const QString stored = q.value(1).toString().trimmed();
-    const QString allow = q.value(2).toString().trimmed();
-    QStringList address;
+    if (outcome.verdict == SignUpLimits::Verdict::HubLimit) {
+        if (outcome.tell)
+            ctx.notice(
+                QStringLiteral("%1 ordering app sign-ups within an hour: further sign-ups are refused, the "
+                               "latest from %2 (told once an hour)")
+                    .arg(limits.policy().hubWide)
+                    .arg(address));
+        ctx.reply(kNo);
+        return;
+    }
+    // Without a hash to pay for while the office has enough to approve.
+    if (waitingSignUps(ctx.db()) >= limits.policy().maxWaiting) {
+        if (limits.waitingFull())
+            ctx.notice(
+                QStringLiteral("%1 sign-ups wait for approval: the ordering app's sign-ups are refused until "
+                               "the office approves or deletes some (told once an hour)")
+                    .arg(limits.policy().maxWaiting));
+        ctx.reply(kNo);
+        return;
+    }
+    // The limits live with the protocol, which outlives the requests it serves.
+    SignUpLimits* shared = &limits;
+    ctx.slow<QString>([password = f(1)] { return hashPassword(password); },
+                      [r, shared](QString hash, RequestContext& c) { storeSignUp(r, hash, c, *shared); });
+}
+
+void loginOrSignUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
+{
+    Database& db = ctx.db();
+    auto f = [&](int i) { return textValue(r.field(1, i).trimmed()); };
+    AppLogin login;
+    login.tel = f(0);
+    login.password = f(1);
+    // Without a telephone or a password there is nobody to log in or sign up.
+    if (login.tel.isEmpty() || login.password.isEmpty() || !ctx.mayTryLogin(0)) {
+        ctx.reply(kNo);
+        return;
+    }
+    QSqlQuery q =
+        db.select(QStringLiteral(R"(SELECT member_srl, user_password, user_allow, user_company, user_sido,
+        user_gugun, user_dong, user_ri, user_bunji, user_apt FROM "member" WHERE user_tel = :vtel ORDER BY member_srl)"),
+                  {{"vtel", login.tel}});
+    if (!q.next()) {
+        q.finish();
+        signUp(r, ctx, limits);
+        return;
+    }
+    login.srl = q.value(0).toLongLong();
+    login.stored = q.value(1).toString();
+    login.allow = q.value(2).toString().trimmed();
     for (int i = 3; i <= 9; ++i)
-        address << q.value(i).toString();
+        login.address << q.value(i).toString();
     q.finish();
-    const PasswordCheck check = checkPassword(stored, password);
-    if (!check.match) {
-        ctx.loginFailed();
-        ctx.reply(QStringLiteral("SMPOS0001^NO$"));
+    const QString stored = login.stored.trimmed();
+    if (const std::optional<PasswordCheck> quick = quickPasswordCheck(stored, login.password)) {
+        passwordChecked(login, *quick, ctx);
         return;
     }
-    ctx.loginSucceeded();
-    if (check.needsRehash)
-        db.ExecCommand(
-            QStringLiteral(
-                R"(UPDATE "member" SET user_password = :vpassword WHERE member_srl = :vmembersrl)"),
-            {{"vpassword", hashPassword(password)}, {"vmembersrl", srl}});
-    tx.commit();
-    if (allow == u"N") {
-        ctx.reply(QStringLiteral("SMPOS0001^ALLOW|") + WireField(shopTel) + u'$');
-        return;
-    }
-    ctx.connection().identity = tel;
-    ctx.reply(QStringLiteral("SMPOS0001^OK|") + wireRow(address) + QStringLiteral("|$"));
+    ctx.slow<PasswordCheck>(
+        [stored, password = login.password] { return checkPassword(stored, password); },
+        [login](PasswordCheck check, RequestContext& c) { passwordChecked(login, check, c); });
 }
 
 struct Partner
@@ -369,7 +485,7 @@ void SmartOrderProtocol::handle(const Request& request, RequestContext& context)
     if (code == u"SMPOL0000")
         context.reply(QStringLiteral("SMPOS0000^OK$"));
     else if (code == u"SMPOL0001")
-        loginOrSignUp(request, context);
+        loginOrSignUp(request, context, m_limits);
     else if (code == u"SMPOL0002")
         goodsList(request, context);
     else if (code == u"SMPOL0003")

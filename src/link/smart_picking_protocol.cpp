@@ -47,32 +47,13 @@ OrderRef orderOf(const Request& r)
 
 // ---- login ----
 
-void phoneLogin(const Request& r, int part, RequestContext& ctx)
+void phoneLoggedIn(const StaffMatch& staff, RequestContext& ctx)
 {
-    const QString no = QStringLiteral("SMPS0001^NO$");
-    const QString password = r.field(part, 0).trimmed();
-    // Only passwords with a non-zero number in them are tried; the rest cost nothing.
-    const QString digits = IntTextOr(password, QString());
-    if (!std::any_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'1' && c <= u'9'; })) {
-        ctx.reply(no);
-        return;
-    }
-    if (!ctx.mayTryLogin(part - 1)) {
-        ctx.reply(no);
-        return;
-    }
     Database& db = ctx.db();
-    const std::optional<StaffMatch> staff = FindStaffByPassword(db, password);
-    if (!staff) {
-        ctx.loginFailed();
-        ctx.reply(no);
-        return;
-    }
-    ctx.loginSucceeded();
-    const QString srl = QString::number(staff->srl);
-    const QString name = staff->name.isEmpty() ? QStringLiteral("없음") : staff->name;
+    const QString srl = QString::number(staff.srl);
+    const QString name = staff.name.isEmpty() ? QStringLiteral("없음") : staff.name;
     ctx.connection().identity = srl;
-    ctx.registerLogin(staff->hp, srl, name);
+    ctx.registerLogin(staff.hp, srl, name);
     try {
         Transaction tx(db);
         const ServerStamp now = db.ServerDateTime();
@@ -82,14 +63,57 @@ void phoneLogin(const Request& r, int part, RequestContext& ctx)
             VALUES (:vregdate, :vregtime, :vofficemansrl, :vmanname, 4, :vnote, '0'))"),
             {{"vregdate", now.date},
              {"vregtime", now.time},
-             {"vofficemansrl", staff->srl},
+             {"vofficemansrl", staff.srl},
              {"vmanname", name},
-             {"vnote", QString(QStringLiteral("스마트폰 접속 : ") + textValue(staff->hp))}});
+             {"vnote", QString(QStringLiteral("스마트폰 접속 : ") + textValue(staff.hp))}});
         tx.commit();
     } catch (const DbError&) {
         // the login stands without its log row
     }
     ctx.reply(QStringLiteral("SMPS0001^OK|") + srl + u'|' + WireField(name) + u'$');
+}
+
+void phoneLoginChecked(const StaffLoginPlan& plan, const StaffLoginCheck& check, RequestContext& ctx)
+{
+    const std::optional<StaffMatch> staff = FinishStaffLogin(ctx.db(), plan, check);
+    if (!staff) {
+        ctx.loginFailed();
+        ctx.reply(QStringLiteral("SMPS0001^NO$"));
+        return;
+    }
+    ctx.loginSucceeded();
+    phoneLoggedIn(*staff, ctx);
+}
+
+// Each body part is one login, answered in turn; a part whose check needs the salted hash
+// goes on once the hash is checked.
+void phoneLogin(const Request& r, int from, RequestContext& ctx)
+{
+    const QString no = QStringLiteral("SMPS0001^NO$");
+    for (int part = from; part <= r.bodyCount(); ++part) {
+        const QString password = r.field(part, 0).trimmed();
+        // Only passwords with a non-zero number in them are tried; the rest cost nothing.
+        const QString digits = IntTextOr(password, QString());
+        if (!std::any_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'1' && c <= u'9'; })) {
+            ctx.reply(no);
+            continue;
+        }
+        if (!ctx.mayTryLogin(part - 1)) {
+            ctx.reply(no);
+            continue;
+        }
+        const StaffLoginPlan plan = PlanStaffLogin(ctx.db(), password);
+        if (const std::optional<StaffLoginCheck> quick = QuickStaffLogin(plan)) {
+            phoneLoginChecked(plan, *quick, ctx);
+            continue;
+        }
+        ctx.slow<StaffLoginCheck>([plan] { return CheckStaffLogin(plan); },
+                                  [r, part, plan](StaffLoginCheck check, RequestContext& c) {
+                                      phoneLoginChecked(plan, check, c);
+                                      phoneLogin(r, part + 1, c);
+                                  });
+        return;
+    }
 }
 
 // ---- lists ----
@@ -337,12 +361,14 @@ int SmartPickingProtocol::fieldsRead(const QString& code, int part) const
 void SmartPickingProtocol::handle(const Request& request, RequestContext& context)
 {
     const QString code = request.code();
+    if (code == u"SMPL0001") {
+        phoneLogin(request, 1, context);
+        return;
+    }
     // Every request acts once per body part; a header alone does nothing.
     for (int part = 1; part <= request.bodyCount(); ++part) {
         if (code == u"SMPL0000") {
             context.reply(QStringLiteral("SMPS0000^OK$"));
-        } else if (code == u"SMPL0001") {
-            phoneLogin(request, part, context);
         } else if (code == u"SMPL0002") {
             orderLines(request, part, context);
         } else if (code == u"SMPL0003") {

@@ -24,6 +24,7 @@ public:
 
     QString replyPrefix() const override { return QStringLiteral("SMPS"); }
     bool isOpenRequest(const QString& code) const override;
+    bool checksPasswords(const QString& code) const override { return code == u"SMPL0001"; }
     int identityField(const QString& code) const override;
     void handle(const Request& request, RequestContext& context) override;
     QString failureReply(const Request& request) const override;

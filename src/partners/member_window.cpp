@@ -96,8 +96,11 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     btnclose = new QPushButton(QStringLiteral("닫 기"), top);
     btnledger = new QPushButton(QStringLiteral("거래처원장"), top);
     btnreceivable = new QPushButton(QStringLiteral("미수금현황"), top);
+    btnwaiting = new QPushButton(QStringLiteral("가입대기"), top);
+    btnapprove = new QPushButton(QStringLiteral("선택 승인"), top);
+    btnremove = new QPushButton(QStringLiteral("선택 삭제"), top);
     for (QPushButton* b : {btninsert, btnupdate, btnpayment, btnlevel, btngroup, btndiscount, btnorder,
-                           btnledger, btnreceivable})
+                           btnledger, btnreceivable, btnwaiting, btnapprove, btnremove})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btnclose);
@@ -105,6 +108,8 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
 
     grdmember = new Grid(m_member, this);
     grdmember->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Several sign-ups are approved or deleted at once.
+    grdmember->setMultiSelect(true);
     QFont bold = grdmember->horizontalHeader()->font();
     bold.setBold(true);
     grdmember->horizontalHeader()->setFont(bold);
@@ -148,6 +153,9 @@ Tmemberf::Tmemberf(Station& station, OrderBoardListener& board, QWidget* parent)
     connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnledger, &QPushButton::clicked, this, &Tmemberf::btnledgerClick);
     connect(btnreceivable, &QPushButton::clicked, this, &Tmemberf::btnreceivableClick);
+    connect(btnwaiting, &QPushButton::clicked, this, &Tmemberf::btnwaitingClick);
+    connect(btnapprove, &QPushButton::clicked, this, &Tmemberf::btnapproveClick);
+    connect(btnremove, &QPushButton::clicked, this, &Tmemberf::btnremoveClick);
     connect(grdmember, &Grid::cellRightClicked, this, &Tmemberf::grdmemberRightClickCell);
     connect(grdmember, &Grid::cellClicked, this, [this](int, int) { hidePopup(); });
 }
@@ -190,6 +198,12 @@ void Tmemberf::FormShow()
 
 void Tmemberf::btnsearchClick()
 {
+    m_waitingOnly = false;
+    search();
+}
+
+void Tmemberf::search()
+{
     hidePopup();
     editOutcome = EditOutcome::None;
     const int remembered = grdmember->currentGridRow() > 0 ? grdmember->currentGridRow() : 1;
@@ -202,6 +216,7 @@ void Tmemberf::btnsearchClick()
     f.allow = ChosenValue(cbxallow);
     f.factory = ChosenValue(cbxfactory);
     f.keyword = txtkeyword->text();
+    f.waitingOnly = m_waitingOnly;
     try {
         m_station.db.EnsureConnected();
         m_member->setDataRows(MemberRows(m_station.db, f));
@@ -218,6 +233,77 @@ void Tmemberf::btnsearchClick()
 qint64 Tmemberf::rowSrl(int row) const
 {
     return IntTextOr(m_member->cell(MemberCol::Srl, row), QStringLiteral("0")).toLongLong();
+}
+
+QList<qint64> Tmemberf::selectedSrls() const
+{
+    QList<qint64> srls;
+    for (int row : grdmember->selectedGridRows())
+        if (const qint64 srl = rowSrl(row); srl != 0)
+            srls.append(srl);
+    return srls;
+}
+
+void Tmemberf::btnwaitingClick()
+{
+    hidePopup();
+    const MemberFilter f = WaitingSignUpsFilter();
+    cbxlevel->setCurrentIndex(0);
+    cbxfactory->setCurrentIndex(0);
+    ChooseValue(cbxkind, QString::number(f.kind));
+    ChooseValue(cbxallow, f.allow);
+    m_waitingOnly = true;
+    search();
+    grdmember->selectAll();
+}
+
+void Tmemberf::btnapproveClick()
+{
+    hidePopup();
+    const QList<qint64> srls = selectedSrls();
+    if (srls.isEmpty())
+        return;
+    const QString caption = QStringLiteral("가입 승인");
+    if (m_station.dialogs.ShowMessageDialog(
+            caption, 4,
+            QStringLiteral("선택한 거래처 %1곳 중 가입대기 거래처를 승인하시겠습니까?").arg(srls.size())) !=
+        1)
+        return;
+    try {
+        m_station.db.EnsureConnected();
+        const int approved = ApproveWaitingPartners(m_station.db, srls);
+        m_station.dialogs.ShowMessageDialog(caption, 1, QStringLiteral("%1곳을 승인했습니다.").arg(approved));
+    } catch (const DbError& e) {
+        m_station.dialogs.ShowMessageDialog(caption, 3, QStringLiteral("승인하지 못했습니다.\r") + e.text());
+        return;
+    }
+    search();
+}
+
+void Tmemberf::btnremoveClick()
+{
+    hidePopup();
+    const QList<qint64> srls = selectedSrls();
+    if (srls.isEmpty())
+        return;
+    const QString caption = QStringLiteral("가입대기 삭제");
+    if (m_station.dialogs.ShowMessageDialog(
+            caption, 7,
+            QStringLiteral("선택한 거래처 %1곳 중 거래가 없는 가입대기 거래처를 삭제하시겠습니까?")
+                .arg(srls.size())) != 1)
+        return;
+    try {
+        m_station.db.EnsureConnected();
+        const WaitingDeleteResult r = DeleteWaitingPartners(m_station.db, srls);
+        QString text = QStringLiteral("%1곳을 삭제했습니다.").arg(r.deleted);
+        if (r.kept > 0)
+            text += QStringLiteral("\r승인되었거나 거래가 있는 %1곳은 남겨 두었습니다.").arg(r.kept);
+        m_station.dialogs.ShowMessageDialog(caption, 1, text);
+    } catch (const DbError& e) {
+        m_station.dialogs.ShowMessageDialog(caption, 3, QStringLiteral("삭제하지 못했습니다.\r") + e.text());
+        return;
+    }
+    search();
 }
 
 int Tmemberf::currentRow() const

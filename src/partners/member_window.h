@@ -53,6 +53,11 @@ public:
     void btnledgerClick();
     void btnreceivableClick();
     void btnpopupcloseClick();
+    // The sign-ups that wait for approval, together; approving or deleting the selected
+    // rows of them in one step, after a question.
+    void btnwaitingClick();
+    void btnapproveClick();
+    void btnremoveClick();
     void grdmemberRightClickCell(int col, int row, const QPoint& globalPos);
 
     // Current data row (1 when there is none).
@@ -63,6 +68,7 @@ public:
     QComboBox *cbxlevel, *cbxkind, *cbxallow, *cbxfactory;
     QLineEdit* txtkeyword;
     QPushButton *btnledger, *btnreceivable;
+    QPushButton *btnwaiting, *btnapprove, *btnremove;
     QPushButton *btnsearch, *btninsert, *btnupdate, *btnpayment, *btnlevel, *btngroup, *btndiscount,
         *btnorder, *btnclose;
     Grid* grdmember;
@@ -75,6 +81,8 @@ protected:
 
 private:
     qint64 rowSrl(int row) const;
+    QList<qint64> selectedSrls() const;
+    void search();
     void hidePopup();
 
     Station& m_station;
@@ -83,6 +91,7 @@ private:
     qint64 m_popupSrl = 0;
     QString m_popupKind;
     bool m_shown = false;
+    bool m_waitingOnly = false; // the list shows the waiting sign-ups (btnwaitingClick)
 };
 
 } // namespace velmora

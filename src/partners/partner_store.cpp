@@ -150,6 +150,8 @@ std::vector<QStringList> MemberRows(Database& db, const MemberFilter& f)
         sql += QStringLiteral(" AND m.factory_type = :vfactory");
         p.insert(QStringLiteral("vfactory"), f.factory.trimmed());
     }
+    if (f.waitingOnly)
+        sql += QStringLiteral(" AND m.user_type = 2 AND m.user_allow = 'N' AND m.user_level <> 255");
     const QString keyword = f.keyword.trimmed();
     if (!keyword.isEmpty()) {
         sql += QStringLiteral(
@@ -352,6 +354,62 @@ void SetUpPartnerGrid(GridModel& m, const QStringList& headers, const QList<int>
             return FormatThousands(IntTextOr(text, QStringLiteral("0")));
         return text;
     };
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+namespace {
+
+const QString kStillWaiting = QStringLiteral(
+    R"(member_srl = :vmembersrl AND user_type = 2 AND user_allow = 'N' AND user_level <> 255)");
+
+} // namespace
+
+MemberFilter WaitingSignUpsFilter()
+{
+    MemberFilter f;
+    f.kind = 2;
+    f.allow = QStringLiteral("N");
+    f.waitingOnly = true;
+    return f;
+}
+
+int ApproveWaitingPartners(Database& db, const QList<qint64>& srls)
+{
+    Transaction tx(db);
+    int approved = 0;
+    for (qint64 srl : srls)
+        approved +=
+            db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_allow = 'Y' WHERE )") + kStillWaiting,
+                           {{"vmembersrl", srl}});
+    tx.commit();
+    return approved;
+}
+
+WaitingDeleteResult DeleteWaitingPartners(Database& db, const QList<qint64>& srls)
+{
+    WaitingDeleteResult r;
+    Transaction tx(db);
+    for (qint64 srl : srls) {
+        const Params p{{"vmembersrl", srl}};
+        // Checked again in the transaction: an approval or an order may have come meanwhile.
+        const bool waiting =
+            db.QueryValue(QStringLiteral(R"(SELECT COUNT(*) FROM "member" WHERE )") + kStillWaiting, p) !=
+            u"0";
+        const bool traded = db.QueryValue(QStringLiteral(R"(SELECT
+                (SELECT COUNT(*) FROM "sale_master_tmp" WHERE member_srl = :vmembersrl)
+              + (SELECT COUNT(*) FROM "sale_master" WHERE member_srl = :vmembersrl)
+              + (SELECT COUNT(*) FROM "sale_settlement" WHERE member_srl = :vmembersrl))"),
+                                          p) != u"0";
+        if (waiting && !traded && DeletePartner(db, srl) == PartnerDeleteGuard::Allowed)
+            ++r.deleted;
+        else
+            ++r.kept;
+    }
+    tx.commit();
+    return r;
 }
 
 } // namespace velmora

@@ -60,11 +60,12 @@ QList<Choice> ManagerChoices(Database& db);
 
 struct MemberFilter
 {
-    QString level;   // empty: every level
-    qint64 kind = 0; // 0: both kinds
-    QString allow;   // "Y", "N" or empty
-    QString factory; // "Y", "N" or empty
-    QString keyword; // start of company, name, telephone or mobile
+    QString level;            // empty: every level
+    qint64 kind = 0;          // 0: both kinds
+    QString allow;            // "Y", "N" or empty
+    QString factory;          // "Y", "N" or empty
+    QString keyword;          // start of company, name, telephone or mobile
+    bool waitingOnly = false; // only sign-ups that wait for approval (WaitingSignUpsFilter)
 };
 
 std::vector<QStringList> MemberRows(Database& db, const MemberFilter& filter);
@@ -111,5 +112,18 @@ PartnerDeleteGuard CheckPartnerDelete(Database& db, qint64 memberSrl);
 // Frees the ID and telephone and drops the partner's discounts and last prices; the
 // guards are checked again inside the transaction. Throws DbError after rolling back.
 PartnerDeleteGuard DeletePartner(Database& db, qint64 memberSrl);
+
+// Partners the ordering app signed up that still wait for the office: customers not yet
+// approved and not deleted.
+MemberFilter WaitingSignUpsFilter();
+// Approves those of `srls` that still wait, in one step; returns how many.
+int ApproveWaitingPartners(Database& db, const QList<qint64>& srls);
+struct WaitingDeleteResult
+{
+    int deleted = 0;
+    int kept = 0; // approved meanwhile, or with orders, settlements or a receivable
+};
+// Deletes those of `srls` that still wait and never traded, in one step.
+WaitingDeleteResult DeleteWaitingPartners(Database& db, const QList<qint64>& srls);
 
 } // namespace velmora

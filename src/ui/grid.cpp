@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -599,6 +600,19 @@ void Grid::setCurrentCell(int col, int row)
     const QModelIndex i = m_model->index(m_model->viewRow(row), col);
     if (i.isValid())
         setCurrentIndex(i);
+}
+
+QList<int> Grid::selectedGridRows() const
+{
+    QList<int> rows;
+    if (selectionModel())
+        for (const QModelIndex& i : selectionModel()->selectedIndexes())
+            if (const int r = m_model->gridRow(i.row()); !rows.contains(r))
+                rows.append(r);
+    if (rows.isEmpty() && currentGridRow() >= 0)
+        rows.append(currentGridRow());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void Grid::setMultiSelect(bool on)

@@ -30,6 +30,8 @@ public:
     void setCurrentCell(int col, int row);
 
     void setMultiSelect(bool on);
+    // The grid rows with a selected cell, in order (the current row when none is selected).
+    QList<int> selectedGridRows() const;
     // Pixels the view needs to show every visible column without sideways scrolling.
     int widthForColumns() const;
 

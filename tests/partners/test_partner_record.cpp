@@ -631,6 +631,57 @@ private Q_SLOTS:
                               "velmora::Tpartnerledgerf", "velmora::Tlevelformf", "velmora::Tmembergroupf",
                               "velmora::Tdiscountf", "velmora::Treceivablef"}));
     }
+
+    // The waiting sign-ups shown together, deleted (those without trade) and approved in one
+    // step each, after a question.
+    void waitingSignUpsTogether()
+    {
+        Fixture f;
+        insertPartner(f.db, {.srl = 1, .company = QStringLiteral("승인된곳"), .tel = "1"});
+        insertPartner(f.db, {.srl = 2, .company = QStringLiteral("새가게"), .tel = "2"});
+        insertPartner(f.db, {.srl = 3, .company = QStringLiteral("새가게2"), .tel = "3"});
+        insertPartner(f.db, {.srl = 4, .company = QStringLiteral("주문한곳"), .tel = "4"});
+        insertPartner(
+            f.db, {.srl = 5, .company = QStringLiteral("공급사"), .level = 112, .tel = "5", .userType = 1});
+        f.db.ExecCommand(QStringLiteral(R"(UPDATE "member" SET user_allow = CASE WHEN member_srl = 1 THEN 'Y'
+                                                                                  ELSE 'N' END)"));
+        insertOrder(f.db, {.member = 4});
+        Tmemberf& l = f.openList();
+        l.btnwaitingClick();
+        QCOMPARE(f.rows().dataRowCount(), 3);
+        QCOMPARE(l.grdmember->selectedGridRows().size(), 3);
+
+        f.dialogs.answers.enqueue(2); // "아니오": nothing happens
+        l.btnremoveClick();
+        QCOMPARE(f.dialogs.shown.last().type, 7);
+        QCOMPARE(f.dialogs.shown.last().text,
+                 QStringLiteral("선택한 거래처 3곳 중 거래가 없는 가입대기 거래처를 삭제하시겠습니까?"));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT COUNT(*) FROM "member" WHERE user_level = 255)")),
+                 QStringLiteral("0"));
+
+        l.btnwaitingClick();
+        l.btnremoveClick();
+        QCOMPARE(f.dialogs.shown.last().text,
+                 QStringLiteral("2곳을 삭제했습니다.\r승인되었거나 거래가 있는 1곳은 남겨 두었습니다."));
+        QCOMPARE(f.value(QStringLiteral(
+                     R"(SELECT COUNT(*) FROM "member" WHERE user_level = 255 AND member_srl IN (2, 3))")),
+                 QStringLiteral("2"));
+        QCOMPARE(f.rows().dataRowCount(), 1); // the deleted ones no longer wait
+        QCOMPARE(f.rows().cell(MemberCol::Srl, 1), QStringLiteral("4"));
+
+        l.btnwaitingClick();
+        l.btnapproveClick();
+        QCOMPARE(f.dialogs.shown.at(f.dialogs.shown.size() - 2).text,
+                 QStringLiteral("선택한 거래처 1곳 중 가입대기 거래처를 승인하시겠습니까?"));
+        QCOMPARE(f.dialogs.shown.last().text, QStringLiteral("1곳을 승인했습니다."));
+        QCOMPARE(f.value(QStringLiteral(R"(SELECT user_allow FROM "member" WHERE member_srl = 4)")),
+                 QStringLiteral("Y"));
+        QVERIFY(f.rows().rowIsEmpty(1));
+        // The supplier waiting for nothing was never touched.
+        QCOMPARE(
+            f.value(QStringLiteral(R"(SELECT user_allow || user_level FROM "member" WHERE member_srl = 5)")),
+            QStringLiteral("N112"));
+    }
 };
 
 QTEST_MAIN(TestPartnerRecord)
