@@ -100,6 +100,7 @@ void run(const test::TestDatabase& t, int threads, int seconds, int& nextTel)
     std::atomic<bool> stop{false};
     std::atomic<int> signedUp{0};
     std::vector<std::thread> apps;
+    const QByteArray name = wireEncoder().encode(QStringLiteral("새가게"));
     const int firstTel = nextTel;
     nextTel += 1'000'000;
     for (int i = 0; i < 8; ++i)
@@ -109,9 +110,12 @@ void run(const test::TestDatabase& t, int threads, int seconds, int& nextTel)
                 return;
             for (int n = 0; !stop; ++n) {
                 const QByteArray tel = QByteArray::number(qint64(firstTel) + i * 100'000 + n);
-                const QByteArray reply =
-                    exchange(app, "SMPOL0001^010" + tel + "|pw|" +
-                                      wireEncoder().encode(QStringLiteral("새가게")) + "|x|x|x|x|x|x$");
+                QByteArray request("SMPOL0001^010");
+                request += tel;
+                request += "|pw|";
+                request += name;
+                request += "|x|x|x|x|x|x$";
+                const QByteArray reply = exchange(app, request);
                 if (reply.contains("NEW"))
                     ++signedUp;
                 else if (reply.isEmpty())

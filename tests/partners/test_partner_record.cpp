@@ -8,6 +8,7 @@
 #include "partners/member_window.h"
 #include "partners/partner_ledger_window.h"
 #include "partners/partner_store.h"
+#include "ui/grid.h"
 #include "partners/payment_form_window.h"
 
 #include <QCheckBox>
