@@ -6,6 +6,7 @@
 #include "link/pda_protocol.h"
 #include "link/smart_order_protocol.h"
 #include "orders/price_rule.h"
+#include "printing/bill_sheet.h"
 #include "support/test_db.h"
 
 #include <QCoreApplication>
@@ -254,6 +255,39 @@ int main(int argc, char** argv)
                 pdaBarcode.average());
     std::printf("  PDA OUTPS0005 order of 20 lines:                %8.2f ms per request\n",
                 pdaOrder.average());
+
+    // The long lists a PDA asks for: every partner whose telephone holds "010" (all of them)
+    // and one partner group; and the receipt sheet of an open order, which the printing
+    // station reads and composes (not the hub's thread; timed for its size).
+    qsizetype partnerRows = 0, groupRows = 0;
+    const Timing partnerList = timeRuns(10, [&](int) {
+        partnerRows = run(pda, ctx, QStringLiteral("OUTPS0003|5^0|010$")).value(0).count(u'^');
+    });
+    const QString group =
+        db.QueryValue(QStringLiteral(R"(SELECT user_group FROM "member" WHERE member_srl = 1)"), {});
+    const Timing groupList = timeRuns(10, [&](int) {
+        groupRows = run(pda, ctx, QStringLiteral("OUTPS0004|5^%1$").arg(group)).value(0).count(u'^');
+    });
+    std::printf("  PDA OUTPS0003 partner list (%5lld partners):    %8.2f ms per request\n",
+                qlonglong(partnerRows), partnerList.average());
+    std::printf("  PDA OUTPS0004 group list (%5lld partners):      %8.2f ms per request\n",
+                qlonglong(groupRows), groupList.average());
+    {
+        QSqlQuery o = db.select(QStringLiteral(R"(SELECT member_srl, regdate, sale_no FROM "sale_master_tmp"
+                                                   ORDER BY regdate, sale_no)"));
+        expect(o.next(), "an open order");
+        const BillRequest request{o.value(0).toLongLong(), o.value(1).toString(), QStringLiteral("OUT"),
+                                  QStringLiteral("0"), o.value(2).toLongLong()};
+        o.finish();
+        qsizetype lines = 0;
+        const Timing sheet = timeRuns(runs, [&](int) {
+            const BillSheet bill = ReadBillSheet(db, request);
+            lines = qsizetype(bill.lines.size());
+            ComposeBillSheet(bill, 0, BillPath::Direct);
+        });
+        std::printf("  receipt sheet of a %lld-line order, read and composed: %6.2f ms\n", qlonglong(lines),
+                    sheet.average());
+    }
 
     // the ordering app: login (passwords get hashed on the first one), barcode, 20-line order
     for (int i = 0; i < runs; ++i)

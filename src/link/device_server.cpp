@@ -121,6 +121,37 @@ public:
     bool released = false;     // taken off the server; freed when idle
 };
 
+namespace {
+
+// The database connection of a pool thread, opened at its first read and kept while the
+// thread lives.
+Database& PoolConnection(const DbConfig& config)
+{
+    struct Held
+    {
+        DbConfig config;
+        std::unique_ptr<Database> db;
+    };
+    thread_local Held held;
+    auto same = [](const DbConfig& a, const DbConfig& b) {
+        return a.driver == b.driver && a.path == b.path && a.host == b.host && a.port == b.port &&
+               a.name == b.name && a.user == b.user && a.schema == b.schema;
+    };
+    if (!held.db || !same(held.config, config)) {
+        held.db.reset();
+        auto db = std::make_unique<Database>(config);
+        QString error;
+        if (!db->open(&error))
+            throw DbError(error);
+        held.config = config;
+        held.db = std::move(db);
+    }
+    held.db->EnsureConnected();
+    return *held.db;
+}
+
+} // namespace
+
 class ServerContext : public RequestContext
 {
 public:
@@ -154,6 +185,18 @@ protected:
             return;
         }
         m_server.startSlow(&m_c, m_request, std::move(work), std::move(then));
+    }
+    void runSlowRead(std::function<void(Database&)> work, std::function<void(RequestContext&)> then) override
+    {
+        // A database in memory has no second connection.
+        const DbConfig& config = m_station.db.config();
+        if (!m_server.m_pool || (config.driver == u"QSQLITE" && config.path == u":memory:")) {
+            RequestContext::runSlowRead(std::move(work), std::move(then));
+            return;
+        }
+        m_server.startSlow(
+            &m_c, m_request, [work = std::move(work), config] { work(PoolConnection(config)); },
+            std::move(then));
     }
     LoginThrottle* loginThrottle() override { return &m_server.loginThrottle(); }
     void loginPaused(const LoginThrottle::PauseStarted& pause) override

@@ -135,9 +135,8 @@ void partnerGroups(RequestContext& ctx)
 const QString kPartnerColumns = QStringLiteral(
     R"(SELECT member_srl, user_company, user_tel, total_tab, user_level, discount_check, factory_type FROM "member" )");
 
-void partnerSearch(const Request& r, int part, RequestContext& ctx)
+QString partnerSearchReply(const Request& r, int part, Database& db)
 {
-    Database& db = ctx.db();
     const QString key = r.field(part, 0).trimmed();
     QStringList rows;
     if (QString::compare(key, QStringLiteral("0")) > 0) {
@@ -156,7 +155,35 @@ void partnerSearch(const Request& r, int part, RequestContext& ctx)
             {{"vprefix", Database::likePattern(text)}, {"vcontains", Database::likePattern(text, false)}});
         rows = rowsOf(q, 7);
     }
-    ctx.reply(listReply(QStringLiteral("OUTS0003"), rows));
+    return listReply(QStringLiteral("OUTS0003"), rows);
+}
+
+// A search may list every partner of the centre: read by a pool thread, one reply per body
+// part in order; a part that fails ends the request after the replies before it.
+void partnerSearch(const Request& r, RequestContext& ctx)
+{
+    struct Replies
+    {
+        QStringList texts;
+        std::exception_ptr failure;
+    };
+    ctx.slowRead<Replies>(
+        [r](Database& db) {
+            Replies out;
+            try {
+                for (int part = 1; part <= r.bodyCount(); ++part)
+                    out.texts << partnerSearchReply(r, part, db);
+            } catch (...) {
+                out.failure = std::current_exception();
+            }
+            return out;
+        },
+        [](Replies replies, RequestContext& c) {
+            for (const QString& text : std::as_const(replies.texts))
+                c.reply(text);
+            if (replies.failure)
+                std::rethrow_exception(replies.failure);
+        });
 }
 
 void groupPartners(const Request& r, int part, RequestContext& ctx)
@@ -595,14 +622,17 @@ void PdaProtocol::handle(const Request& request, RequestContext& context)
         login(request, 1, context);
         return;
     }
+    if (code == u"OUTPS0003") {
+        if (request.bodyCount() > 0)
+            partnerSearch(request, context);
+        return;
+    }
     // Every other request answers each body part by itself; a header alone gets nothing.
     for (int part = 1; part <= request.bodyCount(); ++part) {
         if (code == u"OUTPS0000")
             context.reply(QStringLiteral("OUTS0000^OK$"));
         else if (code == u"OUTPS0002")
             partnerGroups(context);
-        else if (code == u"OUTPS0003")
-            partnerSearch(request, part, context);
         else if (code == u"OUTPS0004")
             groupPartners(request, part, context);
         else if (code == u"OUTPS0006")

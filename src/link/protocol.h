@@ -117,6 +117,28 @@ public:
                 then(std::move(**result), context);
             });
     }
+    // Like slow(), for a read of the database that takes long (a list of thousands of
+    // rows): `work` gets a connection of the pool thread's own, and sees what was committed
+    // when it runs; it must only read.
+    template <class R>
+    void slowRead(std::function<R(Database&)> work, std::function<void(R, RequestContext&)> then)
+    {
+        auto result = std::make_shared<std::optional<R>>();
+        auto error = std::make_shared<std::exception_ptr>();
+        runSlowRead(
+            [work = std::move(work), result, error](Database& db) {
+                try {
+                    result->emplace(work(db));
+                } catch (...) {
+                    *error = std::current_exception();
+                }
+            },
+            [then = std::move(then), result, error](RequestContext& context) {
+                if (*error)
+                    std::rethrow_exception(*error);
+                then(std::move(**result), context);
+            });
+    }
     // A line for the hub's log (what a device did that the centre should hear of).
     virtual void notice(const QString& line) { (void)line; }
     virtual Database& db() = 0;
@@ -138,6 +160,11 @@ protected:
     virtual void runSlow(std::function<void()> work, std::function<void(RequestContext&)> then)
     {
         work();
+        then(*this);
+    }
+    virtual void runSlowRead(std::function<void(Database&)> work, std::function<void(RequestContext&)> then)
+    {
+        work(db());
         then(*this);
     }
     // The server's throttle; none: only the per-request limit holds.

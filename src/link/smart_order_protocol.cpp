@@ -254,9 +254,9 @@ QString digitsOf(const QString& s)
     return r;
 }
 
-void goodsList(const Request& r, RequestContext& ctx)
+// The goods list reply; reads only (a pool thread may run it on a connection of its own).
+QString goodsListReply(const Request& r, Database& db)
 {
-    Database& db = ctx.db();
     const Partner partner = partnerByTel(db, r.field(0, 1));
     const QString kind = r.field(1, 0).trimmed();
     // "new" and "event" need no value; the other kinds fail without one.
@@ -297,10 +297,8 @@ void goodsList(const Request& r, RequestContext& ctx)
         rows << fields;
     }
     q.finish();
-    if (rows.isEmpty()) {
-        ctx.reply(QStringLiteral("SMPOS0002|0^NO$"));
-        return;
-    }
+    if (rows.isEmpty())
+        return QStringLiteral("SMPOS0002|0^NO$");
     // One pricing statement over the same selection, however many goods it lists.
     const QHash<qint64, qint64> prices = partner.pricing.memberSrl > 0
                                              ? PartnerPricesWhere(db, partner.pricing, condition, params)
@@ -312,7 +310,14 @@ void goodsList(const Request& r, RequestContext& ctx)
         fields.insert(2, QString::number(prices.value(keys[i])));
         reply += u'^' + wireRow(fields);
     }
-    ctx.reply(reply + u'$');
+    return reply + u'$';
+}
+
+// A list of thousands of goods takes longer than the other devices may wait.
+void goodsList(const Request& r, RequestContext& ctx)
+{
+    ctx.slowRead<QString>([r](Database& db) { return goodsListReply(r, db); },
+                          [](QString reply, RequestContext& c) { c.reply(reply); });
 }
 
 void takeAppOrder(const Request& r, RequestContext& ctx)

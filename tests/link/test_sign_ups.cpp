@@ -159,6 +159,33 @@ private Q_SLOTS:
         QCOMPARE(c.partners(), 1);
     }
 
+    // A partner search reads on the pool with a connection of its own: one answer per body
+    // part, in order, before the requester's next request.
+    void longListReadOnThePool()
+    {
+        Centre c;
+        addPartner(c.t.db(),
+                   {.srl = 7, .company = QStringLiteral("가나상회"), .tel = QStringLiteral("0311")});
+        addPartner(c.t.db(),
+                   {.srl = 8, .company = QStringLiteral("가나마트"), .tel = QStringLiteral("0312")});
+        auto pda = connectFrom(c.hub->port(Kind::Pda), kDevice);
+        pda->send(QStringLiteral("OUTPS0001|0^123456$"));
+        QVERIFY(pda->waitForReplies(1));
+        c.holdPool();
+        pda->send(QStringLiteral("OUTPS0003|5^0|가나^8|x$OUTPS0000|5^x$"));
+        QTRY_COMPARE(c.hub->server(Kind::Pda).slowWorkPending(), 1);
+        auto other = connectFrom(c.hub->port(Kind::Pda), kStranger);
+        other->send(QStringLiteral("OUTPS0000|0^x$"));
+        QVERIFY(other->waitForReplies(1));
+        QVERIFY(pda->staysAt(1));
+        c.gate.release();
+        QVERIFY(pda->waitForReplies(4));
+        QCOMPARE(pda->replies().mid(1),
+                 QStringList({QStringLiteral("OUTS0003^7|가나상회|0311|0|80|N|N^8|가나마트|0312|0|80|N|N$"),
+                              QStringLiteral("OUTS0003^8|가나마트|0312|0|80|N|N$"),
+                              QStringLiteral("OUTS0000^OK$")}));
+    }
+
     // A device that closes while its login's hash runs is logged in and out in that order;
     // a sign-up whose app closed meanwhile is stored.
     void closedConnectionsWorkIsFinished()
