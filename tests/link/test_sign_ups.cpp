@@ -3,6 +3,7 @@
 // own devices on 127.0.0.1 are served.
 
 #include "core/grid_model.h"
+#include "core/password.h"
 #include "link/hub_thread.h"
 #include "link/link_fixture.h"
 #include "link/pda_protocol.h"
@@ -157,6 +158,28 @@ private Q_SLOTS:
         QVERIFY(app->waitForReplies(2));
         QCOMPARE(app->replies(), QStringList({kNew, QStringLiteral("SMPOS0000^OK$")}));
         QCOMPARE(c.partners(), 1);
+    }
+
+    // Logins of one address arriving at once are checked one after the other, so the
+    // guessing throttle pauses the address after its fifth wrong password as before.
+    void oneAddressesLoginsAreCheckedInTurn()
+    {
+        Centre c;
+        addPartner(c.t.db(),
+                   {.srl = 7, .tel = QStringLiteral("01012345678"), .password = hashPassword("123456")});
+        QSignalSpy paused(&c.hub->server(Kind::Smpo), &DeviceServer::loginPaused);
+        const quint64 before = slowPasswordChecks();
+        std::vector<std::unique_ptr<TestClient>> guessers;
+        for (int i = 0; i < 8; ++i) {
+            guessers.push_back(connectFrom(c.hub->port(Kind::Smpo), kStranger));
+            guessers.back()->send(QStringLiteral("SMPOL0001^01012345678|99990%1$").arg(i));
+        }
+        for (auto& g : guessers) {
+            QVERIFY(g->waitForReplies(1));
+            QCOMPARE(g->replies().value(0), kNo);
+        }
+        QCOMPARE(slowPasswordChecks() - before, quint64(5));
+        QCOMPARE(paused.size(), 1);
     }
 
     // A partner search reads on the pool with a connection of its own: one answer per body
