@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     // Logins of one address arriving at once are checked one after the other, so the
     // guessing throttle pauses the address after its fifth wrong password as before.
-    void oneAddressesLoginsAreCheckedInTurn()
+    void loginsOfOneAddressAreCheckedInTurn()
     {
         Centre c;
         addPartner(c.t.db(),
