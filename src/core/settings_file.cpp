@@ -75,7 +75,8 @@ bool writeStaffKey(const QString& keyPath, const QByteArray& key, QString* error
     QDir().mkpath(QFileInfo(keyPath).absolutePath());
     QSaveFile f(keyPath);
     // Owner only from the first byte on; QSaveFile keeps these permissions on rename.
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = f.errorString();
         return false;
@@ -115,9 +116,20 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
         db.user = user;
     db.password = value(s, QStringLiteral("DATABASE"), QStringLiteral("Password"));
     bool ok = false;
-    const int port = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).toInt(&ok);
-    if (ok && port > 0)
-        db.port = port;
+    // One port, or one per server of [SERVER_IP] IP ("5432,5433"); a number that is not one
+    // is kept as 0, which the connection refuses with a message.
+    const QStringList ports = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).split(u',');
+    if (ports.size() == 1) {
+        const int port = ports.first().trimmed().toInt(&ok);
+        if (ok && port > 0)
+            db.port = port;
+    } else {
+        for (const QString& text : ports) {
+            const int port = text.trimmed().toInt(&ok);
+            db.ports.append(ok && port > 0 && port <= 65535 ? port : 0);
+        }
+        db.port = db.ports.first();
+    }
     // A PostgreSQL schema other than the user's default (several centres, or tests, in one database).
     db.schema = value(s, QStringLiteral("DATABASE"), QStringLiteral("Schema")).trimmed();
     db.sslMode = value(s, QStringLiteral("DATABASE"), QStringLiteral("SslMode")).trimmed();
@@ -130,7 +142,8 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
     out.updateLocation = value(s, QStringLiteral("UPDATE"), QStringLiteral("Location")).trimmed();
     out.updatePublicKey = value(s, QStringLiteral("UPDATE"), QStringLiteral("PublicKey")).trimmed();
     out.updateCheckUrl = value(s, QStringLiteral("UPDATE"), QStringLiteral("ChecksumLocation")).trimmed();
-    const int cap = value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
+    const int cap =
+        value(s, QStringLiteral("DEVICES"), QStringLiteral("MaxConnections")).trimmed().toInt(&ok);
     // Zero, a negative or unreadable value keeps the default.
     out.deviceMaxConnections = ok && cap > 0 ? cap : LocalSettings::kDefaultDeviceMaxConnections;
     const int perAddress =

@@ -64,9 +64,10 @@ bool HubService::start()
     if (m_settings.usesServer() && m_settings.serverAddress.trimmed().isEmpty())
         return fail(QStringLiteral("no database server in the settings file ([SERVER_IP] IP)"));
     if (m_settings.db.staffKey.isEmpty())
-        LogLine(kProgram + QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
-                                          "phone until it is copied from another station of the centre")
-                               .arg(m_settings.db.staffKeyPath));
+        LogLine(kProgram +
+                QStringLiteral("no staff password key file %1: no staff member can log in on a PDA or "
+                               "phone until it is copied from another station of the centre")
+                    .arg(m_settings.db.staffKeyPath));
 
     m_db = std::make_unique<Database>(m_settings.db);
     if (m_db->dialect() == Dialect::SQLite && !QFileInfo::exists(m_settings.db.path))
@@ -167,8 +168,8 @@ bool HubService::reload()
         const DbConfig& a = m_settings.db;
         const DbConfig& b = next.db;
         if (a.driver != b.driver || a.path != b.path || a.name != b.name || a.user != b.user ||
-            a.host != b.host || a.password != b.password || a.port != b.port || a.schema != b.schema ||
-            m_settings.serverAddress != next.serverAddress)
+            a.host != b.host || a.password != b.password || a.port != b.port || a.ports != b.ports ||
+            a.schema != b.schema || m_settings.serverAddress != next.serverAddress)
             restart << QStringLiteral("[DATABASE]/[SERVER_IP]");
         if (m_settings.hub.ports != next.hub.ports)
             restart << QStringLiteral("[HUB] ports");
@@ -204,7 +205,8 @@ void HubService::watchConnections()
     m_hub.runOnHub([](DeviceHub& hub, Database&) {
         for (DeviceKind kind : {DeviceKind::Pda, DeviceKind::Picking, DeviceKind::Smp, DeviceKind::Smpo}) {
             DeviceServer& server = hub.server(kind);
-            const QString name = DeviceKindName(kind) + QStringLiteral(" port ") + QString::number(server.port());
+            const QString name =
+                DeviceKindName(kind) + QStringLiteral(" port ") + QString::number(server.port());
             // On the hub thread, in the order the hub sees them.
             QObject::connect(&server, &DeviceServer::connectionOpened, &server, [name](const QString& peer) {
                 LogLine(kProgram + QStringLiteral("connection from %1 on the %2").arg(peer, name));
