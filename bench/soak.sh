@@ -16,7 +16,7 @@
 # Runs in its own network namespace (the device ports are fixed) with a throw-away PostgreSQL
 # server on port 55444 (VELMORA_SOAK_PG_PORT) under /tmp/velmora-soak (VELMORA_SOAK_WORK).
 # The hub is `VELMORA_SOAK_HUB --config FILE` on Qt's offscreen platform; default
-# BUILD/velmora_dbt, which serves the devices in server mode.
+# BUILD/velmora_dbt, which serves the devices in server mode (with --failover BUILD/velmora-hub).
 set -euo pipefail
 duration=
 failover=0
@@ -44,7 +44,7 @@ port=${VELMORA_SOAK_PG_PORT:-55444}
 standby_port=$((port + 1)) # --failover
 dbport=$port               # where the data is: the standby's after the failover
 work=${VELMORA_SOAK_WORK:-/tmp/velmora-soak}
-hub_cmd=${VELMORA_SOAK_HUB:-$build/velmora_dbt}
+hub_cmd=${VELMORA_SOAK_HUB:-$build/$([ "$failover" = 1 ] && echo velmora-hub || echo velmora_dbt)}
 pgdir=$work/pg
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }

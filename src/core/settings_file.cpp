@@ -48,8 +48,10 @@ QString value(QSettings& s, const QString& section, const QString& key)
     const QString group = findCase(s.childGroups(), section);
     s.beginGroup(group);
     const QString k = findCase(s.childKeys(), key);
-    const QString v = s.value(k).toString();
+    const QVariant raw = s.value(k);
     s.endGroup();
+    // QSettings reads an unquoted value with commas (IP=db1,db2) as a list.
+    const QString v = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',') : raw.toString();
     return v;
 }
 
