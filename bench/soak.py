@@ -84,8 +84,8 @@ def report(args):
     events = []
     with open(os.path.join(work, "events.tsv")) as f:
         for line in f:
-            name, start, end = line.split()
-            events.append([name, int(start), int(end)])
+            name, start, end, *limit = line.split()
+            events.append([name, int(start), int(end), int(limit[0]) if limit else None])
     t0, t1 = args.start, args.end
     seconds = max(1e-3, (t1 - t0) / 1000)
     ok = True
@@ -96,7 +96,7 @@ def report(args):
 
     print("== 장애와 복구 (hub)")
     windows = []
-    for name, start, end in events:
+    for name, start, end, limit in events:
         served = next((r[0] + r[3] // 1000 for r in hub_records if r[0] >= end and r[4] == "OK"), None)
         office_back = next(
             (r[0] + r[3] // 1000 for r in sources.get("office", []) if r[0] >= end and r[4] == "OK"), None)
@@ -106,9 +106,12 @@ def report(args):
                   "허브가 다시 응답하지 않음 (FAIL)")
             windows.append((start, t1))
         else:
+            late = limit is not None and served - start > limit
+            ok = ok and not late
             print(f"  {name}: 시작 +{(start - t0) / 1000:.1f}s, DB 작업 {end - start} ms, "
                   f"허브가 다시 OK 응답까지 {served - start} ms"
-                  + (f", 사무실 PC {office_back - start} ms" if office_back else ", 사무실 PC 복구 없음"))
+                  + (f", 사무실 PC {office_back - start} ms" if office_back else ", 사무실 PC 복구 없음")
+                  + (f" (FAIL: {limit} ms 넘음)" if late else ""))
             windows.append((start, served))
 
     def during(r):

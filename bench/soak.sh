@@ -2,41 +2,53 @@
 # A centre's worst day: the hub on PostgreSQL with 20 PDAs ordering, partners ordering from the
 # app, 10 picking phones picking, the picking system connected and a second workstation sending
 # orders to picking, completing PDA orders and recording collections, while PostgreSQL is
-# restarted twice and the hub's connection is killed once. Prints figures and checks the data;
-# exits non-zero when a check fails.
+# restarted (once cleanly, once in immediate mode, as after a crash), the hub's database
+# connections are killed and the hub itself is killed with SIGKILL and started again, as systemd
+# would. Prints figures and checks the data; exits non-zero when a check fails.
 #
-#   bench/soak.sh [--duration S] [--build DIR]
+#   bench/soak.sh [--duration S | --long] [--failover] [--build DIR]
+#
+# Default 120 s; --long runs 600 s. --failover (bench/failover.sh) runs on a primary with a
+# synchronous standby instead: halfway the primary's processes are killed with SIGKILL and the
+# standby promoted (pg_ctl promote standing in for the failover manager); the hub must answer
+# OK again within 10 s, and the checks run on the new primary.
 #
 # Runs in its own network namespace (the device ports are fixed) with a throw-away PostgreSQL
 # server on port 55444 (VELMORA_SOAK_PG_PORT) under /tmp/velmora-soak (VELMORA_SOAK_WORK).
 # The hub is `VELMORA_SOAK_HUB --config FILE` on Qt's offscreen platform; default
-# BUILD/velmora_dbt, which serves the devices in server mode.
+# BUILD/velmora_dbt, which serves the devices in server mode (with --failover BUILD/velmora-hub).
 set -euo pipefail
-duration=600
+duration=
+failover=0
 build=build
 while [ $# -gt 0 ]; do
     case $1 in
     --duration) duration=$2; shift 2 ;;
+    --long) duration=600; shift ;;
+    --failover) failover=1; shift ;;
     --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--duration S] [--build DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--duration S | --long] [--failover] [--build DIR]" >&2; exit 2 ;;
     esac
 done
+[ -n "$duration" ] || duration=$([ "$failover" = 1 ] && echo 60 || echo 120)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 
 if [ -z "${VELMORA_SOAK_NETNS:-}" ]; then
     exec unshare -n env VELMORA_SOAK_NETNS=1 sh -c 'ip link set lo up && exec "$0" "$@"' \
-        "$0" --duration "$duration" --build "$build"
+        "$0" --duration "$duration" --build "$build" $([ "$failover" = 0 ] || echo --failover)
 fi
 
 port=${VELMORA_SOAK_PG_PORT:-55444}
+standby_port=$((port + 1)) # --failover
+dbport=$port               # where the data is: the standby's after the failover
 work=${VELMORA_SOAK_WORK:-/tmp/velmora-soak}
-hub_cmd=${VELMORA_SOAK_HUB:-$build/velmora_dbt}
+hub_cmd=${VELMORA_SOAK_HUB:-$build/$([ "$failover" = 1 ] && echo velmora-hub || echo velmora_dbt)}
 pgdir=$work/pg
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-psql_su() { as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U postgres -X -qtA "$@"; }
+psql_su() { as_pg "$pgbin/psql" -h 127.0.0.1 -p "$dbport" -U postgres -X -qtA "$@"; }
 sql() { psql_su -d velmora_soak -c "$1"; }
 now_ms() { date +%s%3N; }
 for b in velmora-admin velmora-devsim bench/soak_office; do
@@ -48,17 +60,28 @@ hub=
 cleanup() {
     for p in "${pids[@]}" $hub; do kill -TERM "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    scripts/pg_test_server.sh stop "$pgdir" "$port" || true
+    if [ "$failover" = 1 ]; then
+        scripts/pg_standby_pair.sh stop "$pgdir" || true
+    else
+        scripts/pg_test_server.sh stop "$pgdir" "$port" || true
+    fi
 }
 trap cleanup EXIT
 
 rm -rf "$work"
 mkdir -p "$work"
-scripts/pg_test_server.sh start "$pgdir" "$port"
-psql_su -d postgres -c 'CREATE DATABASE velmora_soak OWNER dba'
 ini=$work/wexa_cver.ini
-printf '[SERVER_IP]\nIP=127.0.0.1\n[Type]\nS_C=S\n[DATABASE]\nDriver=QPSQL\nName=velmora_soak\nUser=dba\nPassword=velmora-test\nPort=%s\n' \
-    "$port" >"$ini"
+if [ "$failover" = 1 ]; then
+    [ "$(id -u)" -ne 0 ] || chmod a+x "$work"
+    scripts/pg_standby_pair.sh start "$pgdir" "$port" "$standby_port" sync
+    servers=127.0.0.1,127.0.0.1 ports=$port,$standby_port
+else
+    scripts/pg_test_server.sh start "$pgdir" "$port"
+    servers=127.0.0.1 ports=$port
+fi
+psql_su -d postgres -c 'CREATE DATABASE velmora_soak OWNER dba'
+printf '[SERVER_IP]\nIP=%s\n[Type]\nS_C=S\n[DATABASE]\nDriver=QPSQL\nName=velmora_soak\nUser=dba\nPassword=velmora-test\nPort=%s\n' \
+    "$servers" "$ports" >"$ini"
 admin() { "$build/velmora-admin" --config "$ini" "$@"; }
 admin init >/dev/null
 admin shop --name "부하 시험 센터" --tel "031-000-0000" >/dev/null
@@ -81,12 +104,15 @@ python3 bench/soak.py plan "$work" --goods "$goods" --pda-partners "$pda_partner
     --staff-name 피커 --pause 100
 apps=$(ls "$work"/app*.txt | wc -l)
 
-as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U postgres -X -q -d velmora_soak -v phase=start \
+as_pg "$pgbin/psql" -h 127.0.0.1 -p "$dbport" -U postgres -X -q -d velmora_soak -v phase=start \
     -f bench/soak_checks.sql
 
-echo "== 허브: $hub_cmd (PostgreSQL 127.0.0.1:$port, 품목 2000, 거래처 200)"
-QT_QPA_PLATFORM=offscreen $hub_cmd --config "$ini" >"$work/hub.log" 2>&1 &
-hub=$!
+echo "== 허브: $hub_cmd (PostgreSQL $servers:$ports, 품목 2000, 거래처 200)"
+start_hub() {
+    QT_QPA_PLATFORM=offscreen $hub_cmd --config "$ini" >>"$work/hub.log" 2>&1 &
+    hub=$!
+}
+start_hub
 for p in 5201 5301 5401 5501; do
     for _ in $(seq 1 150); do
         (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null && break
@@ -124,24 +150,42 @@ at() { # seconds into the run
     local wait_ms=$(($1 * 1000 - ($(now_ms) - start)))
     [ "$wait_ms" -le 0 ] || sleep "$(printf '%d.%03d' $((wait_ms / 1000)) $((wait_ms % 1000)))"
 }
-restart_pg() {
+restart_pg() { # event name, shutdown mode
     local t0 t1
     t0=$(now_ms)
-    as_pg "$pgbin/pg_ctl" -D "$pgdir" -l "$pgdir/server.log" -m fast -w restart >/dev/null
+    as_pg "$pgbin/pg_ctl" -D "$pgdir" -l "$pgdir/server.log" -m "$2" -w restart >/dev/null
     t1=$(now_ms)
     printf '%s\t%s\t%s\n' "$1" "$t0" "$t1" >>"$work/events.tsv"
 }
-at $((duration / 4))
-restart_pg "PostgreSQL_재시작1"
-at $((duration / 2))
-ports=$(hub_backends)
-t0=$(now_ms)
-killed=0
-[ -z "$ports" ] || killed=$(sql "SELECT COUNT(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity
-    WHERE client_port IN ($ports)")
-printf 'hub_연결_끊기(%s개)\t%s\t%s\n' "$killed" "$t0" "$(now_ms)" >>"$work/events.tsv"
-at $((duration * 3 / 4))
-restart_pg "PostgreSQL_재시작2"
+if [ "$failover" = 1 ]; then
+    at $((duration / 2))
+    t0=$(now_ms)
+    scripts/pg_standby_pair.sh kill-primary "$pgdir"
+    # A failover manager notices the dead primary before it promotes; here at once.
+    scripts/pg_standby_pair.sh promote "$pgdir"
+    dbport=$standby_port
+    # The fourth column: the longest the hub may take to answer OK again (ms).
+    printf 'primary_SIGKILL_승격\t%s\t%s\t10000\n' "$t0" "$(now_ms)" >>"$work/events.tsv"
+else
+    at $((duration / 5))
+    restart_pg "PostgreSQL_재시작" fast
+    at $((duration * 2 / 5))
+    backends=$(hub_backends)
+    t0=$(now_ms)
+    killed=0
+    [ -z "$backends" ] || killed=$(sql "SELECT COUNT(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity
+        WHERE client_port IN ($backends)")
+    printf 'hub_연결_끊기(%s개)\t%s\t%s\n' "$killed" "$t0" "$(now_ms)" >>"$work/events.tsv"
+    at $((duration * 3 / 5))
+    restart_pg "PostgreSQL_즉시_재시작" immediate
+    at $((duration * 4 / 5))
+    # As systemd restarts it (Restart=always): killed, and started again at once.
+    t0=$(now_ms)
+    kill -KILL "$hub"
+    wait "$hub" 2>/dev/null || true
+    start_hub
+    printf 'hub_SIGKILL_재시작\t%s\t%s\n' "$t0" "$(now_ms)" >>"$work/events.tsv"
+fi
 
 status=0
 for p in "${pids[@]}" "$office"; do wait "$p" || true; done
@@ -173,7 +217,7 @@ cat "$work/office.out"
 python3 bench/soak.py report "$work" --start "$start" --end "$end" || status=1
 
 echo "== 검사"
-checks=$(as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U postgres -X -q -d velmora_soak -v phase=end \
+checks=$(as_pg "$pgbin/psql" -h 127.0.0.1 -p "$dbport" -U postgres -X -q -d velmora_soak -v phase=end \
     -f bench/soak_checks.sql <"$work/expected.tsv")
 echo "$checks"
 grep -q '^CHECK .* FAIL' <<<"$checks" && status=1

@@ -137,19 +137,15 @@ QString postgresTool(const QString& name)
     return found;
 }
 
-// A libpq connection string: every value quoted, so no setting can add a parameter.
+// The station's own connection parameters (all servers, the writable one taken, TLS) as a
+// libpq connection string; the password goes by the environment, never on a command line.
 QString conninfo(const DbConfig& c)
 {
-    auto quoted = [](QString v) -> QString {
-        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        return u'\'' + v + u'\'';
-    };
-    QString s = QStringLiteral("dbname=%1 user=%2 port=%3 connect_timeout=10")
-                    .arg(quoted(c.name), quoted(c.user))
-                    .arg(c.port);
-    if (!c.host.trimmed().isEmpty())
-        s += QStringLiteral(" host=") + quoted(c.host.trimmed());
-    return s;
+    QString error;
+    const PgParameters parameters = PostgresParameters(c, &error);
+    if (parameters.isEmpty())
+        throw AdminError(error);
+    return PostgresConninfo(parameters);
 }
 
 struct ToolRun

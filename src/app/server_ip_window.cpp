@@ -59,7 +59,7 @@ Tserveripf::Tserveripf(const QString& settingsPath, MessageDialogs& dialogs, QWi
 void Tserveripf::btnokClick()
 {
     const QString address = txtip->text().trimmed();
-    if (!IsValidServerAddress(address)) {
+    if (!IsValidServerAddressList(address)) {
         m_dialogs.ShowMessageDialog(QStringLiteral("서버아이피"), 3,
                                     QStringLiteral("서버 주소를 확인하세요.\r"
                                                    "IP 주소(예: 192.168.0.10) 또는 서버 이름을 입력하세요."));

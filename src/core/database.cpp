@@ -84,55 +84,107 @@ Database::~Database()
 
 namespace {
 
-const QString kCertificateMessage =
-    QStringLiteral("데이터베이스 서버의 인증서를 확인할 수 없습니다. 설정 파일 [DATABASE]의 SslRootCert가 서버 "
-                   "인증서를 발급한 루트 인증서인지, 서버 주소가 인증서에 적힌 이름과 같은지 확인하세요.");
+const QString kCertificateMessage = QStringLiteral(
+    "데이터베이스 서버의 인증서를 확인할 수 없습니다. 설정 파일 [DATABASE]의 SslRootCert가 서버 "
+    "인증서를 발급한 루트 인증서인지, 서버 주소가 인증서에 적힌 이름과 같은지 확인하세요.");
 
 // libpq's words for a server certificate that does not verify (or a root file it cannot use).
 bool isCertificateFailure(const QString& text)
 {
-    static const char* const kSigns[] = {"certificate verify failed", "does not match host name",
-                                         "root certificate file", "could not read root certificate",
+    static const char* const kSigns[] = {"certificate verify failed",  "does not match host name",
+                                         "root certificate file",      "could not read root certificate",
                                          "unable to get local issuer", "self-signed certificate",
-                                         "self signed certificate", "certificate has expired"};
+                                         "self signed certificate",    "certificate has expired"};
     for (const char* sign : kSigns)
         if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-// sslmode and sslrootcert for libpq. Both come from the settings file, so only known modes
-// pass, and the path goes quoted (Qt turns ';' into blanks, so a path with one is refused).
-QString tlsOptions(const DbConfig& c, QString* error)
+// libpq's quoting of a connection-string value: in single quotes, with \ and ' escaped.
+QString conninfoQuoted(QString value)
 {
-    QString options;
-    const QString mode = c.sslMode.trimmed().toLower();
-    if (!mode.isEmpty()) {
-        static const QStringList kModes{QStringLiteral("disable"), QStringLiteral("allow"),
-                                        QStringLiteral("prefer"),  QStringLiteral("require"),
-                                        QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
-        if (!kModes.contains(mode)) {
-            *error = QStringLiteral("설정 파일 [DATABASE]의 SslMode \"%1\"는 쓸 수 없는 값입니다 (%2).")
-                         .arg(c.sslMode, kModes.join(QStringLiteral(", ")));
-            return {};
-        }
-        options += QStringLiteral(";sslmode=") + mode;
-    }
-    if (!c.sslRootCert.isEmpty()) {
-        if (c.sslRootCert.contains(u';')) {
-            *error = QStringLiteral("설정 파일 [DATABASE]의 SslRootCert 경로에 ';'를 쓸 수 없습니다.");
-            return {};
-        }
-        QString quoted = c.sslRootCert;
-        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        options += QStringLiteral(";sslrootcert='") + quoted + u'\'';
-    }
-    return options;
+    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
 }
 
 } // namespace
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }
+PgParameters PostgresParameters(const DbConfig& c, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return PgParameters{};
+    };
+    PgParameters out;
+    QStringList hosts;
+    if (!c.host.trimmed().isEmpty()) {
+        for (const QString& host : c.host.split(u',')) {
+            if (host.trimmed().isEmpty())
+                return refuse(QStringLiteral("설정 파일 [SERVER_IP]의 IP \"%1\"에 빈 서버 주소가 있습니다.")
+                                  .arg(c.host));
+            hosts << host.trimmed();
+        }
+        out.append({"host", hosts.join(u',')});
+    }
+    QStringList ports;
+    for (const int port : c.ports.isEmpty() ? QList<int>{c.port} : c.ports) {
+        if (port < 1 || port > 65535)
+            return refuse(
+                QStringLiteral("설정 파일 [DATABASE]의 Port에 쓸 수 없는 포트 번호가 있습니다 (1~65535)."));
+        ports << QString::number(port);
+    }
+    // libpq's rule: one port for every host, or one per host.
+    if (ports.size() > 1 && ports.size() != hosts.size())
+        return refuse(
+            QStringLiteral("설정 파일 [DATABASE]의 Port는 포트 하나이거나 [SERVER_IP] IP의 서버마다 "
+                           "하나씩이어야 합니다 (서버 %1개, 포트 %2개).")
+                .arg(hosts.size())
+                .arg(ports.size()));
+    out.append({"port", ports.join(u',')});
+    out.append({"dbname", c.name});
+    out.append({"user", c.user});
+    // After a failover the standby that took over is the one to work on; a server that only
+    // reads (a standby, or a primary that was demoted) is passed over.
+    out.append({"target_session_attrs", QStringLiteral("read-write")});
+    // Per host: a dead first host delays the next only this long.
+    out.append({"connect_timeout", QStringLiteral("3")});
+    // A server machine that died sends no reset: an idle link is probed after 5 s and given
+    // up after 3 unanswered probes a second apart, a request unanswered by TCP after 6 s.
+    out.append({"keepalives", QStringLiteral("1")});
+    out.append({"keepalives_idle", QStringLiteral("5")});
+    out.append({"keepalives_interval", QStringLiteral("1")});
+    out.append({"keepalives_count", QStringLiteral("3")});
+    out.append({"tcp_user_timeout", QStringLiteral("6000")});
+    // TLS: only known modes pass (the value comes from the settings file).
+    const QString mode = c.sslMode.trimmed().toLower();
+    if (!mode.isEmpty()) {
+        static const QStringList kModes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                        QStringLiteral("prefer"),    QStringLiteral("require"),
+                                        QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (!kModes.contains(mode))
+            return refuse(QStringLiteral("설정 파일 [DATABASE]의 SslMode \"%1\"는 쓸 수 없는 값입니다 (%2).")
+                              .arg(c.sslMode, kModes.join(QStringLiteral(", "))));
+        out.append({"sslmode", mode});
+    }
+    if (!c.sslRootCert.isEmpty())
+        out.append({"sslrootcert", c.sslRootCert});
+    return out;
+}
+
+QString PostgresConninfo(const PgParameters& parameters)
+{
+    QStringList parts;
+    for (const auto& [key, value] : parameters)
+        parts << QString::fromLatin1(key) + u'=' + conninfoQuoted(value);
+    return parts.join(u' ');
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 bool Database::open(QString* error)
 {
@@ -146,31 +198,57 @@ bool Database::open(QString* error)
     }
     if (m_dialect == Dialect::SQLite) {
         db.setDatabaseName(m_config.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000));
         if (m_config.path != u":memory:" && !m_config.path.isEmpty()) {
             const QFileInfo file(m_config.path);
-            m_writeTurns = SqliteWriteTurns::forFile(file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
+            m_writeTurns =
+                SqliteWriteTurns::forFile(file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
         }
     } else {
-        db.setHostName(m_config.host);
-        db.setDatabaseName(m_config.name);
-        db.setUserName(m_config.user);
-        db.setPassword(m_config.password);
-        db.setPort(m_config.port);
-        QString tlsError;
-        const QString tls = tlsOptions(m_config, &tlsError);
-        if (!tlsError.isEmpty()) {
+        QString why;
+        const PgParameters parameters = PostgresParameters(m_config, &why);
+        if (parameters.isEmpty()) {
             if (error)
-                *error = tlsError;
+                *error = why;
             return false;
         }
-        db.setConnectOptions(QStringLiteral("connect_timeout=5") + tls);
+        // Qt quotes host, database, user and password itself and passes the port as a
+        // number; everything else goes as options, which Qt appends as they stand except
+        // that it turns every ';' into a blank, so each is quoted here and a ';' refused.
+        db.setHostName({});
+        db.setPort(-1);
+        db.setPassword(m_config.password);
+        QStringList options;
+        for (const auto& [key, value] : parameters) {
+            if (key == "host") {
+                db.setHostName(value);
+            } else if (key == "dbname") {
+                db.setDatabaseName(value);
+            } else if (key == "user") {
+                db.setUserName(value);
+            } else if (key == "port" && !value.contains(u',')) {
+                db.setPort(value.toInt());
+            } else if (value.contains(u';')) {
+                if (error)
+                    *error = key == "sslrootcert"
+                                 ? QStringLiteral(
+                                       "설정 파일 [DATABASE]의 SslRootCert 경로에 ';'를 쓸 수 없습니다.")
+                                 : QStringLiteral("데이터베이스 연결 설정 %1에 ';'를 쓸 수 없습니다.")
+                                       .arg(QString::fromLatin1(key));
+                return false;
+            } else {
+                options << QString::fromLatin1(key) + u'=' + conninfoQuoted(value);
+            }
+        }
+        db.setConnectOptions(options.join(u';'));
     }
     if (!db.open()) {
         if (error) {
             const QString text = db.lastError().text();
-            *error = isCertificateFailure(text) ? kCertificateMessage + QStringLiteral(" (") + text.trimmed() + u')'
-                                                : text;
+            *error = isCertificateFailure(text)
+                         ? kCertificateMessage + QStringLiteral(" (") + text.trimmed() + u')'
+                         : text;
         }
         return false;
     }
@@ -217,7 +295,10 @@ void Database::releaseWriteTurn()
     }
 }
 
-bool Database::isOpen() const { return QSqlDatabase::contains(m_connectionName) && handle().isOpen(); }
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && handle().isOpen();
+}
 
 void Database::EnsureConnected()
 {
@@ -414,12 +495,14 @@ void Database::StartWork()
         return;
     if (m_writeTurns) {
         if (!m_writeTurns->take(m_config.lockTimeoutMs > 0 ? m_config.lockTimeoutMs : 10000))
-            throw DbError(QStringLiteral("begin failed: database is locked (another writer of this program)"));
+            throw DbError(
+                QStringLiteral("begin failed: database is locked (another writer of this program)"));
         m_holdsWriteTurn = true;
     }
     QSqlQuery q(handle());
     // IMMEDIATE takes SQLite's write lock up front, so key reads inside are not stale.
-    const QString begin = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    const QString begin =
+        m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     if (!q.exec(begin)) {
         releaseWriteTurn();
         fail(QStringLiteral("begin failed"), q.lastError());
@@ -513,18 +596,22 @@ QString Database::sqlTime() const
 QString Database::stampDateSql() const
 {
     // Digits only: safe as a literal.
-    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("yyyyMMdd")) + u'\'') : sqlDate();
+    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("yyyyMMdd")) + u'\'')
+                              : sqlDate();
 }
 
 QString Database::stampTimeSql() const
 {
-    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("HHmmss")) + u'\'') : sqlTime();
+    return m_pinned.isValid() ? QString(u'\'' + m_pinned.toString(QStringLiteral("HHmmss")) + u'\'')
+                              : sqlTime();
 }
 
 QString Database::likePattern(const QString& text, bool prefix)
 {
     QString e = text;
-    e.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    e.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     return prefix ? QString(e + u'%') : QString(u'%' + e + u'%');
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace velmora {
 
@@ -26,12 +28,15 @@ struct DbConfig
 {
     QString driver = QStringLiteral("QSQLITE"); // QSQLITE or QPSQL
     QString path;                               // SQLite file
-    QString host;                               // PostgreSQL server
+    // PostgreSQL server, or several separated by commas ("db1,db2"): the program works on
+    // the one that accepts writes, whichever that is at each connect.
+    QString host;
     QString name = QStringLiteral("wexa");
     QString user = QStringLiteral("dba");
     QString password; // no default; never logged or shown
     int port = 5432;
-    QString schema; // PostgreSQL search_path, for tests that share one server
+    QList<int> ports; // one per host where they differ ("5432,5433"); empty: `port` for every host
+    QString schema;   // PostgreSQL search_path, for tests that share one server
     // How long a statement waits for a lock held by another connection (SQLite: for the
     // write lock) before it fails; 0: PostgreSQL waits without limit, SQLite 10 s.
     int lockTimeoutMs = 0;
@@ -46,6 +51,15 @@ struct DbConfig
     QByteArray staffKey;
     QString staffKeyPath; // where it was looked for, for messages
 };
+
+// libpq's parameters (key, value) of a connection to the configured PostgreSQL server(s),
+// the password left out: every host in turn until one accepts writes, TCP keepalives and
+// timeouts that notice a dead server within seconds, TLS. Empty, with the reason in *error,
+// when the settings cannot make one.
+using PgParameters = QList<std::pair<QByteArray, QString>>;
+PgParameters PostgresParameters(const DbConfig& config, QString* error);
+// The same as a libpq connection string: every value quoted, so no value adds a parameter.
+QString PostgresConninfo(const PgParameters& parameters);
 
 // A failed statement or connection. The text never holds the password.
 class DbError : public std::runtime_error
@@ -157,7 +171,6 @@ private:
     std::shared_ptr<SqliteWriteTurns> m_writeTurns;
     bool m_holdsWriteTurn = false;
     void releaseWriteTurn();
-
 };
 
 // Joins an open transaction or begins one; rolls back in its destructor unless committed.

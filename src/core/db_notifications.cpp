@@ -9,8 +9,11 @@
 #include <QSocketNotifier>
 #include <QSqlError>
 #include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -199,18 +202,41 @@ void DbNotifications::startConnect()
 {
     Link& l = *m_link;
     const DbConfig& c = m_db.config();
-    const QByteArray host = c.host.toUtf8(), port = QByteArray::number(c.port), name = c.name.toUtf8(),
-                     user = c.user.toUtf8(), password = c.password.toUtf8(),
-                     sslMode = c.sslMode.trimmed().toLower().toUtf8(), sslRootCert = c.sslRootCert.toUtf8();
-    // The same TLS as the station's own connection; libpq ignores the empty ones.
-    const char* keys[] = {
-        "host",    "port",        "dbname", "user", "password", "application_name", "client_encoding",
-        "sslmode", "sslrootcert", nullptr};
-    const char* values[] = {host.constData(), port.constData(),     name.constData(),
-                            user.constData(), password.constData(), "velmora notifications",
-                            "UTF8",           sslMode.constData(),  sslRootCert.constData(),
-                            nullptr};
-    l.conn.reset(PQconnectStartParams(keys, values, 0));
+    // The same servers, keepalives and TLS as the owner's connection: after a failover both
+    // find the standby that took over.
+    QString why;
+    const PgParameters parameters = PostgresParameters(c, &why);
+    if (parameters.isEmpty()) {
+        drop(why);
+        return;
+    }
+    // libpq's asynchronous connect keeps no connect_timeout: a host that never answers (a
+    // machine without power) holds an attempt until the deadline drops it. Each attempt
+    // starts one host further on, so such a host never keeps the next one out of reach.
+    const auto rotated = [this](const QString& list) {
+        QStringList items = list.split(u',');
+        const qsizetype by = qsizetype(m_attempts % quint64(items.size()));
+        return (items.mid(by) + items.mid(0, by)).join(u',');
+    };
+    const bool perHostPorts = std::any_of(parameters.begin(), parameters.end(), [](const auto& p) {
+        return p.first == "port" && p.second.contains(u',');
+    });
+    std::vector<std::pair<QByteArray, QByteArray>> pairs;
+    for (const auto& [key, value] : parameters)
+        pairs.emplace_back(key, key == "host" || (key == "port" && perHostPorts) ? rotated(value).toUtf8()
+                                                                                 : value.toUtf8());
+    ++m_attempts;
+    pairs.emplace_back("password", c.password.toUtf8());
+    pairs.emplace_back("application_name", "velmora notifications");
+    pairs.emplace_back("client_encoding", "UTF8");
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : pairs) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    l.conn.reset(PQconnectStartParams(keys.data(), values.data(), 0));
     if (!l.conn || PQstatus(l.conn.get()) == CONNECTION_BAD) {
         drop(errorOf(l.conn.get()));
         return;

@@ -109,6 +109,7 @@ private:
     bool m_waiting = false;     // listen() is waiting: what settles now is announced by its answer
     bool m_announce = false;    // a connection made since the last listening: say reconnected()
     bool m_down = false;        // the server could not be reached (logged once)
+    quint64 m_attempts = 0;     // connections begun: where the list of hosts starts
 };
 
 } // namespace velmora

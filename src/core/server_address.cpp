@@ -1,6 +1,8 @@
 #include "core/server_address.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 
 namespace velmora {
 
@@ -36,6 +38,12 @@ bool IsValidServerAddress(const QString& text)
         if (!label.match(l).hasMatch())
             return false;
     return true;
+}
+
+bool IsValidServerAddressList(const QString& text)
+{
+    const QStringList addresses = text.split(u',');
+    return std::all_of(addresses.begin(), addresses.end(), IsValidServerAddress);
 }
 
 } // namespace velmora

@@ -48,8 +48,10 @@ QString value(QSettings& s, const QString& section, const QString& key)
     const QString group = findCase(s.childGroups(), section);
     s.beginGroup(group);
     const QString k = findCase(s.childKeys(), key);
-    const QString v = s.value(k).toString();
+    const QVariant raw = s.value(k);
     s.endGroup();
+    // QSettings reads an unquoted value with commas (IP=db1,db2) as a list.
+    const QString v = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',') : raw.toString();
     return v;
 }
 
@@ -116,9 +118,20 @@ bool readLocalSettings(const QString& path, LocalSettings& out)
         db.user = user;
     db.password = value(s, QStringLiteral("DATABASE"), QStringLiteral("Password"));
     bool ok = false;
-    const int port = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).toInt(&ok);
-    if (ok && port > 0)
-        db.port = port;
+    // One port, or one per server of [SERVER_IP] IP ("5432,5433"); a number that is not one
+    // is kept as 0, which the connection refuses with a message.
+    const QStringList ports = value(s, QStringLiteral("DATABASE"), QStringLiteral("Port")).split(u',');
+    if (ports.size() == 1) {
+        const int port = ports.first().trimmed().toInt(&ok);
+        if (ok && port > 0)
+            db.port = port;
+    } else {
+        for (const QString& text : ports) {
+            const int port = text.trimmed().toInt(&ok);
+            db.ports.append(ok && port > 0 && port <= 65535 ? port : 0);
+        }
+        db.port = db.ports.first();
+    }
     // A PostgreSQL schema other than the user's default (several centres, or tests, in one database).
     db.schema = value(s, QStringLiteral("DATABASE"), QStringLiteral("Schema")).trimmed();
     db.sslMode = value(s, QStringLiteral("DATABASE"), QStringLiteral("SslMode")).trimmed();

@@ -171,8 +171,8 @@ bool HubService::reload()
         const DbConfig& a = m_settings.db;
         const DbConfig& b = next.db;
         if (a.driver != b.driver || a.path != b.path || a.name != b.name || a.user != b.user ||
-            a.host != b.host || a.password != b.password || a.port != b.port || a.schema != b.schema ||
-            m_settings.serverAddress != next.serverAddress)
+            a.host != b.host || a.password != b.password || a.port != b.port || a.ports != b.ports ||
+            a.schema != b.schema || m_settings.serverAddress != next.serverAddress)
             restart << QStringLiteral("[DATABASE]/[SERVER_IP]");
         if (m_settings.hub.ports != next.hub.ports)
             restart << QStringLiteral("[HUB] ports");

@@ -66,6 +66,33 @@ private Q_SLOTS:
         QCOMPARE(s.serverAddress, QStringLiteral("db.centre"));
         QCOMPARE(s.stationMode, QStringLiteral("S"));
         QCOMPARE(s.db.password, QStringLiteral("s3cret; with=signs"));
+
+        // A primary and its standby, a port each.
+        r = run(ini,
+                {QStringLiteral("--server"), QStringLiteral("db1.centre,10.0.0.6"), QStringLiteral("--port"),
+                 QStringLiteral("5432, 6432")},
+                "\n");
+        QCOMPARE(r.code, 0);
+        QVERIFY(readLocalSettings(ini, s));
+        QCOMPARE(s.db.host, QStringLiteral("db1.centre,10.0.0.6"));
+        QCOMPARE(s.db.ports, (QList<int>{5432, 6432}));
+    }
+
+    // Written by hand, unquoted: QSettings would read a value with commas as a list.
+    void listsWrittenByHand()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("wexa_cver.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[SERVER_IP]\nIP=db1.centre,10.0.0.6\n[DATABASE]\nDriver=QPSQL\nPort=5432,6432\nPassword=a,b\n");
+        f.close();
+        LocalSettings s;
+        QVERIFY(readLocalSettings(ini, s));
+        QCOMPARE(s.db.host, QStringLiteral("db1.centre,10.0.0.6"));
+        QCOMPARE(s.db.ports, (QList<int>{5432, 6432}));
+        QCOMPARE(s.db.password, QStringLiteral("a,b"));
     }
 
     // The staff password key lives beside the settings file, readable by its owner only:
@@ -124,6 +151,14 @@ private Q_SLOTS:
                                                  QStringLiteral("--mode"), QStringLiteral("X")};
         QTest::newRow("bad port") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
                                                  QStringLiteral("--port"), QStringLiteral("70000")};
+        QTest::newRow("empty server in a list")
+            << QStringList{QStringLiteral("--server"), QStringLiteral("db1,,db2")};
+        QTest::newRow("more ports than servers")
+            << QStringList{QStringLiteral("--server"), QStringLiteral("db1,db2"), QStringLiteral("--port"),
+                           QStringLiteral("5432,5433,5434")};
+        QTest::newRow("bad port in a list")
+            << QStringList{QStringLiteral("--server"), QStringLiteral("db1,db2"), QStringLiteral("--port"),
+                           QStringLiteral("5432,x")};
         QTest::newRow("bad TLS mode") << QStringList{QStringLiteral("--server"), QStringLiteral("h"),
                                                      QStringLiteral("--ssl-mode"), QStringLiteral("on")};
         QTest::newRow("missing root certificate")

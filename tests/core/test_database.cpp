@@ -4,8 +4,13 @@
 #include "support/hub_process.h"
 #include "support/test_db.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -384,6 +389,149 @@ private Q_SLOTS:
         }
         // generous for a loaded machine; a thread held by the silent link waits 6 s
         QVERIFY2(longest < 1500, qPrintable(QString::number(longest)));
+    }
+
+    // Several database servers: the connection names each host with its port, refuses a
+    // list that libpq would read otherwise, and no value can add a parameter of its own.
+    void postgresParametersFromSettings_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QList<int>>("ports");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("expected"); // part of the connection string, or of the error
+        QTest::newRow("one server")
+            << "192.168.0.10" << QList<int>{} << "dba"
+            << "host='192.168.0.10' port='5432' dbname='wexa' user='dba' target_session_attrs='read-write' "
+               "connect_timeout='3' keepalives='1' keepalives_idle='5' keepalives_interval='1' "
+               "keepalives_count='3' tcp_user_timeout='6000'";
+        QTest::newRow("two servers, one port") << " db1 , db2 " << QList<int>{} << "dba"
+                                               << "host='db1,db2' port='5432' ";
+        QTest::newRow("a port each") << "db1,db2" << QList<int>{6432, 5433} << "dba"
+                                     << "host='db1,db2' port='6432,5433' ";
+        QTest::newRow("quote, blank and backslash") << "db1" << QList<int>{} << "o'q \\x port=1"
+                                                    << " user='o\\'q \\\\x port=1' ";
+        QTest::newRow("empty server in the list")
+            << "db1,,db2" << QList<int>{} << "dba"
+            << "설정 파일 [SERVER_IP]의 IP \"db1,,db2\"에 빈 서버 주소가 있습니다.";
+        QTest::newRow("ports do not match the servers") << "db1,db2" << QList<int>{5432, 5433, 5434} << "dba"
+                                                        << "(서버 2개, 포트 3개)";
+        QTest::newRow("a port that is none")
+            << "db1,db2" << QList<int>{5432, 0} << "dba"
+            << "설정 파일 [DATABASE]의 Port에 쓸 수 없는 포트 번호가 있습니다";
+    }
+    void postgresParametersFromSettings()
+    {
+        QFETCH(QString, host);
+        QFETCH(QList<int>, ports);
+        QFETCH(QString, user);
+        QFETCH(QString, expected);
+        DbConfig c;
+        c.driver = QStringLiteral("QPSQL");
+        c.host = host;
+        c.ports = ports;
+        c.user = user;
+        QString error;
+        const PgParameters parameters = PostgresParameters(c, &error);
+        const QString conninfo = PostgresConninfo(parameters) + u' ';
+        QVERIFY2(conninfo.contains(expected) || error.contains(expected), qPrintable(conninfo + error));
+    }
+
+    // Through the driver: a password and a certificate path holding a quote and a blank
+    // reach libpq as the values they are (the test server trusts loopback, so a password
+    // read as "port=1" would be the one thing to fail here).
+    void oddValuesStayValues()
+    {
+        if (!test::usingPostgres() || qEnvironmentVariableIsEmpty("VELMORA_TEST_PG_SSL_ROOT"))
+            QSKIP("needs the test PostgreSQL server with TLS (VELMORA_TEST_PG_SSL_ROOT)");
+        QTemporaryDir dir;
+        const QString odd = dir.filePath(QStringLiteral("it's a root"));
+        QVERIFY(QDir().mkpath(odd));
+        QVERIFY(
+            QFile::copy(qEnvironmentVariable("VELMORA_TEST_PG_SSL_ROOT"), odd + QStringLiteral("/root.crt")));
+        DbConfig c = test::testConfig();
+        c.password = QStringLiteral("x' port='1' dbname='nowhere");
+        c.sslMode = QStringLiteral("verify-full");
+        c.sslRootCert = odd + QStringLiteral("/root.crt");
+        Database db(c);
+        QString error;
+        QVERIFY2(db.open(&error), qPrintable(error));
+        QCOMPARE(db.QueryValue(QStringLiteral("SELECT current_database()"), {}), c.name);
+    }
+
+    // A primary and its standby on loopback: the program works on the one that takes writes
+    // whichever way they are listed; when the primary dies and the standby is promoted,
+    // the connection and the listening one follow it.
+    void followsThePrimaryThroughAFailover()
+    {
+        if (!test::usingPostgres())
+            QSKIP("PostgreSQL only");
+        const QString script = qEnvironmentVariable("VELMORA_SOURCE_DIR", QStringLiteral(".")) +
+                               QStringLiteral("/scripts/pg_standby_pair.sh");
+        QTemporaryDir dir;
+        const QString pairDir = dir.filePath(QStringLiteral("pair"));
+        QList<int> ports;
+        for (int i = 0; i < 2; ++i) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            ports << probe.serverPort();
+        }
+        const int primary = ports[0], standby = ports[1];
+        const auto pair = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(script, args);
+            return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        // The servers' own user (postgres, when the tests run as root) reaches its directories.
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeGroup | QFile::ExeOther);
+        const auto stopPair = qScopeGuard([&] { pair({QStringLiteral("stop"), pairDir}); });
+        QVERIFY(pair({QStringLiteral("start"), pairDir, QString::number(primary), QString::number(standby)}));
+
+        DbConfig c;
+        c.driver = QStringLiteral("QPSQL");
+        c.host = QStringLiteral("127.0.0.1,127.0.0.1");
+        c.name = QStringLiteral("velmora_test");
+        c.user = QStringLiteral("dba");
+        c.password = QStringLiteral("velmora-test");
+        const QString port = QStringLiteral("SELECT inet_server_port()");
+        for (const QList<int>& order : {QList<int>{standby, primary}, QList<int>{primary, standby}}) {
+            c.ports = order;
+            Database db(c);
+            QString error;
+            QVERIFY2(db.open(&error), qPrintable(error));
+            QCOMPARE(db.QueryValue(port, {}).toInt(), primary);
+        }
+        c.ports = {primary, standby};
+        {
+            DbConfig standbyOnly = c;
+            standbyOnly.host = QStringLiteral("127.0.0.1");
+            standbyOnly.ports = {standby};
+            Database db(standbyOnly);
+            QVERIFY(!db.open()); // it answers, but takes no writes
+        }
+
+        Database db(c);
+        QVERIFY(db.open());
+        db.ExecCommand(QStringLiteral("CREATE TABLE kept (n INTEGER)"));
+        db.ExecCommand(QStringLiteral("INSERT INTO kept VALUES (1)"));
+        DbNotifications feed(db);
+        feed.setCheckInterval(100);
+        const QString orders = QString::fromLatin1(velmora::kOrderChannel);
+        QVERIFY(feed.listen(orders));
+        QSignalSpy heard(&feed, &DbNotifications::notified);
+        QSignalSpy again(&feed, &DbNotifications::reconnected);
+
+        QVERIFY(pair({QStringLiteral("kill-primary"), pairDir}));
+        QTest::qWait(300); // a link that answered a moment ago is not asked again
+        QVERIFY_THROWS_EXCEPTION(DbError, db.EnsureConnected()); // the standby still only reads
+        QVERIFY(pair({QStringLiteral("promote"), pairDir}));
+        db.EnsureConnected();
+        QCOMPARE(db.QueryValue(port, {}).toInt(), standby);
+        db.ExecCommand(QStringLiteral("INSERT INTO kept VALUES (2)"));
+        QCOMPARE(db.QueryValue(QStringLiteral("SELECT SUM(n) FROM kept"), {}), QStringLiteral("3"));
+        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 15000);
+        DbNotifications::notify(db, orders, QStringLiteral("20240305|7|1"));
+        QTRY_COMPARE(heard.count(), 1);
     }
 
     // The test server takes TCP connections over TLS only, with a certificate for

@@ -44,8 +44,8 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
   upgrade-passwords                     평문으로 저장된 직원/거래처 비밀번호를 해시로 바꿈
   demo [--goods N] [--partners M] [--force]
                                         데모 자료 넣기
-  configure --server ADDR [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U] [--port P]
-            [--path FILE] [--ssl-mode M] [--ssl-root-cert FILE] [--key-file FILE]
+  configure --server ADDR[,ADDR2] [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U]
+            [--port P[,P2]] [--path FILE] [--ssl-mode M] [--ssl-root-cert FILE] [--key-file FILE]
                                         이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
                                         표준 입력에서 읽음; 빈 줄은 저장된 비밀번호를 그대로 둠).
                                         --ssl-mode: disable, require, verify-ca, verify-full 등
@@ -120,6 +120,14 @@ QString readPasswordFromStdin()
     return line;
 }
 
+QString portsText(const DbConfig& config)
+{
+    QStringList ports;
+    for (const int port : config.ports.isEmpty() ? QList<int>{config.port} : config.ports)
+        ports << QString::number(port);
+    return ports.join(u',');
+}
+
 qint64 number(const QCommandLineParser& args, const QString& name, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -182,7 +190,7 @@ std::unique_ptr<Database> openDatabase(const QString& settingsPath, bool creatin
             QStringLiteral("데이터베이스에 연결할 수 없습니다 (%1): %2")
                 .arg(config.driver == u"QSQLITE"
                          ? config.path
-                         : QStringLiteral("%1:%2/%3").arg(config.host).arg(config.port).arg(config.name),
+                         : QStringLiteral("%1:%2/%3").arg(config.host, portsText(config), config.name),
                      masked(error, config.password))};
     return db;
 }
@@ -344,7 +352,7 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
                                               {QStringLiteral("DATABASE/Driver"), driver}};
     if (driver == u"QPSQL") {
         const QString server = required(args, QStringLiteral("server")).trimmed();
-        if (!IsValidServerAddress(server))
+        if (!IsValidServerAddressList(server))
             throw Failure{QStringLiteral("서버 주소가 올바르지 않습니다: %1").arg(server)};
         values.append({QStringLiteral("SERVER_IP/IP"), server});
         if (args.isSet(QStringLiteral("name")))
@@ -353,9 +361,27 @@ int runConfigure(const QString& settingsPath, const QCommandLineParser& args)
         if (args.isSet(QStringLiteral("user")))
             values.append(
                 {QStringLiteral("DATABASE/User"), required(args, QStringLiteral("user")).trimmed()});
-        if (args.isSet(QStringLiteral("port")))
-            values.append({QStringLiteral("DATABASE/Port"),
-                           QString::number(number(args, QStringLiteral("port"), 1, 65535))});
+        if (args.isSet(QStringLiteral("port"))) {
+            // One port for every server, or one per server: "5432,5433".
+            QStringList ports;
+            for (const QString& text : args.value(QStringLiteral("port")).split(u',')) {
+                bool ok = false;
+                const int port = text.trimmed().toInt(&ok);
+                if (!ok || port < 1 || port > 65535)
+                    throw Failure{QStringLiteral("--port 값은 1에서 65535 사이의 정수(서버가 여럿이면 쉼표로 "
+                                                 "나눈 목록)여야 합니다: %1")
+                                      .arg(args.value(QStringLiteral("port")))};
+                ports << QString::number(port);
+            }
+            const qsizetype servers = server.split(u',').size();
+            if (ports.size() > 1 && ports.size() != servers)
+                throw Failure{
+                    QStringLiteral("--port는 포트 하나이거나 --server의 서버마다 하나씩이어야 합니다 "
+                                   "(서버 %1개, 포트 %2개)")
+                        .arg(servers)
+                        .arg(ports.size())};
+            values.append({QStringLiteral("DATABASE/Port"), ports.join(u',')});
+        }
         if (args.isSet(QStringLiteral("ssl-mode"))) {
             const QString sslMode = args.value(QStringLiteral("ssl-mode")).trimmed().toLower();
             static const QStringList kModes{QStringLiteral("disable"),   QStringLiteral("allow"),
