@@ -63,6 +63,9 @@ struct DemoHistory
     int days = 0; // calendar days of history instead of years, for small sets
     int ordersPerDay = 600;
     int lines = 20;
+    // From this many order lines on, the trade tables' indexes are dropped for the load
+    // and made again after it: one sort each instead of a random insert per row.
+    qint64 reindexFromLines = 1'000'000;
 };
 
 struct DemoHistoryResult

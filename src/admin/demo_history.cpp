@@ -46,6 +46,31 @@ std::vector<GoodsRow> goodsRows(Database& db)
     return goods;
 }
 
+// The secondary indexes of the trade tables, to drop before a big load and make again
+// after it: one sort per index instead of a random insert per row.
+struct IndexDef
+{
+    QString name, sql;
+};
+
+std::vector<IndexDef> tradeIndexes(Database& db)
+{
+    std::vector<IndexDef> out;
+    const QString sql = db.dialect() == Dialect::PostgreSQL
+                            ? QStringLiteral(R"(SELECT indexname, indexdef FROM pg_indexes
+                                                WHERE schemaname = current_schema() AND tablename = :vtable
+                                                AND indexdef NOT LIKE 'CREATE UNIQUE%' ORDER BY indexname)")
+                            : QStringLiteral(R"(SELECT name, sql FROM sqlite_master WHERE type = 'index'
+                                                AND tbl_name = :vtable AND sql IS NOT NULL ORDER BY name)");
+    for (const char* table :
+         {"sale_master", "sale_detail", "sale_settlement", "buy_master", "buy_detail", "buy_settlement"}) {
+        QSqlQuery q = db.select(sql, {{"vtable", QString::fromLatin1(table)}});
+        while (q.next())
+            out.push_back({q.value(0).toString(), q.value(1).toString()});
+    }
+    return out;
+}
+
 QString timeOfDay(int seconds)
 {
     return hms(QTime(0, 0).addSecs(seconds));
@@ -88,6 +113,13 @@ DemoHistoryResult loadDemoHistory(Database& db, const DemoHistory& history,
     for (QDate d = first; d <= last; d = d.addDays(1))
         if (d.dayOfWeek() != Qt::Sunday)
             days.push_back(d);
+
+    std::vector<IndexDef> indexes;
+    if (qint64(days.size()) * history.ordersPerDay * history.lines >= history.reindexFromLines) {
+        indexes = tradeIndexes(db);
+        for (const IndexDef& i : indexes)
+            db.ExecCommand(QStringLiteral(R"(DROP INDEX "%1")").arg(i.name));
+    }
 
     const QString office = staffName(3), picker = staffName(5), buyer = staffName(2);
     BatchInsert sm(db, QStringLiteral("sale_master"), columnNames(demo::kSaleMasterColumns));
@@ -242,6 +274,12 @@ DemoHistoryResult loadDemoHistory(Database& db, const DemoHistory& history,
     }
     for (BatchInsert* b : {&sm, &sd, &ss, &bm, &bd, &bs, &counter})
         b->finish();
+    for (const IndexDef& i : indexes)
+        db.ExecCommand(i.sql);
+    if (db.dialect() == Dialect::PostgreSQL)
+        for (const char* table : {"sale_master", "sale_detail", "sale_settlement", "buy_master", "buy_detail",
+                                  "buy_settlement", "sale_statement_tmp"})
+            db.ExecCommand(QStringLiteral(R"(ANALYZE "%1")").arg(QLatin1String(table)));
 
     // The demo's ledger rows came first (the lowest numbers) and opened at zero.
     for (const auto& [member, owed] : balance) {

@@ -525,7 +525,17 @@ private Q_SLOTS:
         const int demoOpen = count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")"));
 
         // 2024-02-14 .. 02-22 without Sunday the 18th: eight working days, a Saturday among them.
-        const DemoHistoryResult h = loadDemoHistory(db, {0, 9, 50, 4});
+        const auto indexes = [&] {
+            return digest(db, velmora::test::usingPostgres()
+                                  ? QStringLiteral(R"(SELECT indexname, indexdef FROM pg_indexes
+                                                      WHERE schemaname = current_schema() ORDER BY indexname)")
+                                  : QStringLiteral(R"(SELECT name, sql FROM sqlite_master WHERE type = 'index'
+                                                      ORDER BY name)"));
+        };
+        const QByteArray indexesBefore = indexes();
+        // The indexes are dropped for the load even for these few lines, and made again.
+        const DemoHistoryResult h = loadDemoHistory(db, {0, 9, 50, 4, 0});
+        QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(h.orders, 400);
         QCOMPARE(h.lines, 8 * (49 * 4 + 2)); // the fiftieth order of a day is a return of two lines
         QCOMPARE(h.purchases, 40);
