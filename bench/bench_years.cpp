@@ -267,7 +267,9 @@ int main(int argc, char** argv)
     loadDemoData(demoDb.db(), DemoSize{});
     const QDate today = demoDb.db().serverNow().date();
     Station demoStation(demoDb.db(), dialogs);
-    measure(demoStation, today, 1); // warm-up
+    // Five runs first: from the sixth on PostgreSQL may run a kept statement on its generic
+    // plan, and that is the plan a user meets.
+    measure(demoStation, today, 5);
     const std::vector<Figure> demo = measure(demoStation, today, 5);
 
     TestDatabase bigDb;
@@ -303,7 +305,7 @@ int main(int argc, char** argv)
                         ORDER BY s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC LIMIT 1), 0))"),
                                   {})));
     Station bigStation(big, dialogs);
-    measure(bigStation, today, 1);
+    measure(bigStation, today, 5);
     const std::vector<Figure> years = measure(bigStation, today, 3);
     if (hold > 0) {
         std::printf("big database kept for %d s (schema %s)\n", hold, qPrintable(bigDb.config().schema));

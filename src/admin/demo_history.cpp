@@ -166,7 +166,11 @@ DemoHistoryResult loadDemoHistory(Database& db, const DemoHistory& history,
         }
         // Deliveries through the day, a return now and then.
         for (int o = 1; o <= history.ordersPerDay; ++o) {
-            const qint64 member = customers[size_t(rng.range(0, qint64(customers.size()) - 1))];
+            // A few partners order much more than the rest, as in a real centre: the square of
+            // a uniform number favours the first ones (the busiest takes about 1/sqrt(n)).
+            const double u = double(rng.next() >> 11) / double(1ull << 53);
+            const qint64 member =
+                customers[std::min(customers.size() - 1, size_t(double(customers.size()) * u * u))];
             const bool isReturn = o % 50 == 0;
             const int lineCount = isReturn ? std::min(2, history.lines) : history.lines;
             const int at = 8 * 3600 + o * 40000 / history.ordersPerDay;
