@@ -86,7 +86,7 @@ double serverTotalMs(Database& db)
     try {
         bool ok = false;
         const double v = db.QueryValue(QStringLiteral(R"(SELECT COALESCE(SUM(total_exec_time), 0)
-                                                         FROM public.pg_stat_statements WHERE dbid =
+                                                         FROM public.pg_stat_statements WHERE query NOT LIKE '%pg_stat_statements%' AND dbid =
                                                          (SELECT oid FROM pg_database WHERE datname = current_database()))"),
                                        {})
                              .toDouble(&ok);
