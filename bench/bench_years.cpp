@@ -5,24 +5,28 @@
 //
 // The test database is used (SQLite in memory, or a schema of its own on the PostgreSQL
 // server named by VELMORA_TEST_PG_* with VELMORA_TEST_DRIVER=QPSQL). The big centre is the
-// demo set of P partners and G goods with N years of working days (Monday to Saturday)
-// before it: K delivered orders a day of L lines each with their ledger rows and running
-// balances, returns, daily collections, purchases and their (sold) lots. The demo's own
-// ledger rows, which open at zero, are raised by what each partner owed when history ended,
-// so the balances chain on into today's. Today's open orders are the demo's.
+// demo set of P partners and G goods with N years of history before it, as
+// `velmora-admin demo --years N` makes it (loadDemoHistory). On PostgreSQL the server's own
+// time for each window's statements is shown too when the database has the
+// pg_stat_statements extension (the server preloading it).
 
 #include "admin/batch_insert.h"
 #include "admin/demo_data.h"
+#include "board/order_board_window.h"
 #include "core/database.h"
 #include "core/grid_model.h"
+#include "core/staff_login.h"
 #include "core/station.h"
 #include "core/text.h"
 #include "goods/goods_fix_sale_buy_window.h"
+#include "goods/goods_window.h"
 #include "partners/company_sale_window.h"
+#include "partners/member_window.h"
 #include "partners/partner_ledger_window.h"
 #include "reports/receivable_window.h"
 #include "reports/sale_buy_window.h"
 #include "reports/settlement_window.h"
+#include "support/order_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_db.h"
 
@@ -43,292 +47,14 @@ namespace {
 
 struct Size
 {
-    int years = 1;
-    int ordersPerDay = 600;
-    int lines = 20;
+    DemoHistory history;
     int partners = 1500;
     int goods = 20000;
-};
-
-// splitmix64, as the demo's: the same history on every run.
-class Random
-{
-public:
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    qint64 range(qint64 lo, qint64 hi) { return lo + qint64(next() % quint64(hi - lo + 1)); }
-
-private:
-    quint64 m_state = 0xB16CE27EULL;
-};
-
-struct GoodsRow
-{
-    qint64 srl, ball, box, price, cost;
-    QString name, size, unit, ea;
-};
-
-struct HistoryCounts
-{
-    qint64 orders = 0, lines = 0, ledger = 0, purchases = 0;
 };
 
 QString ymd(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyyMMdd"));
-}
-
-QString hms(int seconds)
-{
-    return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HHmmss"));
-}
-
-std::vector<qint64> members(Database& db, int type)
-{
-    std::vector<qint64> out;
-    QSqlQuery q = db.select(QStringLiteral(R"(SELECT member_srl FROM "member" WHERE user_type = :vtype
-                                              ORDER BY member_srl)"),
-                            {{"vtype", type}});
-    while (q.next())
-        out.push_back(q.value(0).toLongLong());
-    return out;
-}
-
-HistoryCounts fillHistory(Database& db, const Size& size, const QDate& today)
-{
-    HistoryCounts n;
-    Random rng;
-    const std::vector<qint64> customers = members(db, 2), suppliers = members(db, 1);
-    std::vector<GoodsRow> goods;
-    {
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT goods_srl, ball_in_ea, box_in_ea, standard_price,
-                                                  purchase_price, goods_name, standard_size, unit, ea_barcode
-                                                  FROM "goods" ORDER BY goods_srl)"));
-        while (q.next())
-            goods.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
-                             std::max<qint64>(10, q.value(3).toLongLong()), q.value(4).toLongLong(),
-                             q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                             q.value(8).toString()});
-    }
-    if (customers.empty() || suppliers.empty() || goods.size() < size_t(size.lines))
-        throw DbError(QStringLiteral("the demo set has too few partners or goods"));
-    qint64 saleSrl = TextToInt64(
-        db.QueryValue(QStringLiteral(R"(SELECT MAX(settlement_srl) FROM "sale_settlement")"), {}));
-    qint64 buySrl =
-        TextToInt64(db.QueryValue(QStringLiteral(R"(SELECT MAX(settlement_srl) FROM "buy_settlement")"), {}));
-    const qint64 demoSale = saleSrl, demoBuy = buySrl;
-    std::map<qint64, qint64> balance;
-
-    // The demo's own trade starts three weeks back; history ends the day before that.
-    const QDate last = today.addDays(-22), first = last.addYears(-size.years).addDays(1);
-    std::vector<QDate> days;
-    for (QDate d = first; d <= last; d = d.addDays(1))
-        if (d.dayOfWeek() != Qt::Sunday)
-            days.push_back(d);
-
-    const QString staff = QStringLiteral("김영수");
-    for (size_t start = 0; start < days.size(); start += 10) {
-        Transaction tx(db);
-        BatchInsert sm(db, "sale_master",
-                       {"regdate",        "regtime",       "sale_no",         "sale_name",
-                        "member_srl",     "order_type",    "sale_price",      "discount_price",
-                        "delivery_price", "sale_type",     "delivery_state",  "delivery_no",
-                        "delivery_date",  "delivery_time", "discount_check",  "factory_type",
-                        "order_mansrl",   "order_manname", "delivery_mansrl", "delivery_manname"});
-        BatchInsert sd(db, "sale_detail",
-                       {"regdate",           "regtime",        "sale_no",        "goods_srl",
-                        "ea_barcode",        "goods_name",     "standard_size",  "unit",
-                        "ball_in_ea",        "box_in_ea",      "order_quantity", "order_price",
-                        "delivery_quantity", "delivery_price", "delivery_state", "detail_no",
-                        "sale_type",         "delivery_unit",  "delivery_ea",    "standard_price",
-                        "officeman_srl",     "man_name",       "purchase_price", "check_state"});
-        BatchInsert ss(db, "sale_settlement",
-                       {"settlement_srl", "regdate", "regtime", "sale_no", "member_srl", "total_tab",
-                        "sale_price", "pay_price", "discount_price", "end_total_tab", "datatype",
-                        "save_regdate", "save_regtime", "officeman_srl", "officeman_name"});
-        BatchInsert bm(db, "buy_master",
-                       {"regdate", "regtime", "buy_no", "buy_name", "member_srl", "buy_price",
-                        "discount_price", "buy_type", "delivery_state", "delivery_date", "delivery_time",
-                        "officeman_srl", "officeman_name"});
-        BatchInsert bd(db, "buy_detail",
-                       {"regdate", "buy_no", "detail_no", "goods_srl", "goods_name", "standard_size", "unit",
-                        "standard_price", "order_price", "order_quantity", "delivery_price",
-                        "delivery_quantity", "box_in_ea", "ball_in_ea", "out_quantity"});
-        BatchInsert bs(db, "buy_settlement",
-                       {"settlement_srl", "regdate", "regtime", "buy_no", "member_srl", "total_tab",
-                        "buy_price", "pay_price", "discount_price", "end_total_tab", "datatype",
-                        "save_regdate", "save_regtime", "officeman_srl", "officeman_name"});
-        BatchInsert counter(db, "sale_statement_tmp", {"regdate", "sale_no"});
-        for (size_t di = start; di < std::min(days.size(), start + 10); ++di) {
-            const QDate day = days[di];
-            const QString date = ymd(day);
-            // Purchases in the morning: one for every ten orders, their lots long sold.
-            const int buys = std::max(1, size.ordersPerDay / 10);
-            for (int b = 1; b <= buys; ++b) {
-                const qint64 member = suppliers[size_t(rng.range(0, qint64(suppliers.size()) - 1))];
-                const qint64 type = b % 40 == 0 ? 1 : 0;
-                const int lineCount = type == 1 ? 1 : 10;
-                const int at = 7 * 3600 + b * 7;
-                qint64 total = 0;
-                QString name;
-                for (int k = 1; k <= lineCount; ++k) {
-                    const GoodsRow& g = goods[size_t(rng.range(0, qint64(goods.size()) - 1))];
-                    const qint64 qty = std::max<qint64>(1, g.box) * rng.range(2, 10);
-                    const qint64 price = std::max<qint64>(10, g.cost);
-                    total += qty * price;
-                    if (k == 1)
-                        name = g.name;
-                    bd.add({date, b, k, g.srl, g.name, g.size, g.unit, g.price, price, qty, price, qty, g.box,
-                            g.ball, qint64(0)});
-                }
-                if (lineCount > 1)
-                    name += QStringLiteral(" 외 %1건").arg(lineCount - 1);
-                bm.add({date, hms(at), b, name, member, total, qint64(0), type, qint64(3), date,
-                        hms(at + 1800), qint64(2), staff});
-                qint64& owed = balance[member];
-                const qint64 after = type == 1 ? owed - total : owed + total;
-                bs.add({++buySrl, date, hms(at), b, member, owed, total, qint64(0), qint64(0), after, type,
-                        date, hms(at + 1800), qint64(2), staff});
-                owed = after;
-                ++n.purchases;
-                ++n.ledger;
-            }
-            // Deliveries through the day, a return now and then.
-            for (int o = 1; o <= size.ordersPerDay; ++o) {
-                const qint64 member = customers[size_t(rng.range(0, qint64(customers.size()) - 1))];
-                const bool isReturn = o % 50 == 0;
-                const int lineCount = isReturn ? 2 : size.lines;
-                const int at = 8 * 3600 + o * 40000 / std::max(1, size.ordersPerDay);
-                qint64 total = 0;
-                QString name;
-                std::vector<size_t> taken;
-                for (int k = 1; k <= lineCount; ++k) {
-                    size_t gi = 0;
-                    do
-                        gi = size_t(rng.range(0, qint64(goods.size()) - 1));
-                    while (std::find(taken.begin(), taken.end(), gi) != taken.end());
-                    taken.push_back(gi);
-                    const GoodsRow& g = goods[gi];
-                    const qint64 qty = rng.range(1, 24);
-                    total += qty * g.price;
-                    if (k == 1)
-                        name = g.name;
-                    sd.add({date,
-                            hms(at),
-                            o,
-                            g.srl,
-                            g.ea,
-                            g.name,
-                            g.size,
-                            g.unit,
-                            g.ball,
-                            g.box,
-                            qty,
-                            g.price,
-                            qty,
-                            g.price,
-                            qint64(2),
-                            k,
-                            qint64(0),
-                            QStringLiteral("ea"),
-                            qint64(1),
-                            g.price,
-                            qint64(5),
-                            QStringLiteral("최서연"),
-                            isReturn ? g.price : g.cost,
-                            qint64(2)});
-                }
-                name += QStringLiteral(" 외 %1건").arg(lineCount - 1);
-                qint64& owed = balance[member];
-                const qint64 amount = isReturn ? std::min(total, std::max<qint64>(0, owed)) : total;
-                sm.add({date,
-                        hms(at),
-                        o,
-                        name,
-                        member,
-                        qint64(2),
-                        total,
-                        qint64(0),
-                        total,
-                        isReturn ? 1 : 0,
-                        qint64(3),
-                        isReturn ? 0 : 1 + o % 8,
-                        date,
-                        hms(at + 5400),
-                        QStringLiteral("N"),
-                        QStringLiteral("N"),
-                        qint64(3),
-                        QStringLiteral("이지은"),
-                        qint64(5),
-                        QStringLiteral("최서연")});
-                const qint64 after = isReturn ? owed - amount : owed + amount;
-                ss.add({++saleSrl, date, hms(at), o, member, owed, amount, qint64(0), qint64(0), after,
-                        isReturn ? 1 : 0, date, hms(at + 5400), qint64(5), QStringLiteral("최서연")});
-                owed = after;
-                ++n.orders;
-                n.lines += lineCount;
-                ++n.ledger;
-            }
-            counter.add({date, size.ordersPerDay});
-            // Collections in the evening: a sixth of the customers pay most of what they owe,
-            // suppliers are paid on Saturdays.
-            int second = 0;
-            for (qint64 member : customers) {
-                qint64& owed = balance[member];
-                if (owed <= 0 || member % 6 != day.dayOfWeek() % 6)
-                    continue;
-                const qint64 pay = owed * rng.range(60, 100) / 100 / 1000 * 1000;
-                if (pay <= 0)
-                    continue;
-                const QString time = hms(22 * 3600 + second++);
-                ss.add({++saleSrl, date, time, qint64(0), member, owed, qint64(0), pay, qint64(0), owed - pay,
-                        qint64(2), date, time, qint64(3), QStringLiteral("이지은")});
-                owed -= pay;
-                ++n.ledger;
-            }
-            if (day.dayOfWeek() == Qt::Saturday)
-                for (qint64 member : suppliers) {
-                    qint64& owed = balance[member];
-                    if (owed == 0)
-                        continue;
-                    const QString time = hms(21 * 3600 + 1800 + second++);
-                    bs.add({++buySrl, date, time, qint64(0), member, owed, qint64(0), owed, qint64(0),
-                            qint64(0), qint64(2), date, time, qint64(2), staff});
-                    owed = 0;
-                    ++n.ledger;
-                }
-        }
-        for (BatchInsert* b : {&sm, &sd, &ss, &bm, &bd, &bs, &counter})
-            b->finish();
-        tx.commit();
-        std::fprintf(stderr, "history: %zu of %zu days\r", std::min(days.size(), start + 10), days.size());
-    }
-    std::fprintf(stderr, "\n");
-    // The demo's ledger rows came first (the lowest numbers) and opened at zero.
-    Transaction tx(db);
-    for (const auto& [member, owed] : balance) {
-        if (owed == 0)
-            continue;
-        for (const char* table : {"sale_settlement", "buy_settlement"})
-            db.ExecCommand(QStringLiteral(R"(UPDATE "%1" SET total_tab = total_tab + :vowed,
-                                             end_total_tab = end_total_tab + :vowed
-                                             WHERE member_srl = :vmember AND settlement_srl <= :vlast)")
-                               .arg(QLatin1String(table)),
-                           {{"vowed", owed},
-                            {"vmember", member},
-                            {"vlast", QLatin1String(table) == u"sale_settlement" ? demoSale : demoBuy}});
-        db.ExecCommand(
-            QStringLiteral(
-                R"(UPDATE "member" SET total_tab = total_tab + :vowed WHERE member_srl = :vmember)"),
-            {{"vowed", owed}, {"vmember", member}});
-    }
-    tx.commit();
-    return n;
 }
 
 double medianMs(int runs, const std::function<void()>& f)
@@ -348,8 +74,27 @@ struct Figure
 {
     QString window;
     double ms = 0;
+    double serverMs = -1; // the server's own time for the statements, when it says
     int rows = 0;
 };
+
+// The server's total statement time so far in this database, or -1 when it does not say.
+double serverTotalMs(Database& db)
+{
+    if (!usingPostgres())
+        return -1;
+    try {
+        bool ok = false;
+        const double v = db.QueryValue(QStringLiteral(R"(SELECT COALESCE(SUM(total_exec_time), 0)
+                                                         FROM public.pg_stat_statements WHERE query NOT LIKE '%pg_stat_statements%' AND dbid =
+                                                         (SELECT oid FROM pg_database WHERE datname = current_database()))"),
+                                       {})
+                             .toDouble(&ok);
+        return ok ? v : -1;
+    } catch (const DbError&) {
+        return -1;
+    }
+}
 
 // The partner with the most ledger rows, the goods item delivered most often in the last
 // year and its name.
@@ -394,9 +139,31 @@ std::vector<Figure> measure(Station& station, const QDate& today, int runs)
     std::vector<Figure> out;
     auto add = [&](const char* what, const std::function<int()>& open) {
         int rows = 0;
+        const double before = serverTotalMs(station.db);
         const double ms = medianMs(runs, [&] { rows = open(); });
-        out.push_back({QString::fromUtf8(what), ms, rows});
+        const double after = serverTotalMs(station.db);
+        out.push_back(
+            {QString::fromUtf8(what), ms, before < 0 || after < 0 ? -1 : (after - before) / runs, rows});
     };
+    add("로그인",
+        [&] { return LoginStaff(station, QStringLiteral("123456")) == LoginOutcome::LoggedIn ? 1 : 0; });
+    add("주문 현황판 (today's open orders)", [&] {
+        OrderBoard w(station);
+        w.resize(1400, 800);
+        w.FormClear(QStringLiteral("1"));
+        return w.masterModel(1).dataRowCount();
+    });
+    add("상품 관리 (goods list)", [&] {
+        Tgoodsf w(station);
+        w.FormShow();
+        return w.goodsModel().dataRowCount();
+    });
+    add("거래처 관리 (partner list)", [&] {
+        RecordingBoard board;
+        Tmemberf w(station, board);
+        w.FormShow();
+        return w.memberModel().dataRowCount();
+    });
     add("일 보 on opening (today)", [&] {
         Tsettlementf w(station);
         w.FormShow();
@@ -476,11 +243,13 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         const int v = args[i + 1].toInt();
         if (args[i] == u"--years")
-            size.years = v;
+            size.history.years = v;
+        else if (args[i] == u"--days")
+            size.history.days = v;
         else if (args[i] == u"--orders-per-day")
-            size.ordersPerDay = v;
+            size.history.ordersPerDay = v;
         else if (args[i] == u"--lines")
-            size.lines = v;
+            size.history.lines = v;
         else if (args[i] == u"--partners")
             size.partners = v;
         else if (args[i] == u"--goods")
@@ -488,16 +257,19 @@ int main(int argc, char** argv)
         else if (args[i] == u"--hold")
             hold = v;
     }
-    std::printf("driver %s; big centre: %d year(s), %d orders a day of %d lines, %d partners, %d goods\n",
-                usingPostgres() ? "QPSQL" : "QSQLITE", size.years, size.ordersPerDay, size.lines,
-                size.partners, size.goods);
+    std::printf("driver %s; big centre: %d year(s) (%d days), %d orders a day of %d lines, %d partners, "
+                "%d goods\n",
+                usingPostgres() ? "QPSQL" : "QSQLITE", size.history.years, size.history.days,
+                size.history.ordersPerDay, size.history.lines, size.partners, size.goods);
     ScriptedDialogs dialogs;
 
     TestDatabase demoDb;
     loadDemoData(demoDb.db(), DemoSize{});
     const QDate today = demoDb.db().serverNow().date();
     Station demoStation(demoDb.db(), dialogs);
-    measure(demoStation, today, 1); // warm-up
+    // Five runs first: from the sixth on PostgreSQL may run a kept statement on its generic
+    // plan, and that is the plan a user meets.
+    measure(demoStation, today, 5);
     const std::vector<Figure> demo = measure(demoStation, today, 5);
 
     TestDatabase bigDb;
@@ -510,14 +282,18 @@ int main(int argc, char** argv)
         s.partners = size.partners;
         loadDemoData(big, s);
     }
-    const HistoryCounts h = fillHistory(big, size, today);
+    const DemoHistoryResult h = loadDemoHistory(big, size.history, [](qsizetype done, qsizetype total) {
+        if (done % 10 == 0 || done == total)
+            std::fprintf(stderr, "history: %lld of %lld days\r", qint64(done), qint64(total));
+    });
+    std::fprintf(stderr, "\n");
     if (usingPostgres())
         for (const char* table : {"sale_master", "sale_detail", "sale_settlement", "buy_master", "buy_detail",
                                   "buy_settlement", "member", "sale_statement_tmp"})
             big.ExecCommand(QStringLiteral(R"(ANALYZE "%1")").arg(QLatin1String(table)));
     std::printf("filled in %.1f s: %lld orders, %lld lines, %lld ledger rows, %lld purchases of history; "
                 "tables now: sale_master %lld, sale_detail %lld, sale_settlement %lld, buy_master %lld\n",
-                double(fill.elapsed()) / 1000.0, h.orders, h.lines, h.ledger, h.purchases,
+                double(fill.elapsed()) / 1000.0, h.orders, h.lines, h.ledgerRows, h.purchases,
                 count(big, "sale_master"), count(big, "sale_detail"), count(big, "sale_settlement"),
                 count(big, "buy_master"));
     // Every customer's stored balance is the one its last ledger row left.
@@ -529,7 +305,7 @@ int main(int argc, char** argv)
                         ORDER BY s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC LIMIT 1), 0))"),
                                   {})));
     Station bigStation(big, dialogs);
-    measure(bigStation, today, 1);
+    measure(bigStation, today, 5);
     const std::vector<Figure> years = measure(bigStation, today, 3);
     if (hold > 0) {
         std::printf("big database kept for %d s (schema %s)\n", hold, qPrintable(bigDb.config().schema));
@@ -544,10 +320,13 @@ int main(int argc, char** argv)
             seen += c.unicode() >= 0x1100 ? 2 : 1;
         return (text + QString(std::max(0, width - seen), u' ')).toUtf8();
     };
-    std::printf("\n%s %10s %10s %7s %9s %9s\n", padded(QStringLiteral("window"), 44).constData(), "demo ms",
-                "big ms", "ratio", "demo rows", "big rows");
+    std::printf("\n%s %10s %10s %7s %9s %9s %12s %12s\n", padded(QStringLiteral("window"), 44).constData(),
+                "demo ms", "big ms", "ratio", "demo rows", "big rows", "demo srv ms", "big srv ms");
+    const auto server = [](double ms) { return ms < 0 ? QByteArray("-") : QByteArray::number(ms, 'f', 1); };
     for (size_t i = 0; i < demo.size(); ++i)
-        std::printf("%s %10.1f %10.1f %7.2f %9d %9d\n", padded(demo[i].window, 44).constData(), demo[i].ms,
-                    years[i].ms, years[i].ms / std::max(0.01, demo[i].ms), demo[i].rows, years[i].rows);
+        std::printf("%s %10.1f %10.1f %7.2f %9d %9d %12s %12s\n", padded(demo[i].window, 44).constData(),
+                    demo[i].ms, years[i].ms, years[i].ms / std::max(0.01, demo[i].ms), demo[i].rows,
+                    years[i].rows, server(demo[i].serverMs).constData(),
+                    server(years[i].serverMs).constData());
     return 0;
 }

@@ -21,8 +21,10 @@ BatchInsert::BatchInsert(Database& db, const QString& table, const QStringList& 
     : m_db(db), m_table(table), m_columns(columns)
 {
     // Placeholders are looked up by name (by Qt and by SQLite) at a cost that grows with
-    // their number, so a batch stays near five hundred of them.
-    m_batch = std::clamp<qsizetype>(500 / std::max<qsizetype>(1, columns.size()), 1, 100);
+    // their number, so a batch stays near five hundred of them. PostgreSQL's batches are
+    // larger: there each statement is a round trip to the server.
+    const qsizetype placeholders = db.dialect() == Dialect::PostgreSQL ? 5000 : 500;
+    m_batch = std::clamp<qsizetype>(placeholders / std::max<qsizetype>(1, columns.size()), 1, 1000);
 }
 
 BatchInsert::BatchInsert(Database& db, const char* table, std::initializer_list<const char*> columns)

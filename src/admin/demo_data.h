@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace velmora {
 
@@ -52,6 +53,33 @@ struct DemoResult
 // unless `force` is set; with `force` those are replaced, but only while no order,
 // purchase or ledger row exists. Throws DbError on a database failure (nothing stays).
 DemoResult loadDemoData(Database& db, const DemoSize& size = {}, bool force = false);
+
+// Years of a busy centre's trade before the demo's own: working days (Monday to Saturday)
+// of delivered orders with their ledger rows, returns, evening collections, purchases with
+// their lots (sold long ago) and the suppliers' Saturday payments.
+struct DemoHistory
+{
+    int years = 1;
+    int days = 0; // calendar days of history instead of years, for small sets
+    int ordersPerDay = 600;
+    int lines = 20;
+    // From this many order lines on, the trade tables' indexes are dropped for the load
+    // and made again after it: one sort each instead of a random insert per row.
+    qint64 reindexFromLines = 1'000'000;
+};
+
+struct DemoHistoryResult
+{
+    qint64 orders = 0, lines = 0, ledgerRows = 0, purchases = 0;
+};
+
+// Adds the history to a database that holds the demo set (loadDemoData) and no trade
+// before it, in one transaction. The history ends three weeks back, before the demo's
+// trade; the demo's ledger rows, which opened at zero, and the partners' balances are
+// raised by what each partner owed when it ended, so the running balances chain on into
+// today's. `progress` hears the days done and their number. Throws DbError (nothing stays).
+DemoHistoryResult loadDemoHistory(Database& db, const DemoHistory& history,
+                                  const std::function<void(qsizetype, qsizetype)>& progress = {});
 
 // The EAN/GTIN check digit of a string of digits (the code without its check digit).
 int gtinCheckDigit(const QString& digits);

@@ -7,6 +7,7 @@
 #include "admin/demo_data.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <array>
 #include <map>
 #include <vector>
@@ -57,6 +58,43 @@ inline QString dashed(const QDate& d)
 inline qint64 round10(double v)
 {
     return std::max<qint64>(10, qint64(v / 10.0 + 0.5) * 10);
+}
+
+// The columns the demo writes of delivered orders, purchases and the ledgers: today's
+// trade and the years of history before it fill the same ones.
+inline constexpr const char* kSaleMasterColumns[] = {
+    "regdate",        "regtime",      "sale_no",        "sale_name",       "member_srl",
+    "order_type",     "sale_price",   "discount_price", "delivery_price",  "sale_type",
+    "delivery_state", "delivery_no",  "delivery_date",  "delivery_time",   "discount_check",
+    "factory_type",   "order_mansrl", "order_manname",  "delivery_mansrl", "delivery_manname"};
+inline constexpr const char* kSaleDetailColumns[] = {
+    "regdate",           "regtime",        "sale_no",        "goods_srl", "ea_barcode",     "goods_name",
+    "standard_size",     "unit",           "ball_in_ea",     "box_in_ea", "order_quantity", "order_price",
+    "delivery_quantity", "delivery_price", "delivery_state", "detail_no", "sale_type",      "delivery_unit",
+    "delivery_ea",       "standard_price", "officeman_srl",  "man_name",  "purchase_price", "check_state"};
+inline constexpr const char* kBuyMasterColumns[] = {
+    "regdate",       "regtime",        "buy_no",        "buy_name",       "member_srl",
+    "buy_price",     "discount_price", "buy_type",      "delivery_state", "delivery_date",
+    "delivery_time", "officeman_srl",  "officeman_name"};
+inline constexpr const char* kBuyDetailColumns[] = {
+    "regdate",   "buy_no",         "detail_no",   "goods_srl",      "goods_name",     "standard_size",
+    "unit",      "standard_price", "order_price", "order_quantity", "delivery_price", "delivery_quantity",
+    "box_in_ea", "ball_in_ea",     "out_quantity"};
+inline constexpr const char* kSaleLedgerColumns[] = {
+    "settlement_srl", "regdate",   "regtime",        "sale_no",       "member_srl", "total_tab",
+    "sale_price",     "pay_price", "discount_price", "end_total_tab", "datatype",   "save_regdate",
+    "save_regtime",   "note1",     "officeman_srl",  "officeman_name"};
+inline constexpr const char* kBuyLedgerColumns[] = {
+    "settlement_srl", "regdate",   "regtime",        "buy_no",        "member_srl", "total_tab",
+    "buy_price",      "pay_price", "discount_price", "end_total_tab", "datatype",   "save_regdate",
+    "save_regtime",   "note1",     "officeman_srl",  "officeman_name"};
+
+template <size_t N> QStringList columnNames(const char* const (&names)[N])
+{
+    QStringList out;
+    for (const char* n : names)
+        out << QString::fromLatin1(n);
+    return out;
 }
 
 struct StaffDef

@@ -372,14 +372,8 @@ void Generator::makeLedgers()
 void Generator::writeTrade(Database& db)
 {
     {
-        BatchInsert master(db, "buy_master",
-                           {"regdate", "regtime", "buy_no", "buy_name", "member_srl", "buy_price",
-                            "discount_price", "buy_type", "delivery_state", "delivery_date", "delivery_time",
-                            "officeman_srl", "officeman_name"});
-        BatchInsert detail(db, "buy_detail",
-                           {"regdate", "buy_no", "detail_no", "goods_srl", "goods_name", "standard_size",
-                            "unit", "standard_price", "order_price", "order_quantity", "delivery_price",
-                            "delivery_quantity", "box_in_ea", "ball_in_ea", "out_quantity"});
+        BatchInsert master(db, QStringLiteral("buy_master"), columnNames(kBuyMasterColumns));
+        BatchInsert detail(db, QStringLiteral("buy_detail"), columnNames(kBuyDetailColumns));
         for (const Purchase& pu : m_purchases) {
             const QString date = ymd(pu.at.date());
             const QDateTime in = pu.at.addSecs(90 * 60);
@@ -400,19 +394,8 @@ void Generator::writeTrade(Database& db)
         detail.finish();
     }
     {
-        BatchInsert doneMaster(db, "sale_master",
-                               {"regdate",        "regtime",       "sale_no",         "sale_name",
-                                "member_srl",     "order_type",    "sale_price",      "discount_price",
-                                "delivery_price", "sale_type",     "delivery_state",  "delivery_no",
-                                "delivery_date",  "delivery_time", "discount_check",  "factory_type",
-                                "order_mansrl",   "order_manname", "delivery_mansrl", "delivery_manname"});
-        BatchInsert doneDetail(db, "sale_detail",
-                               {"regdate",           "regtime",        "sale_no",        "goods_srl",
-                                "ea_barcode",        "goods_name",     "standard_size",  "unit",
-                                "ball_in_ea",        "box_in_ea",      "order_quantity", "order_price",
-                                "delivery_quantity", "delivery_price", "delivery_state", "detail_no",
-                                "sale_type",         "delivery_unit",  "delivery_ea",    "standard_price",
-                                "officeman_srl",     "man_name",       "purchase_price", "check_state"});
+        BatchInsert doneMaster(db, QStringLiteral("sale_master"), columnNames(kSaleMasterColumns));
+        BatchInsert doneDetail(db, QStringLiteral("sale_detail"), columnNames(kSaleDetailColumns));
         BatchInsert openMaster(db, "sale_master_tmp",
                                {"regdate", "regtime", "sale_no", "sale_name", "member_srl", "order_type",
                                 "sale_price", "discount_price", "delivery_price", "sale_type",
@@ -511,14 +494,8 @@ void Generator::writeTrade(Database& db)
         for (BatchInsert* i : {&doneMaster, &doneDetail, &openMaster, &openDetail, &counter})
             i->finish();
     }
-    BatchInsert sale(db, "sale_settlement",
-                     {"settlement_srl", "regdate", "regtime", "sale_no", "member_srl", "total_tab",
-                      "sale_price", "pay_price", "discount_price", "end_total_tab", "datatype",
-                      "save_regdate", "save_regtime", "note1", "officeman_srl", "officeman_name"});
-    BatchInsert buy(db, "buy_settlement",
-                    {"settlement_srl", "regdate", "regtime", "buy_no", "member_srl", "total_tab", "buy_price",
-                     "pay_price", "discount_price", "end_total_tab", "datatype", "save_regdate",
-                     "save_regtime", "note1", "officeman_srl", "officeman_name"});
+    BatchInsert sale(db, QStringLiteral("sale_settlement"), columnNames(kSaleLedgerColumns));
+    BatchInsert buy(db, QStringLiteral("buy_settlement"), columnNames(kBuyLedgerColumns));
     for (const Ledger& l : m_saleLedger)
         sale.add({l.srl, l.regdate, l.regtime, l.saleNo, l.member, l.total, l.amount, l.pay, l.discount,
                   l.end, l.datatype, l.saveDate, l.saveTime, QString(), l.staff, staffName(l.staff)});

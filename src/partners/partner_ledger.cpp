@@ -74,11 +74,14 @@ PartnerLedger ReadPartnerLedger(Database& db, qint64 memberSrl, const QDate& fro
     const QString no = l.supplier ? QStringLiteral("buy_no") : QStringLiteral("sale_no");
     const QString amount = l.supplier ? QStringLiteral("buy_price") : QStringLiteral("sale_price");
     const QString name = l.supplier ? QStringLiteral("buy_name") : QStringLiteral("sale_name");
+    // The order's title by one index look-up a row: as a join, PostgreSQL would rather read
+    // every order ever taken into a hash for a busy partner's year.
     QSqlQuery q = db.select(
         QStringLiteral(
             R"(SELECT s.save_regdate, s.save_regtime, s.%1, s.datatype, s.%2, s.pay_price,
-                                 s.discount_price, s.total_tab, s.officeman_name, o.%3
-                          FROM "%4" s LEFT JOIN "%5" o ON o.regdate = s.regdate AND o.%1 = s.%1 AND s.%1 <> 0
+                                 s.discount_price, s.total_tab, s.officeman_name,
+                                 (SELECT o.%3 FROM "%5" o WHERE o.regdate = s.regdate AND o.%1 = s.%1 AND s.%1 <> 0)
+                          FROM "%4" s
                           WHERE s.member_srl = :vmembersrl AND s.save_regdate BETWEEN :vfrom AND :vto
                           ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl)")
             .arg(no, amount, name, table, master),

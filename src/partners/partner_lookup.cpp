@@ -114,7 +114,8 @@ std::vector<QStringList> MemberSearchRows(Database& db, const QString& keyword)
         QStringList address;
         for (int i = 19; i <= 24; ++i)
             address << q.value(i).toString();
-        row << JoinAddress(address) << RegdateText(TrimmedText(q, 25)) << TrimmedText(q, 26) << TrimmedText(q, 27);
+        row << JoinAddress(address) << RegdateText(TrimmedText(q, 25)) << TrimmedText(q, 26)
+            << TrimmedText(q, 27);
         rows.push_back(row);
     }
     return rows;
@@ -142,18 +143,18 @@ std::vector<QStringList> ZipcodeRows(Database& db, const QString& keyword, bool 
 std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberSrl, const QDate& from,
                                      const QDate& to, int dataType)
 {
-    const QString sql =
-        supplier
-            ? QStringLiteral(R"(SELECT s.buy_no, s.save_regdate, s.save_regtime, o.buy_name, s.datatype,
-            COALESCE(o.buy_type, 0), s.total_tab, s.buy_price, s.pay_price, s.discount_price, s.end_total_tab, s.note1,
-            s.regdate, o.buy_no
-          FROM "buy_settlement" s
-          LEFT JOIN "buy_master" o ON o.regdate = s.regdate AND o.buy_no = s.buy_no)")
-            : QStringLiteral(R"(SELECT s.sale_no, s.save_regdate, s.save_regtime, o.sale_name, s.datatype,
-            COALESCE(o.sale_type, 0), s.total_tab, s.sale_price, s.pay_price, s.discount_price, s.end_total_tab,
-            s.note1, s.regdate, o.sale_no
-          FROM "sale_settlement" s
-          LEFT JOIN "sale_master" o ON o.regdate = s.regdate AND o.sale_no = s.sale_no)");
+    // The order's title and kind come from one index look-up each: as a join, PostgreSQL
+    // would rather read every order ever taken into a hash for a busy partner's year.
+    const QString sql = supplier ? QStringLiteral(R"(SELECT s.buy_no, s.save_regdate, s.save_regtime,
+            (SELECT o.buy_name FROM "buy_master" o WHERE o.regdate = s.regdate AND o.buy_no = s.buy_no), s.datatype,
+            (SELECT o.buy_type FROM "buy_master" o WHERE o.regdate = s.regdate AND o.buy_no = s.buy_no),
+            s.total_tab, s.buy_price, s.pay_price, s.discount_price, s.end_total_tab, s.note1, s.regdate
+          FROM "buy_settlement" s)")
+                                 : QStringLiteral(R"(SELECT s.sale_no, s.save_regdate, s.save_regtime,
+            (SELECT o.sale_name FROM "sale_master" o WHERE o.regdate = s.regdate AND o.sale_no = s.sale_no), s.datatype,
+            (SELECT o.sale_type FROM "sale_master" o WHERE o.regdate = s.regdate AND o.sale_no = s.sale_no),
+            s.total_tab, s.sale_price, s.pay_price, s.discount_price, s.end_total_tab, s.note1, s.regdate
+          FROM "sale_settlement" s)");
     QString where =
         QStringLiteral(" WHERE s.member_srl = :vmembersrl AND s.save_regdate BETWEEN :vdate1 AND :vdate2");
     Params p{{"vmembersrl", memberSrl},
@@ -167,7 +168,7 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
     QSqlQuery q = db.select(
         sql + where + QStringLiteral(" ORDER BY s.save_regdate, s.save_regtime, s.settlement_srl"), p);
     while (q.next()) {
-        const bool matched = !q.value(13).isNull();
+        const bool matched = !q.value(5).isNull(); // the kind is never NULL in a stored order
         const qint64 dt = q.value(4).toLongLong();
         const qint64 saleType = matched ? q.value(5).toLongLong() : 0;
         QString kind;
@@ -179,8 +180,9 @@ std::vector<QStringList> HistoryRows(Database& db, bool supplier, qint64 memberS
             kind = supplier ? QStringLiteral("입고") : QStringLiteral("출고");
         rows.push_back({TrimmedText(q, 0), FormatDateText(TrimmedText(q, 1), QStringLiteral("-")),
                         FormatTimeText(TrimmedText(q, 2), QStringLiteral(":")),
-                        matched ? TrimmedText(q, 3) : QStringLiteral("입금"), kind, TrimmedText(q, 6), TrimmedText(q, 7),
-                        TrimmedText(q, 8), TrimmedText(q, 9), TrimmedText(q, 10), TrimmedText(q, 11), TrimmedText(q, 12), QString::number(dt),
+                        matched ? TrimmedText(q, 3) : QStringLiteral("입금"), kind, TrimmedText(q, 6),
+                        TrimmedText(q, 7), TrimmedText(q, 8), TrimmedText(q, 9), TrimmedText(q, 10),
+                        TrimmedText(q, 11), TrimmedText(q, 12), QString::number(dt),
                         QString::number(saleType)});
     }
     return rows;
@@ -200,9 +202,10 @@ std::vector<QStringList> HistoryLines(Database& db, bool supplier, const QString
     while (q.next()) {
         const QuantitySplit s =
             SplitQuantity(q.value(7).toLongLong(), q.value(8).toLongLong(), q.value(9).toLongLong());
-        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2), TrimmedText(q, 3), TrimmedText(q, 4), TrimmedText(q, 5), TrimmedText(q, 6),
-                        QString::number(s.cases), QString::number(s.packs), QString::number(s.pieces),
-                        TrimmedText(q, 8), TrimmedText(q, 9), TrimmedText(q, 10)});
+        rows.push_back({TrimmedText(q, 0), TrimmedText(q, 1), TrimmedText(q, 2), TrimmedText(q, 3),
+                        TrimmedText(q, 4), TrimmedText(q, 5), TrimmedText(q, 6), QString::number(s.cases),
+                        QString::number(s.packs), QString::number(s.pieces), TrimmedText(q, 8),
+                        TrimmedText(q, 9), TrimmedText(q, 10)});
     }
     return rows;
 }

@@ -55,17 +55,27 @@ ReceivableAging ReadReceivableAging(Database& db, const QDate& today)
     std::map<qint64, std::vector<AgedDelivery>> deliveries;
     {
         // Only deliveries of the last 90 days can land in a bucket of their own: an older one
-        // counts as over 90 days, as does the part of a balance no delivery explains.
-        QSqlQuery q = db.select(QStringLiteral(R"(SELECT s.member_srl, s.save_regdate, s.sale_price
+        // counts as over 90 days, as does the part of a balance no delivery explains. The
+        // balance goes to the newest deliveries first, so each bucket's sum is all it takes:
+        // the database adds them up, one row a partner.
+        const auto day = [&](int back) { return today.addDays(-back).toString(QStringLiteral("yyyyMMdd")); };
+        QSqlQuery q = db.select(QStringLiteral(R"(SELECT s.member_srl,
+                SUM(CASE WHEN s.save_regdate >= :va30 THEN s.sale_price ELSE 0 END),
+                SUM(CASE WHEN s.save_regdate >= :va60 AND s.save_regdate < :vb30 THEN s.sale_price ELSE 0 END),
+                SUM(CASE WHEN s.save_regdate < :vb60 THEN s.sale_price ELSE 0 END)
             FROM "sale_settlement" s JOIN "member" m ON m.member_srl = s.member_srl
             WHERE s.save_regdate >= :vsince AND m.total_tab > 0 AND m.user_type <> 1 AND s.datatype = 0
                   AND s.sale_price > 0
-            ORDER BY s.member_srl, s.save_regdate DESC, s.save_regtime DESC, s.settlement_srl DESC)"),
-                                {{"vsince", today.addDays(-90).toString(QStringLiteral("yyyyMMdd"))}});
+            GROUP BY s.member_srl)"),
+                                {{"va30", day(30)},
+                                 {"vb30", day(30)},
+                                 {"va60", day(60)},
+                                 {"vb60", day(60)},
+                                 {"vsince", day(90)}});
         while (q.next())
-            deliveries[q.value(0).toLongLong()].push_back(
-                {QDate::fromString(q.value(1).toString().trimmed(), QStringLiteral("yyyyMMdd")),
-                 q.value(2).toLongLong()});
+            deliveries[q.value(0).toLongLong()] = {{today, q.value(1).toLongLong()},
+                                                   {today.addDays(-31), q.value(2).toLongLong()},
+                                                   {today.addDays(-61), q.value(3).toLongLong()}};
     }
     QSqlQuery m =
         db.select(QStringLiteral(R"(SELECT member_srl, user_company, user_tel, total_tab, last_pay_date

@@ -512,6 +512,103 @@ private Q_SLOTS:
         }
     }
 
+    void demoHistoryChainsIntoTheDemo()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        db.pinClock(kMorning); // Friday 2024-03-15: history ends on Thursday 2024-02-22
+        QVERIFY(loadDemoData(db, {60, 20}).refused.isEmpty());
+        const int demoOrders = count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")"));
+        const int demoLines = count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail")"));
+        const int demoLots = count(db, QStringLiteral(R"(SELECT SUM(out_quantity) FROM "buy_detail")"));
+        const int demoStock = count(db, QStringLiteral(R"(SELECT SUM(system_stock) FROM "goods")"));
+        const int demoOpen = count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")"));
+
+        // 2024-02-14 .. 02-22 without Sunday the 18th: eight working days, a Saturday among them.
+        const auto indexes = [&] {
+            return digest(db, velmora::test::usingPostgres()
+                                  ? QStringLiteral(R"(SELECT indexname, indexdef FROM pg_indexes
+                                                      WHERE schemaname = current_schema() ORDER BY indexname)")
+                                  : QStringLiteral(R"(SELECT name, sql FROM sqlite_master WHERE type = 'index'
+                                                      ORDER BY name)"));
+        };
+        const QByteArray indexesBefore = indexes();
+        // The indexes are dropped for the load even for these few lines, and made again.
+        const DemoHistoryResult h = loadDemoHistory(db, {0, 9, 50, 4, 0});
+        QCOMPARE(indexes(), indexesBefore);
+        QCOMPARE(h.orders, 400);
+        QCOMPARE(h.lines, 8 * (49 * 4 + 2)); // the fiftieth order of a day is a return of two lines
+        QCOMPARE(h.purchases, 40);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), demoOrders + 400);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_detail")")), demoLines + 1584);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" WHERE regdate BETWEEN
+                                              '20240214' AND '20240222' AND sale_type = 1)")),
+                 8);
+        QCOMPARE(
+            count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" WHERE regdate = '20240218')")), 0);
+        // History brings no open order and no lot left to pick: stock is what the lots were.
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master_tmp")")), demoOpen);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT SUM(out_quantity) FROM "buy_detail")")), demoLots);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT SUM(system_stock) FROM "goods")")), demoStock);
+
+        // Orders, purchases and ledger rows agree with their lines.
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" m WHERE sale_price <>
+                       (SELECT SUM(order_quantity * order_price) FROM "sale_detail" d
+                        WHERE m.regdate = d.regdate AND m.sale_no = d.sale_no))")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "buy_master" m WHERE buy_price <>
+                       (SELECT SUM(delivery_quantity * delivery_price) FROM "buy_detail" d
+                        WHERE m.regdate = d.regdate AND m.buy_no = d.buy_no))")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_settlement" s WHERE datatype < 2
+                       AND NOT EXISTS (SELECT 1 FROM "sale_master" m WHERE m.regdate = s.regdate
+                       AND m.sale_no = s.sale_no AND m.member_srl = s.member_srl
+                       AND m.delivery_price = s.sale_price))")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "buy_settlement" s WHERE datatype < 2
+                       AND NOT EXISTS (SELECT 1 FROM "buy_master" m WHERE m.regdate = s.regdate
+                       AND m.buy_no = s.buy_no AND m.member_srl = s.member_srl AND m.buy_price = s.buy_price))")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master" o WHERE NOT EXISTS
+                       (SELECT 1 FROM "sale_statement_tmp" s WHERE s.regdate = o.regdate AND s.sale_no >= o.sale_no))")),
+                 0);
+
+        // In time order each ledger chains from 0 through history into the demo's rows and
+        // ends at the partner's balance.
+        for (const QString& ledger : {QStringLiteral("sale_settlement"), QStringLiteral("buy_settlement")}) {
+            const QString price =
+                ledger == u"sale_settlement" ? QStringLiteral("sale_price") : QStringLiteral("buy_price");
+            QHash<qint64, qint64> balance;
+            QSqlQuery q = db.select(
+                QStringLiteral(R"(SELECT member_srl, total_tab, %1, pay_price, discount_price, end_total_tab,
+                                  datatype FROM "%2" ORDER BY save_regdate, save_regtime, settlement_srl)")
+                    .arg(price, ledger));
+            while (q.next()) {
+                const qint64 member = q.value(0).toLongLong(), before = q.value(1).toLongLong();
+                const qint64 amount = q.value(2).toLongLong(), pay = q.value(3).toLongLong();
+                const qint64 discount = q.value(4).toLongLong(), after = q.value(5).toLongLong();
+                const qint64 type = q.value(6).toLongLong();
+                QCOMPARE(before, balance.value(member));
+                QCOMPARE(after, type == 0   ? before + amount
+                                : type == 1 ? before - amount
+                                            : before - pay - discount);
+                balance[member] = after;
+            }
+            QSqlQuery m =
+                db.select(QStringLiteral(R"(SELECT member_srl, total_tab, user_type FROM "member")"));
+            while (m.next())
+                if ((m.value(2).toLongLong() == 1) == (ledger == u"buy_settlement"))
+                    QCOMPARE(m.value(1).toLongLong(), balance.value(m.value(0).toLongLong()));
+        }
+        // The history reached the demo's ledger: some partner opened the demo owing something.
+        QVERIFY(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_settlement"
+                                              WHERE save_regdate > '20240222' AND total_tab <> 0)")) > 0);
+
+        // A second history on top is refused and changes nothing.
+        QVERIFY_THROWS_EXCEPTION(AdminError, loadDemoHistory(db, {0, 9, 50, 4}));
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "sale_master")")), demoOrders + 400);
+    }
+
     void demoRefusesExistingData()
     {
         {
@@ -614,9 +711,12 @@ private Q_SLOTS:
                  QStringLiteral("--partners"), QStringLiteral("10")});
         QCOMPARE(r.code, 1); // staff exist already
         r = run({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("30"),
-                 QStringLiteral("--partners"), QStringLiteral("10"), QStringLiteral("--force")});
+                 QStringLiteral("--partners"), QStringLiteral("10"), QStringLiteral("--force"),
+                 QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--orders-per-day"),
+                 QStringLiteral("4"), QStringLiteral("--lines"), QStringLiteral("3")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("123456")));
+        QVERIFY2(r.out.contains(QStringLiteral("지난 거래: 완료 주문 ")), qPrintable(r.out));
         QCOMPARE(run({QStringLiteral("upgrade-passwords")}).code, 0);
         for (const QStringList& bad :
              {QStringList{QStringLiteral("frobnicate")}, QStringList{},

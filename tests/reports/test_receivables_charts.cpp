@@ -180,6 +180,30 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.shown[0].caption, QStringLiteral("프린터"));
     }
 
+    void agingBucketEdgesInTheDatabase()
+    {
+        // Deliveries 30, 31, 60, 61, 90 and 91 days before 2024-06-30; one partner owes all
+        // of them, the other 40 of their 63.
+        PartnerFixture f;
+        insertPartner(f.db, 6, QStringLiteral("경계상회"), 63);
+        insertPartner(f.db, 7, QStringLiteral("반쯤상회"), 40);
+        for (qint64 member : {6, 7}) {
+            qint64 amount = 1;
+            for (const char* day : {"20240531", "20240530", "20240501", "20240430", "20240401", "20240331"}) {
+                insertRow(f.db, member, day, 0, amount);
+                amount *= 2;
+            }
+        }
+        const ReceivableAging a = ReadReceivableAging(f.db, QDate(2024, 6, 30));
+        QCOMPARE(a.rows.size(), size_t(2));
+        const AgeBuckets all = a.rows[0].buckets, part = a.rows[1].buckets;
+        QCOMPARE(a.rows[0].memberSrl, 6);
+        QCOMPARE((QList<qint64>{all.upTo30, all.upTo60, all.upTo90, all.over90}),
+                 (QList<qint64>{1, 6, 24, 32}));
+        QCOMPARE((QList<qint64>{part.upTo30, part.upTo60, part.upTo90, part.over90}),
+                 (QList<qint64>{1, 6, 24, 9}));
+    }
+
     void dailyChartFigures()
     {
         PartnerFixture f;

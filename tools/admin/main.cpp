@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -43,7 +44,10 @@ const char* const kUsage = R"(사용법: velmora-admin [--config FILE] <명령> 
   staff password --srl S --password P   직원 비밀번호 바꾸기
   upgrade-passwords                     평문으로 저장된 직원/거래처 비밀번호를 해시로 바꿈
   demo [--goods N] [--partners M] [--force]
-                                        데모 자료 넣기
+       [--years Y | --days D] [--orders-per-day K] [--lines L]
+                                        데모 자료 넣기. --years/--days: 그 앞에 바쁜 센터의
+                                        지난 거래를 Y년(D일) 더 넣음 (기본: 품목 20000, 거래처
+                                        1500, 하루 완료 주문 600건 × 20품목)
   configure --server ADDR[,ADDR2] [--mode S|C] [--driver QPSQL|QSQLITE] [--name DB] [--user U]
             [--port P[,P2]] [--path FILE] [--ssl-mode M] [--ssl-root-cert FILE] [--key-file FILE]
                                         이 PC의 설정 파일 쓰기 (QPSQL이면 데이터베이스 비밀번호를
@@ -292,15 +296,45 @@ int runUpgrade(Database& db)
 int runDemo(Database& db, const QCommandLineParser& args)
 {
     DemoSize size;
+    const bool withHistory = args.isSet(QStringLiteral("years")) || args.isSet(QStringLiteral("days"));
+    DemoHistory history;
+    if (withHistory) {
+        size.goods = 20000;
+        size.partners = 1500;
+        history.years = 0;
+        if (args.isSet(QStringLiteral("years")))
+            history.years = int(number(args, QStringLiteral("years"), 1, 30));
+        if (args.isSet(QStringLiteral("days")))
+            history.days = int(number(args, QStringLiteral("days"), 1, 36500));
+        if (args.isSet(QStringLiteral("orders-per-day")))
+            history.ordersPerDay = int(number(args, QStringLiteral("orders-per-day"), 1, 100000));
+        if (args.isSet(QStringLiteral("lines")))
+            history.lines = int(number(args, QStringLiteral("lines"), 1, 200));
+    }
     if (args.isSet(QStringLiteral("goods")))
         size.goods = int(number(args, QStringLiteral("goods"), 1, 999999));
     if (args.isSet(QStringLiteral("partners")))
         size.partners = int(number(args, QStringLiteral("partners"), 1, 1000000));
     QElapsedTimer timer;
     timer.start();
+    // The set and its history go in together or not at all.
+    Transaction tx(db);
     const DemoResult r = loadDemoData(db, size, args.isSet(QStringLiteral("force")));
     if (!r.refused.isEmpty())
         throw Failure{r.refused};
+    DemoHistoryResult h;
+    if (withHistory) {
+        qsizetype shown = -1;
+        h = loadDemoHistory(db, history, [&](qsizetype done, qsizetype total) {
+            const qsizetype percent = done * 100 / std::max<qsizetype>(1, total);
+            if (percent == shown)
+                return;
+            shown = percent;
+            err() << QStringLiteral("\r지난 거래: %1 / %2일").arg(done).arg(total) << Qt::flush;
+        });
+        err() << Qt::endl;
+    }
+    tx.commit();
     out()
         << QStringLiteral(
                "데모 자료를 넣었습니다 (%1초): 품목 %2, 출고처 %3, 입고처 %4, 그룹 %5, 직원 %6, 우편번호 %7, "
@@ -318,6 +352,13 @@ int runDemo(Database& db, const QCommandLineParser& args)
                .arg(r.saleSettlements)
                .arg(r.buySettlements)
         << Qt::endl;
+    if (withHistory)
+        out() << QStringLiteral("지난 거래: 완료 주문 %1건 (%2품목), 매입 %3건, 원장 %4건.")
+                     .arg(h.orders)
+                     .arg(h.lines)
+                     .arg(h.purchases)
+                     .arg(h.ledgerRows)
+              << Qt::endl;
     out() << QStringLiteral("직원 비밀번호 (직원은 비밀번호만으로 로그인합니다):") << Qt::endl;
     for (const DemoStaffLogin& s : r.staffLogins)
         out() << QStringLiteral("  %1번 %2  비밀번호 %3  (등급 %4)")
@@ -540,10 +581,11 @@ int main(int argc, char** argv)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("도움말"));
     args.addOption(help);
     for (const char* name :
-         {"config",   "name",     "tel",     "ceo",      "bizno",         "fax",     "zipcode",
-          "address",  "password", "level",   "hp",       "position",      "srl",     "goods",
-          "partners", "server",   "mode",    "driver",   "user",          "port",    "path",
-          "encoding", "uptae",    "jongmok", "ssl-mode", "ssl-root-cert", "key-file"})
+         {"config",   "name",           "tel",     "ceo",      "bizno",         "fax",      "zipcode",
+          "address",  "password",       "level",   "hp",       "position",      "srl",      "goods",
+          "partners", "server",         "mode",    "driver",   "user",          "port",     "path",
+          "encoding", "uptae",          "jongmok", "ssl-mode", "ssl-root-cert", "key-file", "years",
+          "days",     "orders-per-day", "lines"})
         args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("값")));
     args.addOption(QCommandLineOption(QStringLiteral("force")));
     args.addOption(QCommandLineOption(QStringLiteral("update")));
