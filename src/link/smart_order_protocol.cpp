@@ -26,7 +26,7 @@ struct AppLogin
     QStringList address;
 };
 
-const QString kNo = QStringLiteral("SMPOS0001^NO$");
+const QString kLoginNo = QStringLiteral("SMPOS0001^NO$");
 
 void loggedIn(const AppLogin& login, RequestContext& ctx)
 {
@@ -42,7 +42,7 @@ void passwordChecked(const AppLogin& login, const PasswordCheck& check, RequestC
 {
     if (!check.match) {
         ctx.loginFailed();
-        ctx.reply(kNo);
+        ctx.reply(kLoginNo);
         return;
     }
     ctx.loginSucceeded();
@@ -99,7 +99,7 @@ void storeSignUp(const Request& r, const QString& hash, RequestContext& ctx, Sig
                                    "%1 sign-ups wait for approval: the ordering app's sign-ups are refused "
                                    "until the office approves or deletes some (told once an hour)")
                                    .arg(limits.policy().maxWaiting));
-                ctx.reply(kNo);
+                ctx.reply(kLoginNo);
                 return;
             }
             const qint64 srl = db.NextSerial(QStringLiteral("member"), QStringLiteral("member_srl"));
@@ -140,7 +140,7 @@ void signUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
     // The new partner's texts go out to the PDAs and the picking system later on.
     for (int i = 0; i <= 8; ++i)
         if (i != 1 && !WireTextReason(f(i)).isEmpty()) {
-            ctx.reply(kNo);
+            ctx.reply(kLoginNo);
             return;
         }
     const QString address = ctx.connection().address.toString();
@@ -152,7 +152,7 @@ void signUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
                                "(told once an hour)")
                     .arg(limits.policy().perAddress)
                     .arg(address));
-        ctx.reply(kNo);
+        ctx.reply(kLoginNo);
         return;
     }
     if (outcome.verdict == SignUpLimits::Verdict::HubLimit) {
@@ -162,7 +162,7 @@ void signUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
                                "latest from %2 (told once an hour)")
                     .arg(limits.policy().hubWide)
                     .arg(address));
-        ctx.reply(kNo);
+        ctx.reply(kLoginNo);
         return;
     }
     // Without a hash to pay for while the office has enough to approve.
@@ -172,7 +172,7 @@ void signUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
                 QStringLiteral("%1 sign-ups wait for approval: the ordering app's sign-ups are refused until "
                                "the office approves or deletes some (told once an hour)")
                     .arg(limits.policy().maxWaiting));
-        ctx.reply(kNo);
+        ctx.reply(kLoginNo);
         return;
     }
     // The limits live with the protocol, which outlives the requests it serves.
@@ -190,7 +190,7 @@ void loginOrSignUp(const Request& r, RequestContext& ctx, SignUpLimits& limits)
     login.password = f(1);
     // Without a telephone or a password there is nobody to log in or sign up.
     if (login.tel.isEmpty() || login.password.isEmpty() || !ctx.mayTryLogin(0)) {
-        ctx.reply(kNo);
+        ctx.reply(kLoginNo);
         return;
     }
     QSqlQuery q =

@@ -181,9 +181,22 @@ private Q_SLOTS:
         // Restore wants the database to itself, and the other test programs share the test
         // database (a schema each): this one gets a database of its own.
         const QString own = QStringLiteral("velmora_backup_%1").arg(QCoreApplication::applicationPid());
+        // The server's own workers (autovacuum after the restore) may still be on it for a
+        // moment, and FORCE may not end those for a non-superuser: try again briefly.
         const auto dropOwn = [&own] {
             TestDatabase shared(false);
-            shared.db().ExecCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(own));
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    shared.db().ExecCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(own));
+                    return;
+                } catch (const DbError& e) {
+                    if (attempt == 20) {
+                        qWarning("%s", qPrintable(e.text()));
+                        return;
+                    }
+                    QTest::qWait(500);
+                }
+            }
         };
         dropOwn();
         {
