@@ -193,8 +193,7 @@ public:
         QStyleOptionViewItem opt = styleOption(option, index);
         const int shortBy = m_grid->numberShortfall(opt);
         if (shortBy > 0) {
-            // The cell is the column less its grid line: widen the column by the shortfall.
-            m_grid->requestWiderColumn(index.column(), m_grid->columnWidth(index.column()) + shortBy);
+            m_grid->requestWiderColumn(index.column());
             opt.text = Grid::overflowMark(opt);
         } else if (numberCutByEdge(*m_grid, opt)) {
             opt.text = Grid::overflowMark(opt);
@@ -284,26 +283,35 @@ int Grid::widthForColumns() const
     return width;
 }
 
-void Grid::requestWiderColumn(int col, int width)
+void Grid::requestWiderColumn(int col)
 {
-    if (m_userSized.contains(col) || width <= columnWidth(col))
+    if (m_userSized.contains(col))
         return;
-    const bool queued = m_wanted.contains(col);
-    m_wanted[col] = std::max(m_wanted.value(col), width);
+    const bool queued = !m_tooNarrow.isEmpty();
+    m_tooNarrow.insert(col);
     if (!queued)
         QMetaObject::invokeMethod(this, &Grid::widenWanted, Qt::QueuedConnection);
 }
 
 void Grid::widenWanted()
 {
-    const QHash<int, int> wanted = std::exchange(m_wanted, {});
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        if (!isColumnHidden(it.key()) && it.value() > columnWidth(it.key()) &&
-            !m_userSized.contains(it.key())) {
+    // Measured on the lines in sight now, not on what the paint saw: the lines may have
+    // changed since, and a paint that came before the lines settled still counts.
+    const QSet<int> narrow = std::exchange(m_tooNarrow, {});
+    const QList<int> rows = linesInSight();
+    for (int c : narrow) {
+        if (isColumnHidden(c) || m_userSized.contains(c))
+            continue;
+        const int width = columnWidth(c);
+        int lacking = 0;
+        for (int r : rows)
+            lacking = std::max(lacking, numberShortfallAt(c, r, width));
+        if (lacking > 0) {
             m_ownResize = true;
-            setColumnWidth(it.key(), it.value());
+            setColumnWidth(c, width + lacking);
             m_ownResize = false;
         }
+    }
 }
 
 Grid::Grid(int columns, int fixedRows, int footerRows, QWidget* parent)
@@ -448,9 +456,8 @@ int Grid::numberShortfallAt(int col, int viewRow, int width) const
     return numberShortfall(delegate->styleOption(base, m_model->index(viewRow, col)));
 }
 
-void Grid::refitColumns()
+QList<int> Grid::linesInSight() const
 {
-    m_wanted.clear(); // asked for by paints of lines no longer shown
     QList<int> rows;
     const int count = m_model->rowCount();
     const int top = rowAt(0);
@@ -461,6 +468,12 @@ void Grid::refitColumns()
     }
     if (m_model->FooterRows() > 0 && count > 0 && !rows.contains(count - 1))
         rows << count - 1;
+    return rows;
+}
+
+void Grid::refitColumns()
+{
+    const QList<int> rows = linesInSight();
     for (int c = 0; c < m_model->ColCount(); ++c) {
         const int given = m_model->columnWidth(c);
         if (isColumnHidden(c) || m_userSized.contains(c) || columnWidth(c) <= given)

@@ -44,11 +44,12 @@ public:
     // Pixels a cell's number lacks to be shown whole; 0 for text or a number that fits.
     int numberShortfall(const QStyleOptionViewItem& option) const;
     static QString overflowMark(const QStyleOptionViewItem& option);
-    // Widens the column to `width` soon (after the paint that found it too narrow).
+    // Widens the column soon (after the paint that found it too narrow) to what the
+    // numbers in the lines in sight and the footer need then.
     // A column widened so keeps that width only while a number shown needs it: when the
     // lines change it goes back to the width it was given, or to what the lines in sight
     // and the footer need now.
-    void requestWiderColumn(int col, int width);
+    void requestWiderColumn(int col);
     // Enter (also the one that ends typing into a cell) moves to the next cell that
     // takes typing: to the right, then on the following rows.
     void setEnterMovesToNextEditable(bool on);
@@ -82,6 +83,8 @@ private:
     void fitHeaderHeight();
     void spreadFooter();
     int numberShortfallAt(int col, int viewRow, int width) const;
+    // View rows in sight, and the footer row wherever the list is scrolled.
+    QList<int> linesInSight() const;
 
     GridModel* m_model;
     QTableView* m_footerStrip = nullptr; // child; only for models with a footer row
@@ -89,7 +92,7 @@ private:
     bool m_ownResize = false;
     bool m_headerDragged = false; // a mouse button is down on the header
     QSet<int> m_userSized;
-    QHash<int, int> m_wanted; // column -> width asked for by a paint
+    QSet<int> m_tooNarrow; // columns a paint found too narrow for a number; widenWanted is due
     bool m_settleQueued = false;
     bool m_refitPending = false;
     int m_headerOneLine = 0; // the header's height before a wrapped caption made it taller

@@ -310,6 +310,29 @@ private Q_SLOTS:
         QCOMPARE(g.horizontalScrollBar()->maximum(), 0);
     }
 
+    // A window painted at once (a wait notice shown over it) paints new lines before the grid
+    // has settled its widths for them: the width that paint asked for still comes, though
+    // nothing repaints a short list later (no scroll bar comes or goes).
+    void numberPaintedBeforeTheLinesSettle()
+    {
+        const QString date = QStringLiteral("2026-12-17");
+        Grid g(3);
+        g.grid().setColumnWidth(1, 40);
+        g.resize(400, 400); // all five lines in sight
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QApplication::processEvents();
+        g.grid().setDataRows(std::vector<QStringList>(5, QStringList{"x", date, "y"}));
+        g.setCurrentCell(2, 1); // lays the lines out now: no later layout paints them again
+        g.repaint();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents(); // no grab(): that would paint again
+        QVERIFY(!g.verticalScrollBar()->isVisible());
+        QVERIFY2(g.columnWidth(1) > 40, qPrintable(QString::number(g.columnWidth(1))));
+        for (int row = 1; row <= 5; ++row)
+            QCOMPARE(g.shownText(1, row), date);
+    }
+
     // A heading wider than its column goes onto more lines (between words, or between
     // syllables where a word is wider) and the header grows to hold them: no caption is cut
     // by its section's edges.
