@@ -34,7 +34,8 @@ PGconn* pgConnection(const QSqlDatabase& db)
 {
     const QSqlDriver* driver = db.driver();
     const QVariant v = driver ? driver->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+    // Qt names the type after the struct behind libpq's typedef.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(v.constData());
 }

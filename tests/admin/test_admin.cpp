@@ -727,6 +727,9 @@ private Q_SLOTS:
             QFAIL("a duplicate key went in");
         } catch (const DbError& e) {
             QVERIFY2(e.text().startsWith(QStringLiteral("insert into probe failed: ")), qPrintable(e.text()));
+            // PostgreSQL's COPY names the row that failed.
+            if (velmora::test::usingPostgres())
+                QVERIFY2(e.text().contains(QStringLiteral("line 3")), qPrintable(e.text()));
         }
         // Nothing of the transaction stays, and the session goes on.
         QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "probe")")), 0);
