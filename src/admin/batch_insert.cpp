@@ -122,14 +122,20 @@ void BatchInsert::add(const QVariantList& values)
     if (values.size() != m_columns.size())
         throw DbError(QStringLiteral("wrong number of values for %1").arg(m_table));
     if (m_copy) {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                m_text.append('\t');
-            const QVariant& v = values[i];
-            if (v.typeId() != QMetaType::QString) // a null text is '' too, which appends nothing
-                AppendCopyField(m_text, v);
-            else
-                appendEscaped(m_text, v.toString().toUtf8());
+        const qsizetype rowStart = m_text.size();
+        try {
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    m_text.append('\t');
+                const QVariant& v = values[i];
+                if (v.typeId() != QMetaType::QString) // a null text is '' too, which appends nothing
+                    AppendCopyField(m_text, v);
+                else
+                    appendEscaped(m_text, v.toString().toUtf8());
+            }
+        } catch (const DbError&) {
+            m_text.truncate(rowStart); // no half row goes to the server
+            throw;
         }
         m_text.append('\n');
         if (m_text.size() >= kCopyBytes)
