@@ -1,10 +1,12 @@
 #pragma once
-// Many rows into one table as multi-row INSERTs of one prepared statement, reused: a
-// round trip to the server per batch instead of per row. Used by the CSV import and the
-// demo data, inside their transactions.
+// Many rows into one table, inside the caller's transaction: on PostgreSQL as COPY on the
+// session's own connection (one pass of plain text, no statement to parse per batch), on
+// SQLite as multi-row INSERTs of one prepared statement, reused. Used by the CSV import and
+// the demo data.
 
 #include "core/database.h"
 
+#include <QByteArray>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
@@ -28,14 +30,24 @@ public:
 
 private:
     void flush();
+    void insertRows();
+    void copyRows();
 
     Database& m_db;
     QString m_table;
     QStringList m_columns;
+    bool m_copy = false;
+    // INSERT: the values of the rows not yet written.
     qsizetype m_batch = 1;
     QVariantList m_values;
     QSqlQuery m_query;
     qsizetype m_preparedRows = 0;
+    // COPY: the rows not yet written, as COPY text.
+    QByteArray m_text;
 };
+
+// One value as a field of PostgreSQL's COPY text format, appended to `out`: NULL as \N,
+// backslash, tab, newline and carriage return escaped, text in UTF-8, bytes as bytea hex.
+void AppendCopyField(QByteArray& out, const QVariant& value);
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 #include "admin/admin_tasks.h"
+#include "admin/batch_insert.h"
 #include "admin/demo_data.h"
 #include "core/password.h"
 #include "core/schema.h"
@@ -641,6 +642,99 @@ private Q_SLOTS:
             QCOMPARE(tiny.goods, 1);
             QVERIFY(!loadDemoData(t.db(), {0, 5}).refused.isEmpty());
         }
+    }
+
+    void copyFieldText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QVariant(QStringLiteral("abc")) << QByteArray("abc");
+        QTest::newRow("utf-8") << QVariant(QStringLiteral("가나")) << QByteArray("\xea\xb0\x80\xeb\x82\x98");
+        QTest::newRow("backslash") << QVariant(QStringLiteral("a\\b")) << QByteArray("a\\\\b");
+        QTest::newRow("tab, newline, return")
+            << QVariant(QStringLiteral("a\tb\nc\rd")) << QByteArray("a\\tb\\nc\\rd");
+        QTest::newRow("text that looks like NULL") << QVariant(QStringLiteral("\\N")) << QByteArray("\\\\N");
+        QTest::newRow("end-of-data lookalike") << QVariant(QStringLiteral("\\.")) << QByteArray("\\\\.");
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QByteArray("");
+        QTest::newRow("null") << QVariant() << QByteArray("\\N");
+        QTest::newRow("negative number") << QVariant(qint64(-9000000000)) << QByteArray("-9000000000");
+        QTest::newRow("int") << QVariant(7) << QByteArray("7");
+        QTest::newRow("bool") << QVariant(true) << QByteArray("t");
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\xff", 2)) << QByteArray("\\\\x01ff");
+    }
+
+    void copyFieldText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, text);
+        QByteArray out("|");
+        AppendCopyField(out, value);
+        QCOMPARE(out, "|" + text);
+    }
+
+    // On PostgreSQL the rows go as COPY text, in more than one piece here.
+    void batchInsertKeepsEveryValue()
+    {
+        TestDatabase t(false);
+        Database& db = t.db();
+        db.ExecCommand(QStringLiteral(
+            R"(CREATE TABLE "probe" (id BIGINT PRIMARY KEY, note VARCHAR(2000) NOT NULL, amount BIGINT))"));
+        const QString filler(1000, u'x');
+        {
+            Transaction tx(db);
+            BatchInsert insert(db, "probe", {"id", "note", "amount"});
+            insert.add({qint64(1), QStringLiteral("탭\t줄\n끝\r"), qint64(5)});
+            insert.add({qint64(2), QStringLiteral("C:\\dir\\N"), qint64(-7)});
+            insert.add({qint64(3), QStringLiteral(""), QVariant()});
+            insert.add({qint64(4), QString(), qint64(0)});
+            insert.add({qint64(5), QStringLiteral("\\."), qint64(0)});
+            for (qint64 i = 1; i <= 6000; ++i)
+                insert.add({1000 + i, filler, i});
+            insert.finish();
+            tx.commit();
+        }
+        const QStringList expected{QStringLiteral("1|탭\t줄\n끝\r|5"), QStringLiteral("2|C:\\dir\\N|-7"),
+                                   QStringLiteral("3||null"), QStringLiteral("4||0"),
+                                   QStringLiteral("5|\\.|0")};
+        QStringList rows;
+        QSqlQuery q =
+            db.select(QStringLiteral(R"(SELECT id, note, amount FROM "probe" WHERE id < 1000 ORDER BY id)"));
+        while (q.next())
+            rows << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' +
+                        (q.value(2).isNull() ? QStringLiteral("null") : q.value(2).toString());
+        QCOMPARE(rows, expected);
+        QCOMPARE(count(db,
+                       QStringLiteral(R"(SELECT COUNT(*) FROM "probe" WHERE id > 1000 AND note = :vnote)"),
+                       {{"vnote", filler}}),
+                 6000);
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT SUM(amount) FROM "probe" WHERE id > 1000)")), 18003000);
+    }
+
+    void batchInsertFailureRollsBackWhole()
+    {
+        TestDatabase t(false);
+        Database& db = t.db();
+        db.ExecCommand(
+            QStringLiteral(R"(CREATE TABLE "probe" (id BIGINT PRIMARY KEY, note VARCHAR(20) NOT NULL))"));
+        try {
+            Transaction tx(db);
+            db.ExecCommand(QStringLiteral(R"(INSERT INTO "probe" (id, note) VALUES (100, 'before'))"));
+            BatchInsert insert(db, "probe", {"id", "note"});
+            for (qint64 id : {1, 2, 1})
+                insert.add({id, QStringLiteral("n")});
+            insert.finish();
+            tx.commit();
+            QFAIL("a duplicate key went in");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("insert into probe failed: ")), qPrintable(e.text()));
+            // PostgreSQL's COPY names the row that failed.
+            if (velmora::test::usingPostgres())
+                QVERIFY2(e.text().contains(QStringLiteral("line 3")), qPrintable(e.text()));
+        }
+        // Nothing of the transaction stays, and the session goes on.
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "probe")")), 0);
+        db.ExecCommand(QStringLiteral(R"(INSERT INTO "probe" (id, note) VALUES (1, 'after'))"));
+        QCOMPARE(count(db, QStringLiteral(R"(SELECT COUNT(*) FROM "probe")")), 1);
     }
 
     void commandLineTool()
