@@ -1,6 +1,7 @@
 // Order board and order entry timings on the test database (SQLite by default,
 // PostgreSQL with VELMORA_TEST_DRIVER=QPSQL): each action next to its SELECT alone.
 
+#include "bench_timing.h"
 #include "board/order_board_window.h"
 #include "core/grid_model.h"
 #include "core/station.h"
@@ -22,18 +23,7 @@ using namespace velmora::test;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using velmora::bench::medianMs;
 
 void selectAll(Database& db, const QString& sql, const Params& p)
 {

@@ -3,6 +3,7 @@
 // alone, the bulk price edit of every goods item, and the in/out status of one goods
 // item with 10,000 movements.
 
+#include "bench_timing.h"
 #include "admin/demo_data.h"
 #include "core/grid_model.h"
 #include "core/station.h"
@@ -27,18 +28,7 @@ using namespace velmora::test;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using velmora::bench::medianMs;
 
 void selectAll(Database& db, const QString& sql, const Params& p)
 {

@@ -10,6 +10,7 @@
 // time for each window's statements is shown too when the database has the
 // pg_stat_statements extension (the server preloading it).
 
+#include "bench_timing.h"
 #include "admin/batch_insert.h"
 #include "admin/demo_data.h"
 #include "board/order_board_window.h"
@@ -57,18 +58,7 @@ QString ymd(const QDate& d)
     return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
-double medianMs(int runs, const std::function<void()>& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using velmora::bench::medianMs;
 
 struct Figure
 {
